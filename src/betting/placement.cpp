@@ -1,0 +1,24 @@
+#include "betting/placement.h"
+
+#include "core/controls.h"
+
+namespace tovelmark {
+
+void SetMark(Table& t, int n, bool staked) {
+    t.state.BetBoard[static_cast<std::size_t>(n)] = staked;
+    t.window.SetVisible(controls::GridCell(n), staked);
+}
+
+void ClearBoard(Table& t) {
+    for (int n = 0; n < kNumbers; ++n) SetMark(t, n, false);
+}
+
+void PlaceSleeperBets(Table& t) {
+    for (int n = 0; n < kNumbers; ++n) SetMark(t, n, t.state.SleeperFlags[static_cast<std::size_t>(n)] == 1);
+}
+
+void PlaceFavouriteBets(Table& t) {
+    for (int n = 0; n < kNumbers; ++n) SetMark(t, n, t.state.SleeperFlags[static_cast<std::size_t>(n)] != 1);
+}
+
+}  // namespace tovelmark

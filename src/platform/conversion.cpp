@@ -1,0 +1,86 @@
+#include "platform/conversion.h"
+
+#include <charconv>
+
+#include "platform/int32.h"
+
+namespace tovelmark {
+
+namespace {
+
+std::string Message(std::string_view text) {
+    std::string message = "'";
+    message.append(text);
+    message.append("' ist kein gültiger Integerwert");
+    return message;
+}
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+bool IsDecimal(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+ConversionError::ConversionError(std::string_view text) : std::runtime_error(Message(text)), text_(text) {}
+
+std::int32_t StrToInt(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size() && text[i] == ' ') ++i;
+
+    bool negative = false;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+
+    const std::string_view rest = text.substr(i);
+    std::size_t prefix = 0;
+    if (rest.starts_with("0x") || rest.starts_with("0X")) {
+        prefix = 2;
+    } else if (!rest.empty() && (rest[0] == '$' || rest[0] == 'x' || rest[0] == 'X')) {
+        prefix = 1;
+    }
+
+    if (prefix > 0) {
+        const std::string_view digits = rest.substr(prefix);
+        if (digits.empty()) throw ConversionError(text);
+        std::uint64_t pattern = 0;
+        for (char c : digits) {
+            const int d = HexDigit(c);
+            if (d < 0) throw ConversionError(text);
+            pattern = pattern * 16 + static_cast<std::uint64_t>(d);
+            if (pattern > 0xFFFF'FFFFu) throw ConversionError(text);
+        }
+        const auto value = static_cast<std::int32_t>(static_cast<std::uint32_t>(pattern));
+        return negative ? WrapNeg(value) : value;
+    }
+
+    if (rest.empty()) throw ConversionError(text);
+    // Magnitude limit: 2^31 - 1 for positive values, 2^31 for negative ones.
+    const std::uint64_t limit = negative ? 0x8000'0000u : 0x7FFF'FFFFu;
+    std::uint64_t magnitude = 0;
+    for (char c : rest) {
+        if (!IsDecimal(c)) throw ConversionError(text);
+        magnitude = magnitude * 10 + static_cast<std::uint64_t>(c - '0');
+        if (magnitude > limit) throw ConversionError(text);
+    }
+    const auto value = static_cast<std::int32_t>(static_cast<std::uint32_t>(magnitude));
+    return negative ? WrapNeg(value) : value;
+}
+
+std::string_view FormatDecimal(std::int32_t value, DecimalBuffer& buffer) {
+    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
+    return std::string_view(buffer.data(), static_cast<std::size_t>(result.ptr - buffer.data()));
+}
+
+std::string IntToStr(std::int32_t value) {
+    DecimalBuffer buffer;
+    return std::string(FormatDecimal(value, buffer));
+}
+
+}  // namespace tovelmark

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace tovelmark {
+
+// The one error of the system: a text that is no integer. what() is the message without the
+// final period, e.g. "'5a' ist kein gültiger Integerwert"; text() is the rejected text unchanged.
+class ConversionError : public std::runtime_error {
+public:
+    explicit ConversionError(std::string_view text);
+    const std::string& text() const noexcept { return text_; }
+
+private:
+    std::string text_;
+};
+
+// Text to integer. Accepts: leading blanks, one optional "-" or "+", then either decimal digits
+// whose value fits a signed 32-bit integer, or hexadecimal digits after "$", "x", "X", "0x" or
+// "0X" whose value fits 32 bits and is taken as a 32-bit pattern (a "-" negates that pattern,
+// wrapping). At least one digit, nothing after the digits. Anything else throws ConversionError.
+std::int32_t StrToInt(std::string_view text);
+
+// Plain decimal text: digits, a leading "-" when negative, no separators or padding.
+std::string IntToStr(std::int32_t value);
+
+// The same text written into a caller's buffer, without allocating; valid as long as the buffer.
+using DecimalBuffer = std::array<char, 11>;  // fits "-2147483648"
+std::string_view FormatDecimal(std::int32_t value, DecimalBuffer& buffer);
+
+}  // namespace tovelmark

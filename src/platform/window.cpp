@@ -1,0 +1,111 @@
+#include "platform/window.h"
+
+#include "platform/conversion.h"
+
+#include <cassert>
+#include <stdexcept>
+
+namespace tovelmark {
+
+Window::Window(WindowSpec spec)
+    : caption_(std::move(spec.caption)),
+      client_width_(spec.client_width),
+      client_height_(spec.client_height),
+      tab_order_(std::move(spec.tab_order)) {
+    controls_.reserve(spec.controls.size());
+    for (ControlSpec& s : spec.controls) {
+        if (s.id.number < 0) throw std::logic_error("negative control number: " + ControlName(s.id));
+        auto& slots = index_[static_cast<std::size_t>(s.id.kind)];
+        const auto n = static_cast<std::size_t>(s.id.number);
+        if (slots.size() <= n) slots.resize(n + 1, kNoControl);
+        if (slots[n] != kNoControl) throw std::logic_error("duplicate control: " + ControlName(s.id));
+        if (s.parent && !Find(*s.parent)) throw std::logic_error("parent not yet defined: " + ControlName(s.id));
+        slots[n] = static_cast<std::int16_t>(controls_.size());
+        Control c;
+        c.text = s.text;
+        c.visible = s.visible;
+        c.checked = s.checked;
+        c.font_colour = s.font.colour;
+        c.spec = std::move(s);
+        controls_.push_back(std::move(c));
+    }
+    for (ControlId id : tab_order_) {
+        if (!CanFocus(id)) throw std::logic_error("not focusable: " + ControlName(id));
+    }
+    if (!tab_order_.empty()) focus_ = tab_order_.front();
+}
+
+const Control* Window::Find(ControlId id) const {
+    const auto& slots = index_[static_cast<std::size_t>(id.kind)];
+    if (id.number < 0 || static_cast<std::size_t>(id.number) >= slots.size()) return nullptr;
+    const std::int16_t i = slots[static_cast<std::size_t>(id.number)];
+    return i == kNoControl ? nullptr : &controls_[static_cast<std::size_t>(i)];
+}
+
+std::size_t Window::IndexOf(ControlId id) const {
+    const auto& slots = index_[static_cast<std::size_t>(id.kind)];
+    assert(id.number >= 0 && static_cast<std::size_t>(id.number) < slots.size());
+    const std::int16_t i = slots[static_cast<std::size_t>(id.number)];
+    assert(i != kNoControl);
+    return static_cast<std::size_t>(i);
+}
+
+void Window::SetText(ControlId id, std::string_view text) {
+    Control& c = Mutable(id);
+    if (c.text == text) return;
+    c.text.assign(text);
+    Touch(c);
+}
+
+void Window::SetNumber(ControlId id, std::int32_t value) {
+    DecimalBuffer buffer;
+    SetText(id, FormatDecimal(value, buffer));
+}
+
+void Window::SetVisible(ControlId id, bool visible) {
+    Control& c = Mutable(id);
+    if (c.visible == visible) return;
+    c.visible = visible;
+    Touch(c);
+}
+
+void Window::SetChecked(ControlId id, bool checked) {
+    Control& c = Mutable(id);
+    if (c.checked == checked) return;
+    c.checked = checked;
+    Touch(c);
+}
+
+void Window::SetFontColour(ControlId id, Colour colour) {
+    Control& c = Mutable(id);
+    if (c.font_colour == colour) return;
+    c.font_colour = colour;
+    Touch(c);
+}
+
+bool Window::CanFocus(ControlId id) const {
+    const Control* c = Find(id);
+    if (!c || c->spec.area != Area::Visible) return false;
+    if (id.kind != ControlKind::Edit && id.kind != ControlKind::Button && id.kind != ControlKind::CheckBox) return false;
+    for (; c; c = c->spec.parent ? Find(*c->spec.parent) : nullptr) {
+        if (!c->visible) return false;
+    }
+    return true;
+}
+
+bool Window::SetFocus(ControlId id) {
+    if (!CanFocus(id)) return false;
+    if (focus_ != id) {
+        focus_ = id;
+        ++revision_;
+    }
+    return true;
+}
+
+void Window::SetStayOnTop() {
+    if (stay_on_top_) return;
+    stay_on_top_ = true;
+    ++revision_;
+}
+
+}  // namespace tovelmark

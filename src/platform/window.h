@@ -1,0 +1,97 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/control.h"
+
+namespace tovelmark {
+
+// A control's live state. Everything a user can see of it is here; a front end mirrors it.
+struct Control {
+    ControlSpec spec;      // as created; place, font and parent never change
+    std::string text;      // caption or edit text
+    bool visible = true;
+    bool checked = false;
+    Colour font_colour;
+    std::uint64_t changed_at = 0;  // window revision of the last change of text, visibility,
+                                   // check state or colour
+};
+
+struct WindowSpec {
+    std::string caption;
+    int client_width = 0;
+    int client_height = 0;
+    std::vector<ControlSpec> controls;
+    // The controls that can take the keyboard focus, in tab order; hidden ones never take it.
+    std::vector<ControlId> tab_order;
+};
+
+// The model of one window: its controls, the keyboard focus and the stay-on-top state.
+// Controls are found by kind and number in constant time. Asking for a control the window does
+// not have is a programmer error (asserted); Find() is the checked look-up for outside names.
+class Window {
+public:
+    // Duplicate names, unknown parents and focus-order entries that are not focusable
+    // are programmer errors and throw std::logic_error.
+    explicit Window(WindowSpec spec);
+
+    const std::string& caption() const { return caption_; }
+    int client_width() const { return client_width_; }
+    int client_height() const { return client_height_; }
+
+    const Control* Find(ControlId id) const;
+    const Control& Get(ControlId id) const { return controls_[IndexOf(id)]; }
+    const std::vector<Control>& controls() const { return controls_; }
+    const std::vector<ControlId>& tab_order() const { return tab_order_; }
+
+    const std::string& Text(ControlId id) const { return Get(id).text; }
+    void SetText(ControlId id, std::string_view text);
+    void SetNumber(ControlId id, std::int32_t value);  // plain decimal text
+
+    bool Visible(ControlId id) const { return Get(id).visible; }
+    void SetVisible(ControlId id, bool visible);
+
+    bool Checked(ControlId id) const { return Get(id).checked; }
+    void SetChecked(ControlId id, bool checked);
+
+    Colour FontColour(ControlId id) const { return Get(id).font_colour; }
+    void SetFontColour(ControlId id, Colour colour);
+
+    // True for a control that can hold the keyboard focus: an edit field, button or check box
+    // in the visible area, shown, and inside shown panels.
+    bool CanFocus(ControlId id) const;
+    // Moves the focus to the control if it can take it; otherwise the focus stays where it is.
+    bool SetFocus(ControlId id);
+    ControlId focus() const { return focus_; }
+
+    bool stay_on_top() const { return stay_on_top_; }
+    void SetStayOnTop();
+
+    // Increases with every change a viewer must mirror; a viewer remembers the revision it has
+    // drawn and redraws the controls changed after it.
+    std::uint64_t revision() const { return revision_; }
+
+private:
+    std::size_t IndexOf(ControlId id) const;
+    Control& Mutable(ControlId id) { return controls_[IndexOf(id)]; }
+    void Touch(Control& c) { c.changed_at = ++revision_; }
+
+    static constexpr std::int16_t kNoControl = -1;
+
+    std::string caption_;
+    int client_width_ = 0;
+    int client_height_ = 0;
+    std::vector<Control> controls_;
+    std::array<std::vector<std::int16_t>, kControlKindCount> index_;  // kind, number -> index
+    std::vector<ControlId> tab_order_;
+    ControlId focus_{};
+    bool stay_on_top_ = false;
+    std::uint64_t revision_ = 0;
+};
+
+}  // namespace tovelmark

@@ -1,0 +1,90 @@
+#include "platform/window.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace tovelmark {
+namespace {
+
+ControlSpec Spec(ControlId id, std::string text = "", std::optional<ControlId> parent = std::nullopt,
+                 Area area = Area::Visible) {
+    ControlSpec c;
+    c.id = id;
+    c.parent = parent;
+    c.place = {0, 0, 10, 10};
+    c.text = std::move(text);
+    c.area = area;
+    return c;
+}
+
+// An edit field, a panel holding a button, a hidden button and a label.
+WindowSpec SmallSpec() {
+    WindowSpec spec;
+    spec.caption = "w";
+    spec.client_width = 100;
+    spec.client_height = 100;
+    spec.controls = {Spec(Edit(1)), Spec(Panel(1)), Spec(Button(1), "B", Panel(1)),
+                     Spec(Button(3), "hidden", std::nullopt, Area::Hidden), Spec(Label(7), "L")};
+    spec.tab_order = {Edit(1), Button(1)};
+    return spec;
+}
+
+TEST(ControlName, FormsAndParsesNames) {
+    EXPECT_EQ(ControlName(Label(56)), "Label56");
+    EXPECT_EQ(ControlName(CheckBox(6)), "CheckBox6");
+    EXPECT_EQ(ParseControlName("Button71"), Button(71));
+    EXPECT_EQ(ParseControlName("Edit1"), Edit(1));
+    for (const char* bad : {"", "Button", "button3", "Button03", "Button-3", "Button3 ", "Knopf3", "Label12345",
+                            "Button+3"}) {
+        EXPECT_FALSE(ParseControlName(bad)) << bad;
+    }
+}
+
+TEST(Window, FindsControlsByKindAndNumber) {
+    Window w(SmallSpec());
+    EXPECT_NE(w.Find(Button(3)), nullptr);
+    EXPECT_EQ(w.Find(Button(2)), nullptr);
+    EXPECT_EQ(w.Find(Button(300)), nullptr);
+    EXPECT_EQ(w.Find(Label(1)), nullptr);
+    EXPECT_EQ(w.Text(Button(3)), "hidden");
+}
+
+TEST(Window, RejectsDuplicateNamesAndUnfocusableTabStops) {
+    WindowSpec duplicate = SmallSpec();
+    duplicate.controls.push_back(Spec(Label(7)));
+    EXPECT_THROW(Window{duplicate}, std::logic_error);
+
+    WindowSpec hidden_tab = SmallSpec();
+    hidden_tab.tab_order.push_back(Button(3));
+    EXPECT_THROW(Window{hidden_tab}, std::logic_error);
+}
+
+TEST(Window, FocusStartsAtTheFirstTabStopAndNeverGoesToHiddenControls) {
+    Window w(SmallSpec());
+    EXPECT_EQ(w.focus(), Edit(1));
+    EXPECT_FALSE(w.SetFocus(Button(3)));  // placed outside the visible area
+    EXPECT_FALSE(w.SetFocus(Label(7)));   // labels take no focus
+    EXPECT_EQ(w.focus(), Edit(1));
+    EXPECT_TRUE(w.SetFocus(Button(1)));
+    EXPECT_EQ(w.focus(), Button(1));
+}
+
+TEST(Window, RevisionMarksOnlyRealChanges) {
+    Window w(SmallSpec());
+    const auto start = w.revision();
+    w.SetText(Label(7), "L");
+    w.SetVisible(Label(7), true);
+    EXPECT_EQ(w.revision(), start);
+    w.SetNumber(Label(7), -12);
+    EXPECT_EQ(w.Text(Label(7)), "-12");
+    EXPECT_GT(w.revision(), start);
+    EXPECT_EQ(w.Get(Label(7)).changed_at, w.revision());
+    const auto after_text = w.revision();
+    w.SetFontColour(Label(7), kRed);
+    EXPECT_GT(w.revision(), after_text);
+    EXPECT_EQ(w.FontColour(Label(7)), kRed);
+}
+
+}  // namespace
+}  // namespace tovelmark
