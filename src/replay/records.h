@@ -1,0 +1,56 @@
+#pragma once
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "app/table_app.h"
+
+namespace tovelmark::replay {
+
+// What one action line did, for the writers.
+struct Step {
+    int line = 0;                      // 1-based; 0 for start-up
+    std::optional<std::string> input;  // the line as read; none for start-up
+    std::optional<std::string> error;  // the message box text the action raised
+    bool coup = false;                 // a coup ran to its end
+};
+
+// Receives the start-up, every action line and the end of the replay.
+class Writer {
+public:
+    virtual ~Writer() = default;
+    virtual void Record(const Step& step, const TableApp& app) = 0;
+    virtual void Finish(const TableApp& app) = 0;
+};
+
+// JSON Lines: one object per record with the state, the shown labels and colours, the visible
+// grid cells, Edit1, the focus and the stay-on-top state. Invalid UTF-8 in an input is replaced.
+class TraceWriter : public Writer {
+public:
+    explicit TraceWriter(std::ostream& out) : out_(out) {}
+    void Record(const Step& step, const TableApp& app) override;
+    void Finish(const TableApp&) override {}
+
+private:
+    std::ostream& out_;
+};
+
+// For a player: a row per coup in the window's terms, a line per error, and a summary.
+class TableWriter : public Writer {
+public:
+    explicit TableWriter(std::ostream& out);
+    ~TableWriter() override;
+    void Record(const Step& step, const TableApp& app) override;
+    void Finish(const TableApp& app) override;
+
+private:
+    void Flush();
+
+    std::ostream& out_;
+    std::string buffer_;
+    long long coups_ = 0;
+};
+
+}  // namespace tovelmark::replay

@@ -1,0 +1,152 @@
+#include "replay/replay.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <sstream>
+
+#include "app/main_window.h"
+#include "replay/action.h"
+
+namespace tovelmark::replay {
+namespace {
+
+using Json = nlohmann::json;
+
+struct Result {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+Result Play(const std::string& script, bool trace) {
+    std::istringstream in(script);
+    std::ostringstream out;
+    std::ostringstream err;
+    Options options;
+    options.trace = trace;
+    const int status = Run(in, out, err, options);
+    return {status, out.str(), err.str()};
+}
+
+std::vector<Json> Records(const std::string& jsonl) {
+    std::vector<Json> records;
+    std::istringstream lines(jsonl);
+    for (std::string line; std::getline(lines, line);) records.push_back(Json::parse(line));
+    return records;
+}
+
+struct LineCase {
+    const char* line;
+    Action::Kind kind;
+    const char* control;  // "" when none
+    const char* text;
+};
+
+const LineCase kLines[] = {
+    {"17", Action::Kind::Entry, "", "17"},
+    {"", Action::Kind::Entry, "", ""},
+    {" 5 ", Action::Kind::Entry, "", " 5 "},
+    {"#:click Button99", Action::Kind::Comment, "", ""},
+    {":click Button54", Action::Kind::Click, "Button54", ""},
+    {":click Button1", Action::Kind::Click, "Button1", ""},
+    {":check CheckBox4 on", Action::Kind::Check, "CheckBox4", ""},
+    {":text Edit41 1200", Action::Kind::Text, "Edit41", "1200"},
+    {":text Edit2  27 x ", Action::Kind::Text, "Edit2", " 27 x "},
+    {":text Edit1", Action::Kind::Text, "Edit1", ""},
+    {":text Edit1 ", Action::Kind::Text, "Edit1", ""},
+};
+
+TEST(ParseAction, DecodesTheProtocol) {
+    const Window window(MainWindowSpec());
+    for (const LineCase& c : kLines) {
+        SCOPED_TRACE(c.line);
+        const Action a = ParseAction(c.line, window);
+        EXPECT_EQ(a.kind, c.kind);
+        if (*c.control) {
+            EXPECT_EQ(ControlName(a.control), c.control);
+        }
+        EXPECT_EQ(a.text, c.text);
+    }
+    EXPECT_TRUE(ParseAction(":check CheckBox6 on", window).checked);
+    EXPECT_FALSE(ParseAction(":check CheckBox6 off", window).checked);
+}
+
+TEST(ParseAction, RejectsBadCommands) {
+    const Window window(MainWindowSpec());
+    for (const char* line : {":", ":clack Button1", ":click", ":click ", ":click  Button1", ":click Button1 ",
+                             ":click Button22", ":click Button72", ":click Label5", ":click Edit1", ":check CheckBox1",
+                             ":check CheckBox1 On", ":check CheckBox1 on ", ":check CheckBox7 on", ":check Button1 on",
+                             ":text", ":text Label56 x", ":text Edit42 x", ":text  Edit1 x", ":CLICK Button1"}) {
+        EXPECT_THROW(ParseAction(line, window), ScriptError) << line;
+    }
+}
+
+TEST(Replay, TraceHasOneRecordForStartUpAndEachActionLine) {
+    const Result r = Play("# a comment\r\n17\r\n5a\r\n:click Button2\n:check CheckBox1 on\n5", true);
+    EXPECT_EQ(r.status, kExitOk);
+    EXPECT_EQ(r.err, "");
+    const std::vector<Json> records = Records(r.out);
+    ASSERT_EQ(records.size(), 6u);  // start-up, 17, 5a, click, check (no change), 5; the comment gives none
+
+    const Json& start = records[0];
+    EXPECT_EQ(start["line"], 0);
+    EXPECT_TRUE(start["input"].is_null());
+    EXPECT_TRUE(start["error"].is_null());
+    EXPECT_EQ(start["state"]["Balance"], 1000);
+    EXPECT_EQ(start["state"]["GamePermanence"], Json(std::vector<int>(37, 0)));
+    EXPECT_EQ(start["state"]["BetBoard"].size(), 37u);
+    EXPECT_EQ(start["labels"]["Label53"], "Zähler");
+    EXPECT_EQ(start["labels"]["Label38"], "--");
+    EXPECT_EQ(start["colours"]["Label38"], "000000");
+    EXPECT_EQ(start["focus"], "Edit1");
+    EXPECT_EQ(start["stayOnTop"], false);
+
+    EXPECT_EQ(records[1]["line"], 2);
+    EXPECT_EQ(records[1]["input"], "17");  // without "\r"
+    EXPECT_EQ(records[1]["state"]["CoupCount"], 1);
+    EXPECT_EQ(records[1]["labels"]["Label38"], "17");
+
+    EXPECT_EQ(records[2]["error"], "'5a' ist kein gültiger Integerwert.");
+    EXPECT_EQ(records[2]["edit1"], "5a");
+
+    EXPECT_EQ(records[3]["focus"], "Button2");
+    EXPECT_EQ(records[3]["stayOnTop"], true);
+
+    EXPECT_EQ(records[4]["line"], 5);
+    EXPECT_EQ(records[4]["focus"], "Button2");  // already checked: no click
+
+    EXPECT_EQ(records[5]["line"], 6);  // the last line counts without a final line end
+    EXPECT_EQ(records[5]["state"]["CoupCount"], 2);
+}
+
+TEST(Replay, GridAndColumnInTheTrace) {
+    const std::vector<Json> records = Records(Play("17\n5\n", true).out);
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(records[2]["line"], 2);
+    EXPECT_EQ(records[2]["visibleCells"], Json({5, 17}));
+    EXPECT_EQ(records[2]["colours"]["Label38"], "FF0000");
+}
+
+TEST(Replay, InvalidUtf8InAnInputIsReplaced) {
+    const Result r = Play("\xff\xfe\n", true);
+    const std::vector<Json> records = Records(r.out);
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[1]["input"], "\xEF\xBF\xBD\xEF\xBF\xBD");
+    EXPECT_EQ(records[1]["error"], "'\xEF\xBF\xBD\xEF\xBF\xBD' ist kein gültiger Integerwert.");
+}
+
+TEST(Replay, ABadActionLineStopsWithItsNumberAndKeepsWhatWasWritten) {
+    const Result r = Play("17\n# fine\n:click Label5\n5\n", true);
+    EXPECT_EQ(r.status, kExitBadInput);
+    EXPECT_EQ(r.err, "Zeile 3: 'Label5' ist kein Knopf\n");
+    EXPECT_EQ(Records(r.out).size(), 2u);
+
+    const Result table = Play("17\n:nope\n", false);
+    EXPECT_EQ(table.status, kExitBadInput);
+    EXPECT_EQ(table.err, "Zeile 2: unbekannter Befehl ':nope'\n");
+    EXPECT_NE(table.out.find("      1   17"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tovelmark::replay
