@@ -1,0 +1,261 @@
+#include "desktop/main_view.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDate>
+#include <QEvent>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+
+#include "app/main_window.h"
+#include "core/controls.h"
+
+namespace tovelmark::desktop {
+
+namespace {
+
+// The window's font family; its 8 pt text fits the narrow cells of the grid and the column.
+constexpr const char* kFontFamily = "Liberation Sans";
+constexpr double kPixelsPerPoint = 96.0 / 72.0;
+
+QString ToQString(const std::string& text) { return QString::fromStdString(text); }
+
+QFont FontOf(const Font& f) {
+    QFont font(QString::fromLatin1(kFontFamily));
+    font.setPixelSize(static_cast<int>(f.point_size * kPixelsPerPoint + 0.5));
+    font.setBold(f.bold);
+    return font;
+}
+
+QColor ColourOf(Colour c, const QPalette& palette) {
+    switch (c.system) {
+        case SystemColour::WindowText: return palette.color(QPalette::WindowText);
+        case SystemColour::ButtonFace: return palette.color(QPalette::Button);
+        case SystemColour::None: break;
+    }
+    return QColor::fromRgb(static_cast<QRgb>(c.rgb));
+}
+
+Qt::Alignment AlignmentOf(Align a) {
+    switch (a) {
+        case Align::Left: return Qt::AlignLeft | Qt::AlignVCenter;
+        case Align::Centre: return Qt::AlignCenter;
+        case Align::Right: return Qt::AlignRight | Qt::AlignVCenter;
+    }
+    return Qt::AlignLeft;
+}
+
+void SetForeground(QWidget* w, Colour c) {
+    QPalette palette = w->palette();
+    palette.setColor(QPalette::WindowText, ColourOf(c, palette));
+    palette.setColor(QPalette::Text, ColourOf(c, palette));
+    w->setPalette(palette);
+}
+
+void SetBackground(QWidget* w, Colour c) {
+    QPalette palette = w->palette();
+    palette.setColor(QPalette::Window, ColourOf(c, palette));
+    w->setPalette(palette);
+    w->setAutoFillBackground(true);
+}
+
+QWidget* MakeWidget(const Control& c, QWidget* parent) {
+    const QString text = ToQString(c.text);
+    switch (c.spec.id.kind) {
+        case ControlKind::Label: {
+            auto* label = new QLabel(text, parent);
+            label->setAlignment(AlignmentOf(c.spec.align));
+            label->setFocusPolicy(Qt::NoFocus);
+            return label;
+        }
+        case ControlKind::Edit: return new QLineEdit(text, parent);
+        case ControlKind::Button: return new QPushButton(text, parent);
+        case ControlKind::CheckBox: {
+            auto* box = new QCheckBox(text, parent);
+            box->setChecked(c.checked);
+            return box;
+        }
+        case ControlKind::Panel: {
+            auto* panel = new QFrame(parent);
+            panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+            panel->setLineWidth(1);
+            panel->setFocusPolicy(Qt::NoFocus);
+            SetBackground(panel, c.spec.background);
+            return panel;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+std::unique_ptr<QMessageBox> MakeErrorBox(QWidget* parent, const QString& message) {
+    const QString title = parent ? parent->windowTitle() : QString::fromUtf8(kWindowCaption.data(), static_cast<qsizetype>(kWindowCaption.size()));
+    return std::make_unique<QMessageBox>(QMessageBox::Critical, title, message, QMessageBox::Ok, parent);
+}
+
+std::string MainView::TodayInSystemLocale() {
+    return QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat).toStdString();
+}
+
+MainView::MainView(DateText date_text, ErrorPresenter present_error, QWidget* parent)
+    : QWidget(parent),
+      app_(std::move(date_text), [this](const std::string& message) { pending_error_ = ToQString(message); }),
+      present_error_(std::move(present_error)) {
+    if (!present_error_) {
+        present_error_ = [](QWidget* owner, const QString& message) { MakeErrorBox(owner, message)->exec(); };
+    }
+    const Window& w = app_.window();
+    setWindowTitle(ToQString(w.caption()));
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setFixedSize(w.client_width(), w.client_height());
+    SetBackground(this, kButtonFace);
+    setFont(FontOf(Font{}));
+    Build();
+    focus_connection_ = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (refreshing_ || !now) return;
+        for (const Mirror& m : mirrors_) {
+            if (m.widget == now) {
+                app_.Focus(m.id);
+                return;
+            }
+        }
+    });
+    drawn_revision_ = w.revision();
+}
+
+// The widgets go first, while the view can still take their last signals; the application's
+// focus signal, which fires as they go, must no longer reach it.
+MainView::~MainView() {
+    disconnect(focus_connection_);
+    qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
+}
+
+void MainView::Build() {
+    const Window& w = app_.window();
+    mirror_of_control_.assign(w.controls().size(), -1);
+    for (std::size_t i = 0; i < w.controls().size(); ++i) {
+        const Control& c = w.controls()[i];
+        if (c.spec.area != Area::Visible) continue;
+        QWidget* parent = c.spec.parent ? WidgetOf(*c.spec.parent) : this;
+        QWidget* widget = MakeWidget(c, parent);
+        widget->setObjectName(ToQString(ControlName(c.spec.id)));
+        widget->setGeometry(c.spec.place.left, c.spec.place.top, c.spec.place.width, c.spec.place.height);
+        widget->setFont(FontOf(c.spec.font));
+        SetForeground(widget, c.font_colour);
+        widget->setVisible(c.visible);
+        mirror_of_control_[i] = static_cast<std::int16_t>(mirrors_.size());
+        mirrors_.push_back({c.spec.id, widget});
+        Connect(mirrors_.back());
+    }
+    for (ControlId id : w.tab_order()) WidgetOf(id)->setFocusPolicy(Qt::StrongFocus);
+    for (std::size_t k = 1; k < w.tab_order().size(); ++k) {
+        setTabOrder(WidgetOf(w.tab_order()[k - 1]), WidgetOf(w.tab_order()[k]));
+    }
+}
+
+void MainView::Connect(const Mirror& m) {
+    const ControlId id = m.id;
+    if (auto* edit = qobject_cast<QLineEdit*>(m.widget)) {
+        connect(edit, &QLineEdit::textEdited, this,
+                [this, id](const QString& text) { app_.SetText(id, text.toStdString()); });
+        if (id == controls::kEntry) edit->installEventFilter(this);
+    } else if (auto* button = qobject_cast<QPushButton*>(m.widget)) {
+        connect(button, &QPushButton::clicked, this, [this, id] {
+            app_.Click(id);
+            AfterEvent();
+        });
+    } else if (auto* box = qobject_cast<QCheckBox*>(m.widget)) {
+        connect(box, &QCheckBox::clicked, this, [this, id](bool checked) {
+            app_.SetChecked(id, checked);
+            AfterEvent();
+        });
+    }
+}
+
+QWidget* MainView::WidgetOf(ControlId id) const {
+    const Control* c = app_.window().Find(id);
+    if (!c) return nullptr;
+    const auto index = static_cast<std::size_t>(c - app_.window().controls().data());
+    const std::int16_t m = mirror_of_control_[index];
+    return m < 0 ? nullptr : mirrors_[static_cast<std::size_t>(m)].widget.data();
+}
+
+bool MainView::event(QEvent* e) {
+    if (e->type() == QEvent::WindowActivate) {
+        app_.Activate();
+        AfterEvent();
+    }
+    return QWidget::event(e);
+}
+
+bool MainView::eventFilter(QObject* watched, QEvent* e) {
+    if (e->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(e)->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && app_.KeyPress(controls::kEntry, kEnterKey)) {
+            AfterEvent();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, e);
+}
+
+void MainView::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    if (centred_) return;
+    centred_ = true;
+    if (const QScreen* s = screen()) move(s->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+}
+
+void MainView::AfterEvent() {
+    Refresh();
+    if (pending_error_) {
+        const QString message = *std::exchange(pending_error_, std::nullopt);
+        present_error_(this, message);
+    }
+}
+
+void MainView::Refresh() {
+    const Window& w = app_.window();
+    refreshing_ = true;
+    for (std::size_t i = 0; i < w.controls().size(); ++i) {
+        const Control& c = w.controls()[i];
+        const std::int16_t m = mirror_of_control_[i];
+        if (m < 0 || c.changed_at <= drawn_revision_) continue;
+        QWidget* widget = mirrors_[static_cast<std::size_t>(m)].widget;
+        const QString text = ToQString(c.text);
+        if (auto* label = qobject_cast<QLabel*>(widget)) {
+            if (label->text() != text) label->setText(text);
+        } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+            if (edit->text() != text) edit->setText(text);
+        } else if (auto* box = qobject_cast<QCheckBox*>(widget)) {
+            box->setChecked(c.checked);
+        }
+        SetForeground(widget, c.font_colour);
+        widget->setVisible(c.visible);
+    }
+    if (w.stay_on_top() && !on_top_) ApplyStayOnTop();
+    if (QWidget* focus = WidgetOf(w.focus()); focus && focus != QApplication::focusWidget() && isVisible()) {
+        focus->setFocus(Qt::OtherFocusReason);
+    }
+    drawn_revision_ = w.revision();
+    refreshing_ = false;
+}
+
+void MainView::ApplyStayOnTop() {
+    on_top_ = true;
+    const QPoint place = pos();
+    setWindowFlag(Qt::WindowStaysOnTopHint, true);  // re-creates the native window, hidden
+    move(place);
+    show();
+    activateWindow();
+}
+
+}  // namespace tovelmark::desktop

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "app/table_app.h"
+
+class QMessageBox;
+
+namespace tovelmark::desktop {
+
+// The error box: stop icon, one OK button, the window's title, the message as given.
+std::unique_ptr<QMessageBox> MakeErrorBox(QWidget* parent, const QString& message);
+
+// The main window on the desktop. It draws the visible controls of the window model, one widget
+// per control named after it, forwards the user's keys, clicks, checks and texts to the event
+// boundary, and after every event mirrors what the model changed. It holds no state of the table
+// and decides nothing.
+class MainView : public QWidget {
+public:
+    // Shows a conversion error to the user; the default opens MakeErrorBox modally.
+    using ErrorPresenter = std::function<void(QWidget* parent, const QString& message)>;
+
+    explicit MainView(DateText date_text, ErrorPresenter present_error = {}, QWidget* parent = nullptr);
+    ~MainView() override;
+
+    const TableApp& app() const { return app_; }
+
+    // The short date of today in the system locale, as the desktop shows it.
+    static std::string TodayInSystemLocale();
+
+protected:
+    bool event(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+
+private:
+    struct Mirror {
+        ControlId id;
+        QPointer<QWidget> widget;
+    };
+
+    void Build();
+    void Connect(const Mirror& m);
+    // Mirrors the model's changes since the last call, then shows a pending error.
+    void AfterEvent();
+    void Refresh();
+    void ApplyStayOnTop();
+    QWidget* WidgetOf(ControlId id) const;
+
+    QMetaObject::Connection focus_connection_;
+    std::optional<QString> pending_error_;
+    TableApp app_;
+    ErrorPresenter present_error_;
+    std::vector<Mirror> mirrors_;
+    std::vector<std::int16_t> mirror_of_control_;  // control index -> mirror index, or -1
+    std::uint64_t drawn_revision_ = 0;
+    bool refreshing_ = false;
+    bool centred_ = false;
+    bool on_top_ = false;
+};
+
+}  // namespace tovelmark::desktop
