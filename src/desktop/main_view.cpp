@@ -148,9 +148,10 @@ void MainView::Build() {
         QWidget* widget = MakeWidget(c, parent);
         widget->setObjectName(ToQString(ControlName(c.spec.id)));
         widget->setGeometry(c.spec.place.left, c.spec.place.top, c.spec.place.width, c.spec.place.height);
-        widget->setFont(FontOf(c.spec.font));
-        SetForeground(widget, c.font_colour);
-        widget->setVisible(c.visible);
+        // Widgets inherit the window's font and text colour; only those that differ get their own.
+        if (c.spec.font.point_size != Font{}.point_size || c.spec.font.bold) widget->setFont(FontOf(c.spec.font));
+        if (c.font_colour != kWindowText) SetForeground(widget, c.font_colour);
+        if (!c.visible) widget->setVisible(false);
         mirror_of_control_[i] = static_cast<std::int16_t>(mirrors_.size());
         mirrors_.push_back({c.spec.id, widget});
         Connect(mirrors_.back());

@@ -1,0 +1,132 @@
+// Start-up, memory and Enter-to-repaint of the desktop window; run on demand, not as a test.
+//   desktop_bench [--bare [--same-font]] [--spins N]
+// --bare measures a plain Qt window with the same visible widgets and no table behind it, in the
+// default font or, with --same-font, in the window's font.
+#include <QApplication>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/main_window.h"
+#include "desktop/main_view.h"
+
+namespace {
+
+// Notes the first paint of any widget of the window.
+class PaintWatch : public QObject {
+public:
+    bool painted = false;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) painted = true;
+        return false;
+    }
+};
+
+long PeakKib() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+    }
+    return -1;
+}
+
+void WaitForPaint(PaintWatch& watch) {
+    watch.painted = false;
+    while (!watch.painted) QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+// The same visible widgets as the real window, placed the same way, with nothing behind them.
+QWidget* BareWindow(bool same_font) {
+    auto* window = new QWidget;
+    const tovelmark::Window model(tovelmark::MainWindowSpec());
+    std::vector<QWidget*> widgets(model.controls().size(), nullptr);
+    for (std::size_t i = 0; i < model.controls().size(); ++i) {
+        const tovelmark::Control& c = model.controls()[i];
+        if (c.spec.area != tovelmark::Area::Visible) continue;
+        QWidget* parent = window;
+        if (c.spec.parent) {
+            const auto* p = model.Find(*c.spec.parent);
+            parent = widgets[static_cast<std::size_t>(p - model.controls().data())];
+        }
+        const QString text = QString::fromStdString(c.text);
+        QWidget* w = nullptr;
+        switch (c.spec.id.kind) {
+            case tovelmark::ControlKind::Label: w = new QLabel(text, parent); break;
+            case tovelmark::ControlKind::Edit: w = new QLineEdit(text, parent); break;
+            case tovelmark::ControlKind::Button: w = new QPushButton(text, parent); break;
+            case tovelmark::ControlKind::CheckBox: w = new QCheckBox(text, parent); break;
+            case tovelmark::ControlKind::Panel: w = new QFrame(parent); break;
+        }
+        w->setGeometry(c.spec.place.left, c.spec.place.top, c.spec.place.width, c.spec.place.height);
+        w->setVisible(c.visible);
+        widgets[i] = w;
+    }
+    if (same_font) window->setFont(QFont(QStringLiteral("Liberation Sans")));
+    window->setFixedSize(model.client_width(), model.client_height());
+    return window;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const auto start = std::chrono::steady_clock::now();
+    bool bare = false;
+    bool same_font = false;
+    int spins = 500;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--bare") == 0) bare = true;
+        if (std::strcmp(argv[i], "--same-font") == 0) same_font = true;
+        if (std::strcmp(argv[i], "--spins") == 0 && i + 1 < argc) spins = std::atoi(argv[++i]);
+    }
+
+    QApplication application(argc, argv);
+    PaintWatch watch;
+    application.installEventFilter(&watch);
+    QWidget* window = bare ? BareWindow(same_font)
+                           : new tovelmark::desktop::MainView(&tovelmark::desktop::MainView::TodayInSystemLocale);
+    window->show();
+    WaitForPaint(watch);
+    const double first_paint_ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+
+    std::vector<double> repaint_us;
+    if (!bare) {
+        auto* edit1 = window->findChild<QLineEdit*>(QStringLiteral("Edit1"));
+        for (int i = 0; i < spins; ++i) {
+            edit1->setText(QString::number((i * 7 + 3) % 37));
+            // The text arrives as the user's typing would deliver it.
+            emit edit1->textEdited(edit1->text());
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+            QElapsedTimer timer;
+            timer.start();
+            QApplication::sendEvent(edit1, &press);
+            WaitForPaint(watch);
+            repaint_us.push_back(static_cast<double>(timer.nsecsElapsed()) / 1000.0);
+        }
+        std::sort(repaint_us.begin(), repaint_us.end());
+    }
+
+    std::printf("%s: first paint %.1f ms, peak memory %.1f MB", bare ? "bare window" : "tovelmark", first_paint_ms,
+                static_cast<double>(PeakKib()) / 1024.0);
+    if (!repaint_us.empty()) {
+        std::printf(", Enter to repaint median %.0f us, p95 %.0f us over %zu spins", repaint_us[repaint_us.size() / 2],
+                    repaint_us[repaint_us.size() * 95 / 100], repaint_us.size());
+    }
+    std::printf("\n");
+    delete window;
+    return 0;
+}
