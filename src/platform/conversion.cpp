@@ -74,6 +74,16 @@ std::int32_t StrToInt(std::string_view text) {
 }
 
 std::string_view FormatDecimal(std::int32_t value, DecimalBuffer& buffer) {
+    // Spins and most counters are below 100; they skip the general conversion.
+    if (value >= 0 && value < 10) {
+        buffer[0] = static_cast<char>('0' + value);
+        return std::string_view(buffer.data(), 1);
+    }
+    if (value >= 10 && value < 100) {
+        buffer[0] = static_cast<char>('0' + value / 10);
+        buffer[1] = static_cast<char>('0' + value % 10);
+        return std::string_view(buffer.data(), 2);
+    }
     const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
     return std::string_view(buffer.data(), static_cast<std::size_t>(result.ptr - buffer.data()));
 }

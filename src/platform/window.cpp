@@ -52,14 +52,21 @@ std::size_t Window::IndexOf(ControlId id) const {
 
 void Window::SetText(ControlId id, std::string_view text) {
     Control& c = Mutable(id);
+    c.number.reset();
     if (c.text == text) return;
     c.text.assign(text);
     Touch(c);
 }
 
 void Window::SetNumber(ControlId id, std::int32_t value) {
+    Control& c = Mutable(id);
+    if (c.number == value) return;
     DecimalBuffer buffer;
-    SetText(id, FormatDecimal(value, buffer));
+    const std::string_view text = FormatDecimal(value, buffer);
+    c.number = value;
+    if (c.text == text) return;
+    c.text.assign(text);
+    Touch(c);
 }
 
 void Window::SetVisible(ControlId id, bool visible) {

@@ -20,6 +20,9 @@ struct Control {
     Colour font_colour;
     std::uint64_t changed_at = 0;  // window revision of the last change of text, visibility,
                                    // check state or colour
+    // The value whose decimal text `text` is, when SetNumber wrote it last; lets an unchanged
+    // number skip formatting.
+    std::optional<std::int32_t> number;
 };
 
 struct WindowSpec {

@@ -39,6 +39,20 @@ void AppendNumber(std::string& out, std::int32_t value, std::size_t width) {
     AppendRight(out, FormatDecimal(value, buffer), width);
 }
 
+// Writes text right-aligned in width at p; returns the end.
+char* PutRight(char* p, std::string_view text, std::size_t width) {
+    if (text.size() < width) p = std::fill_n(p, width - text.size(), ' ');
+    return std::copy(text.begin(), text.end(), p);
+}
+
+char* PutNumber(char* p, std::int32_t value, std::size_t width) {
+    DecimalBuffer buffer;
+    return PutRight(p, FormatDecimal(value, buffer), width);
+}
+
+// The longest row: the fixed columns, a label text of up to 11 characters, and all 37 numbers.
+constexpr std::size_t kMaxRow = 128 + 3 * 37;
+
 // An evaluation always strikes out the spin of its coup, so a coup whose sleeper flags are all
 // still set evaluated no window.
 bool WindowEvaluated(const TableState& s) {
@@ -71,31 +85,29 @@ void TableWriter::Record(const Step& step, const TableApp& app) {
     }
     if (step.coup) {
         ++coups_;
-        const TableState& s = app.state();
-        const Window& w = app.window();
-        AppendNumber(buffer_, s.CoupCount, kColumns[0].width);
-        AppendNumber(buffer_, s.Permanence[0], kColumns[1].width);
-        AppendRight(buffer_, w.Text(controls::kGameCounterLabel), kColumns[2].width);
-        if (WindowEvaluated(s)) {
-            AppendNumber(buffer_, s.SleeperCount, kColumns[3].width);
-        } else {
-            AppendRight(buffer_, "-", kColumns[3].width);
-        }
-        AppendNumber(buffer_, s.CoupStake, kColumns[4].width);
-        AppendNumber(buffer_, s.CoupWin, kColumns[5].width);
-        AppendNumber(buffer_, s.Balance, kColumns[6].width);
-        AppendNumber(buffer_, s.EndBalance, kColumns[7].width);
-        buffer_.append("  ");
-        bool any = false;
+        const TableState& st = app.state();
+        const std::size_t start = buffer_.size();
+        buffer_.resize(start + kMaxRow);
+        char* p = buffer_.data() + start;
+        p = PutNumber(p, st.CoupCount, kColumns[0].width);
+        p = PutNumber(p, st.Permanence[0], kColumns[1].width);
+        p = PutRight(p, app.window().Text(controls::kGameCounterLabel), kColumns[2].width);
+        p = WindowEvaluated(st) ? PutNumber(p, st.SleeperCount, kColumns[3].width)
+                                : PutRight(p, "-", kColumns[3].width);
+        p = PutNumber(p, st.CoupStake, kColumns[4].width);
+        p = PutNumber(p, st.CoupWin, kColumns[5].width);
+        p = PutNumber(p, st.Balance, kColumns[6].width);
+        p = PutNumber(p, st.EndBalance, kColumns[7].width);
+        p = std::fill_n(p, 2, ' ');
+        const char* bet_start = p;
         for (int n = 0; n < kNumbers; ++n) {
-            if (!s.BetBoard[static_cast<std::size_t>(n)]) continue;
-            if (any) buffer_.push_back(' ');
-            DecimalBuffer number;
-            buffer_.append(FormatDecimal(n, number));
-            any = true;
+            if (!st.BetBoard[static_cast<std::size_t>(n)]) continue;
+            if (p != bet_start) *p++ = ' ';
+            p = PutNumber(p, n, 0);
         }
-        if (!any) buffer_.push_back('-');
-        buffer_.push_back('\n');
+        if (p == bet_start) *p++ = '-';
+        *p++ = '\n';
+        buffer_.resize(static_cast<std::size_t>(p - buffer_.data()));
     }
     if (buffer_.size() >= kFlushSize) Flush();
 }
