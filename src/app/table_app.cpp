@@ -24,7 +24,7 @@ void TableApp::Guarded(const Operation& operation) {
     try {
         operation(table_);
     } catch (const ConversionError& error) {
-        if (report_) report_(std::string(error.what()) + ".");
+        if (report_) report_(error.message() + ".");
     }
 }
 

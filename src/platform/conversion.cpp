@@ -26,7 +26,8 @@ bool IsDecimal(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
-ConversionError::ConversionError(std::string_view text) : std::runtime_error(Message(text)), text_(text) {}
+ConversionError::ConversionError(std::string_view text)
+    : std::runtime_error(Message(text)), text_(text), message_(Message(text)) {}
 
 std::int32_t StrToInt(std::string_view text) {
     std::size_t i = 0;

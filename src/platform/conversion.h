@@ -8,15 +8,18 @@
 
 namespace tovelmark {
 
-// The one error of the system: a text that is no integer. what() is the message without the
-// final period, e.g. "'5a' ist kein gültiger Integerwert"; text() is the rejected text unchanged.
+// The one error of the system: a text that is no integer. message() is the message without the
+// final period, e.g. "'5a' ist kein gültiger Integerwert", whole even where the text holds a NUL
+// (what() ends there); text() is the rejected text unchanged.
 class ConversionError : public std::runtime_error {
 public:
     explicit ConversionError(std::string_view text);
     const std::string& text() const noexcept { return text_; }
+    const std::string& message() const noexcept { return message_; }
 
 private:
     std::string text_;
+    std::string message_;
 };
 
 // Text to integer. Accepts: leading blanks, one optional "-" or "+", then either decimal digits

@@ -85,8 +85,19 @@ TEST(StrToInt, ErrorNamesTheWholeTextUnchanged) {
             ADD_FAILURE() << "accepted " << text;
         } catch (const ConversionError& e) {
             EXPECT_EQ(std::string(e.what()), std::string("'") + text + "' ist kein gültiger Integerwert");
+            EXPECT_EQ(e.message(), e.what());
             EXPECT_EQ(e.text(), text);
         }
+    }
+}
+
+TEST(StrToInt, MessageKeepsATextWithANulWhole) {
+    const std::string text("5\0x", 3);
+    try {
+        StrToInt(text);
+        FAIL() << "accepted";
+    } catch (const ConversionError& e) {
+        EXPECT_EQ(e.message(), "'" + text + "' ist kein gültiger Integerwert");
     }
 }
 

@@ -134,6 +134,12 @@ TEST(Replay, InvalidUtf8InAnInputIsReplaced) {
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[1]["input"], "\xEF\xBF\xBD\xEF\xBF\xBD");
     EXPECT_EQ(records[1]["error"], "'\xEF\xBF\xBD\xEF\xBF\xBD' ist kein gültiger Integerwert.");
+
+    // A NUL inside the text stays in the message.
+    constexpr char kLine[] = "5\0x\n";
+    constexpr char kMessage[] = "'5\0x' ist kein gültiger Integerwert.";
+    const std::vector<Json> nul = Records(Play(std::string(kLine, sizeof kLine - 1), true).out);
+    EXPECT_EQ(nul[1]["error"], std::string(kMessage, sizeof kMessage - 1));
 }
 
 TEST(Replay, ABadActionLineStopsWithItsNumberAndKeepsWhatWasWritten) {
