@@ -69,26 +69,19 @@ void Window::SetNumber(ControlId id, std::int32_t value) {
     Touch(c);
 }
 
-void Window::SetVisible(ControlId id, bool visible) {
+template <typename T>
+void Window::Assign(ControlId id, T Control::*field, T value) {
     Control& c = Mutable(id);
-    if (c.visible == visible) return;
-    c.visible = visible;
+    if (c.*field == value) return;
+    c.*field = value;
     Touch(c);
 }
 
-void Window::SetChecked(ControlId id, bool checked) {
-    Control& c = Mutable(id);
-    if (c.checked == checked) return;
-    c.checked = checked;
-    Touch(c);
-}
+void Window::SetVisible(ControlId id, bool visible) { Assign(id, &Control::visible, visible); }
 
-void Window::SetFontColour(ControlId id, Colour colour) {
-    Control& c = Mutable(id);
-    if (c.font_colour == colour) return;
-    c.font_colour = colour;
-    Touch(c);
-}
+void Window::SetChecked(ControlId id, bool checked) { Assign(id, &Control::checked, checked); }
+
+void Window::SetFontColour(ControlId id, Colour colour) { Assign(id, &Control::font_colour, colour); }
 
 bool Window::CanFocus(ControlId id) const {
     const Control* c = Find(id);

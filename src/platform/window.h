@@ -83,6 +83,9 @@ private:
     std::size_t IndexOf(ControlId id) const;
     Control& Mutable(ControlId id) { return controls_[IndexOf(id)]; }
     void Touch(Control& c) { c.changed_at = ++revision_; }
+    // Sets one property and marks the control changed if the value is new.
+    template <typename T>
+    void Assign(ControlId id, T Control::*field, T value);
 
     static constexpr std::int16_t kNoControl = -1;
 
