@@ -21,8 +21,8 @@ using namespace tovelmark;
 
 // Texts worth typing: spins, the edges of the wheel and of 32 bits, settings, and rejects.
 constexpr std::array<std::string_view, 24> kTexts = {
-    "0",  "1",   "5",    "17",  "36", "37",          "-3",          "-1",  "2",     "35",  "10", "1070",
-    "38", "999", "1159", "$FF", "",   "-2147483648", "2147483647", " 12", "5 ",   "x",   "+0", "0x24"};
+    "0",  "1",   "5",    "17",  "36", "37",          "-3",         "-1",  "2",  "35", "10", "1070",
+    "38", "999", "1159", "$FF", "",   "-2147483648", "2147483647", " 12", "5 ", "x",  "+0", "0x24"};
 
 struct Reader {
     const std::uint8_t* data;

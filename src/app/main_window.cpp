@@ -220,7 +220,8 @@ void AddBalances(Builder& b) {
         ControlSpec& caption = b.Add(Label(row.caption_label), Panel(row.panel),
                                      {kRowCaptionLeft, row.top, wide ? 69 : 25, kCellHeight}, row.caption);
         caption.align = wide ? Align::Right : Align::Left;
-        b.Add(Label(row.value_label), Panel(row.panel), {kRowValueLeft, row.top, kRowValueWidth, kCellHeight}, row.value)
+        b.Add(Label(row.value_label), Panel(row.panel), {kRowValueLeft, row.top, kRowValueWidth, kCellHeight},
+              row.value)
             .align = Align::Right;
         b.Add(Label(row.unit_label), Panel(row.panel), {kRowUnitLeft, row.top, kRowUnitWidth, kCellHeight}, "Stücke");
     }

@@ -96,7 +96,9 @@ QWidget* MakeWidget(const Control& c, QWidget* parent) {
 }  // namespace
 
 std::unique_ptr<QMessageBox> MakeErrorBox(QWidget* parent, const QString& message) {
-    const QString title = parent ? parent->windowTitle() : QString::fromUtf8(kWindowCaption.data(), static_cast<qsizetype>(kWindowCaption.size()));
+    const QString title = parent
+                              ? parent->windowTitle()
+                              : QString::fromUtf8(kWindowCaption.data(), static_cast<qsizetype>(kWindowCaption.size()));
     return std::make_unique<QMessageBox>(QMessageBox::Critical, title, message, QMessageBox::Ok, parent);
 }
 

@@ -6,8 +6,7 @@ namespace tovelmark {
 
 namespace {
 
-constexpr std::array<std::string_view, kControlKindCount> kKindNames = {"Label", "Edit", "CheckBox", "Button",
-                                                                        "Panel"};
+constexpr std::array<std::string_view, kControlKindCount> kKindNames = {"Label", "Edit", "CheckBox", "Button", "Panel"};
 
 }  // namespace
 

@@ -86,7 +86,8 @@ void Window::SetFontColour(ControlId id, Colour colour) { Assign(id, &Control::f
 bool Window::CanFocus(ControlId id) const {
     const Control* c = Find(id);
     if (!c || c->spec.area != Area::Visible) return false;
-    if (id.kind != ControlKind::Edit && id.kind != ControlKind::Button && id.kind != ControlKind::CheckBox) return false;
+    if (id.kind != ControlKind::Edit && id.kind != ControlKind::Button && id.kind != ControlKind::CheckBox)
+        return false;
     for (; c; c = c->spec.parent ? Find(*c->spec.parent) : nullptr) {
         if (!c->visible) return false;
     }

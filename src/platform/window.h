@@ -13,8 +13,8 @@ namespace tovelmark {
 
 // A control's live state. Everything a user can see of it is here; a front end mirrors it.
 struct Control {
-    ControlSpec spec;      // as created; place, font and parent never change
-    std::string text;      // caption or edit text
+    ControlSpec spec;  // as created; place, font and parent never change
+    std::string text;  // caption or edit text
     bool visible = true;
     bool checked = false;
     Colour font_colour;

@@ -13,7 +13,7 @@ struct Action {
     enum class Kind { Comment, Click, Check, Text, Entry };
 
     Kind kind = Kind::Entry;
-    ControlId control{};  // Click, Check, Text
+    ControlId control{};   // Click, Check, Text
     bool checked = false;  // Check
     std::string text;      // Text: the field's new text; Entry: what is typed into Edit1
 };

@@ -7,7 +7,7 @@
 namespace tovelmark::replay {
 
 struct Options {
-    bool trace = false;  // JSON Lines instead of the player's table
+    bool trace = false;               // JSON Lines instead of the player's table
     std::string date = "15.12.2026";  // what the date label shows; not part of any output
 };
 

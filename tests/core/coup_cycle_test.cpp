@@ -7,27 +7,27 @@
 namespace tovelmark {
 namespace {
 
+using controls::kEntry;
 using testing::ColumnTexts;
 using testing::Staked;
 using testing::VisibleCells;
-using controls::kEntry;
 
 class CoupCycleTest : public testing::TableAppTest {};
 
 // What the window shows after one coup, with the default settings.
 struct Coup {
     const char* spin;
-    const char* coups;           // Label56
-    const char* game;            // Label53
-    std::vector<int> staked;     // the bet for the next spin
-    const char* stake;           // Label64
-    const char* win;             // Label65
-    const char* balance;         // Label66
-    const char* end_balance;     // Label76
-    const char* min;             // Label72
-    const char* max;             // Label73
-    const char* staked_coups;    // Label81
-    const char* wins;            // Label82
+    const char* coups;         // Label56
+    const char* game;          // Label53
+    std::vector<int> staked;   // the bet for the next spin
+    const char* stake;         // Label64
+    const char* win;           // Label65
+    const char* balance;       // Label66
+    const char* end_balance;   // Label76
+    const char* min;           // Label72
+    const char* max;           // Label73
+    const char* staked_coups;  // Label81
+    const char* wins;          // Label82
 };
 
 // 17 and 5 open the game; each window of distinct numbers has exactly the expected count, so
@@ -61,8 +61,8 @@ TEST_F(CoupCycleTest, AGameOfSpinsShowsBoardBalancesAndCountersAfterEachCoup) {
         EXPECT_EQ(w().focus(), kEntry);
     }
     EXPECT_TRUE(reports_.empty());
-    EXPECT_EQ(ColumnTexts(w()), (std::vector<std::string>{"0", "17", "23", "8", "5", "17", "--", "--", "--", "--",
-                                                          "--", "--", "--"}));
+    EXPECT_EQ(ColumnTexts(w()),
+              (std::vector<std::string>{"0", "17", "23", "8", "5", "17", "--", "--", "--", "--", "--", "--", "--"}));
     EXPECT_EQ(s().CoupStake, 3);
     EXPECT_EQ(s().Balance, 1025);
     EXPECT_EQ(s().BetRunCount, 0);
@@ -84,7 +84,7 @@ TEST_F(CoupCycleTest, SettlementBeforeTheNewBetAndShiftAfterTheEvaluation) {
 
 struct Rejected {
     const char* text;
-    const char* report;     // nullptr: no message
+    const char* report;  // nullptr: no message
     const char* entry_after;
 };
 

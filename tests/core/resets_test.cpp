@@ -78,8 +78,8 @@ TEST_F(ResetTest, ResetAllStartsANewRunAndKeepsTheStatistics) {
     EXPECT_EQ(s().CoupStake, 0);
     EXPECT_EQ(s().Balance, 1000);
     EXPECT_EQ(s().BalanceMin, 1000);
-    for (ControlId label : {controls::kCoupCountLabel, controls::kGameCounterLabel, controls::kStakeLabel,
-                            controls::kWinLabel}) {
+    for (ControlId label :
+         {controls::kCoupCountLabel, controls::kGameCounterLabel, controls::kStakeLabel, controls::kWinLabel}) {
         EXPECT_EQ(text(label), "0") << ControlName(label);
     }
     for (ControlId label : {controls::kStartBalanceLabel, controls::kBalanceLabel, controls::kBalanceMinLabel,
@@ -105,7 +105,7 @@ TEST_F(ResetTest, ResetAllStartsANewRunAndKeepsTheStatistics) {
 }
 
 TEST_F(ResetTest, ResetAllReloadsTheSettingsAndReportsABadField) {
-    app_.SetText(Edit(2), "x");   // window 11
+    app_.SetText(Edit(2), "x");    // window 11
     app_.SetText(Edit(31), "20");  // window 2, read before the failing field
     app_.SetText(Edit(29), "5");   // game start, read after it
     EnterAll({"17", "5"});

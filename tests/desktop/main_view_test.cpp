@@ -95,15 +95,16 @@ private slots:
         QTest::addColumn<QStringList>("column");
         QTest::addColumn<QString>("coups");
         QTest::addColumn<QString>("balance");
-        QTest::addRow("first spin, no bet") << QStringList{"17"} << QList<int>{} << QStringList{"17", "--"}
-                                           << "1" << "1000";
-        QTest::addRow("favourites of a pair") << QStringList{"17", "5"} << QList<int>{5, 17}
-                                             << QStringList{"5", "17", "--"} << "2" << "1000";
+        QTest::addRow("first spin, no bet") << QStringList{"17"} << QList<int>{} << QStringList{"17", "--"} << "1"
+                                            << "1000";
+        QTest::addRow("favourites of a pair")
+            << QStringList{"17", "5"} << QList<int>{5, 17} << QStringList{"5", "17", "--"} << "2"
+            << "1000";
         QTest::addRow("a hit restarts the game") << QStringList{"17", "5", "8", "23", "17", "0"}
-                                                << QList<int>{0, 17, 23} << QStringList{"0", "17", "23", "8"} << "6"
-                                                << "1025";
+                                                 << QList<int>{0, 17, 23} << QStringList{"0", "17", "23", "8"} << "6"
+                                                 << "1025";
         QTest::addRow("37 runs no coup") << QStringList{"17", "37"} << QList<int>{} << QStringList{"17", "--"} << "1"
-                                        << "1000";
+                                         << "1000";
     }
 
     void typedSpinsShowTheBoardColumnAndBalances() {

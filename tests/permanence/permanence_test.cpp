@@ -74,9 +74,8 @@ TEST(Permanence, DropOnAnAlmostEmptyRecordLeavesItEmpty) {
 
 TEST(ColumnDisplay, ColoursFollowTheNumber) {
     const std::pair<std::int32_t, Colour> kColours[] = {
-        {0, kLime},   {1, kRed},    {2, kBlack},  {10, kBlack},         {11, kBlack}, {18, kRed},
-        {19, kRed},   {28, kBlack}, {29, kBlack}, {36, kRed},           {-3, kBlack}, {-1, kBlack},
-        {kEmptySlot, kBlack}, {1000, kBlack}};
+        {0, kLime},   {1, kRed},    {2, kBlack}, {10, kBlack}, {11, kBlack}, {18, kRed},           {19, kRed},
+        {28, kBlack}, {29, kBlack}, {36, kRed},  {-3, kBlack}, {-1, kBlack}, {kEmptySlot, kBlack}, {1000, kBlack}};
     for (auto [slot, colour] : kColours) EXPECT_EQ(ColumnColour(slot), colour) << slot;
 }
 
@@ -100,8 +99,8 @@ TEST(ColumnDisplay, ShowsTheNewestThirteenSpinsTopDown) {
         ShiftPermanence(t);
     }
     ShowPermanence(t);
-    EXPECT_EQ(ColumnTexts(t.window), (std::vector<std::string>{"15", "14", "13", "12", "11", "10", "9", "8", "--",
-                                                               "-3", "25", "0", "32"}));
+    EXPECT_EQ(ColumnTexts(t.window),
+              (std::vector<std::string>{"15", "14", "13", "12", "11", "10", "9", "8", "--", "-3", "25", "0", "32"}));
     EXPECT_EQ(t.window.FontColour(controls::ColumnCell(9)), kBlack);
     EXPECT_EQ(t.window.FontColour(controls::ColumnCell(11)), kLime);
 }

@@ -35,8 +35,8 @@ TEST(ControlName, FormsAndParsesNames) {
     EXPECT_EQ(ControlName(CheckBox(6)), "CheckBox6");
     EXPECT_EQ(ParseControlName("Button71"), Button(71));
     EXPECT_EQ(ParseControlName("Edit1"), Edit(1));
-    for (const char* bad : {"", "Button", "button3", "Button03", "Button-3", "Button3 ", "Knopf3", "Label12345",
-                            "Button+3"}) {
+    for (const char* bad :
+         {"", "Button", "button3", "Button03", "Button-3", "Button3 ", "Knopf3", "Label12345", "Button+3"}) {
         EXPECT_FALSE(ParseControlName(bad)) << bad;
     }
 }

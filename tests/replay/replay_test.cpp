@@ -74,10 +74,26 @@ TEST(ParseAction, DecodesTheProtocol) {
 
 TEST(ParseAction, RejectsBadCommands) {
     const Window window(MainWindowSpec());
-    for (const char* line : {":", ":clack Button1", ":click", ":click ", ":click  Button1", ":click Button1 ",
-                             ":click Button22", ":click Button72", ":click Label5", ":click Edit1", ":check CheckBox1",
-                             ":check CheckBox1 On", ":check CheckBox1 on ", ":check CheckBox7 on", ":check Button1 on",
-                             ":text", ":text Label56 x", ":text Edit42 x", ":text  Edit1 x", ":CLICK Button1"}) {
+    for (const char* line : {":",
+                             ":clack Button1",
+                             ":click",
+                             ":click ",
+                             ":click  Button1",
+                             ":click Button1 ",
+                             ":click Button22",
+                             ":click Button72",
+                             ":click Label5",
+                             ":click Edit1",
+                             ":check CheckBox1",
+                             ":check CheckBox1 On",
+                             ":check CheckBox1 on ",
+                             ":check CheckBox7 on",
+                             ":check Button1 on",
+                             ":text",
+                             ":text Label56 x",
+                             ":text Edit42 x",
+                             ":text  Edit1 x",
+                             ":CLICK Button1"}) {
         EXPECT_THROW(ParseAction(line, window), ScriptError) << line;
     }
 }
