@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -11,7 +12,7 @@ namespace tovelmark::replay {
 
 // What one action line did, for the writers.
 struct Step {
-    int line = 0;                      // 1-based; 0 for start-up
+    std::int64_t line = 0;             // 1-based; 0 for start-up
     std::optional<std::string> input;  // the line as read; none for start-up
     std::optional<std::string> error;  // the message box text the action raised
     bool coup = false;                 // a coup ran to its end

@@ -44,7 +44,7 @@ int Run(std::istream& in, std::ostream& out, std::ostream& err, const Options& o
     writer->Record(Step{0, std::nullopt, std::exchange(error, std::nullopt), false}, app);
 
     std::string line;
-    for (int number = 1; std::getline(in, line); ++number) {
+    for (std::int64_t number = 1; std::getline(in, line); ++number) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         Action action;
         try {

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <array>
+#include <string>
 #include <string_view>
 
 #include "core/controls.h"
@@ -77,8 +78,7 @@ void TableWriter::Flush() {
 void TableWriter::Record(const Step& step, const TableApp& app) {
     if (step.error) {
         buffer_.append("Zeile ");
-        DecimalBuffer line;
-        buffer_.append(FormatDecimal(step.line, line));
+        buffer_.append(std::to_string(step.line));
         buffer_.append(": ");
         buffer_.append(*step.error);
         buffer_.push_back('\n');
