@@ -52,26 +52,26 @@ void WaitForPaint(PaintWatch& watch) {
 // The same visible widgets as the real window, placed the same way, with nothing behind them.
 QWidget* BareWindow(bool same_font) {
     auto* window = new QWidget;
-    const tovelmark::Window model(tovelmark::MainWindowSpec());
+    const tovelmark::Window model(tovelmark::MainWindowDesign());
     std::vector<QWidget*> widgets(model.controls().size(), nullptr);
     for (std::size_t i = 0; i < model.controls().size(); ++i) {
         const tovelmark::Control& c = model.controls()[i];
-        if (c.spec.area != tovelmark::Area::Visible) continue;
+        if (c.design.area != tovelmark::Area::Visible) continue;
         QWidget* parent = window;
-        if (c.spec.parent) {
-            const auto* p = model.Find(*c.spec.parent);
+        if (c.design.parent) {
+            const auto* p = model.Find(*c.design.parent);
             parent = widgets[static_cast<std::size_t>(p - model.controls().data())];
         }
         const QString text = QString::fromStdString(c.text);
         QWidget* w = nullptr;
-        switch (c.spec.id.kind) {
+        switch (c.design.id.kind) {
             case tovelmark::ControlKind::Label: w = new QLabel(text, parent); break;
             case tovelmark::ControlKind::Edit: w = new QLineEdit(text, parent); break;
             case tovelmark::ControlKind::Button: w = new QPushButton(text, parent); break;
             case tovelmark::ControlKind::CheckBox: w = new QCheckBox(text, parent); break;
             case tovelmark::ControlKind::Panel: w = new QFrame(parent); break;
         }
-        w->setGeometry(c.spec.place.left, c.spec.place.top, c.spec.place.width, c.spec.place.height);
+        w->setGeometry(c.design.place.left, c.design.place.top, c.design.place.width, c.design.place.height);
         w->setVisible(c.visible);
         widgets[i] = w;
     }

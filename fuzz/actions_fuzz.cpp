@@ -86,7 +86,7 @@ const std::vector<ControlId>& Buttons() {
     static const std::vector<ControlId> buttons = [] {
         std::vector<ControlId> ids;
         for (const Control& c : StartedApp().window().controls()) {
-            if (c.spec.id.kind == ControlKind::Button) ids.push_back(c.spec.id);
+            if (c.design.id.kind == ControlKind::Button) ids.push_back(c.design.id);
         }
         return ids;
     }();

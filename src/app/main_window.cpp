@@ -152,8 +152,8 @@ std::string EvaluationCaption(std::int32_t w) {
 
 class Builder {
 public:
-    ControlSpec& Add(ControlId id, std::optional<ControlId> parent, Rect place, std::string_view text) {
-        ControlSpec& c = spec_.controls.emplace_back();
+    ControlDesign& Add(ControlId id, std::optional<ControlId> parent, Rect place, std::string_view text) {
+        ControlDesign& c = design_.controls.emplace_back();
         c.id = id;
         c.parent = parent;
         c.place = place;
@@ -161,23 +161,23 @@ public:
         return c;
     }
 
-    ControlSpec& AddHidden(ControlId id, Rect place, std::string_view text) {
-        ControlSpec& c = Add(id, std::nullopt, place, text);
+    ControlDesign& AddHidden(ControlId id, Rect place, std::string_view text) {
+        ControlDesign& c = Add(id, std::nullopt, place, text);
         c.area = Area::Hidden;
         return c;
     }
 
-    WindowSpec& spec() { return spec_; }
+    WindowDesign& design() { return design_; }
 
 private:
-    WindowSpec spec_;
+    WindowDesign design_;
 };
 
 void AddColumn(Builder& b) {
     b.Add(Panel(1), std::nullopt, {8, 40, 41, 225}, "");
     for (int k = 0; k < controls::kColumnCells; ++k) {
-        ControlSpec& c = b.Add(controls::ColumnCell(k), Panel(1),
-                               {kColumnLeft, kColumnTop + kColumnPitch * k, kColumnCellWidth, kCellHeight}, "--");
+        ControlDesign& c = b.Add(controls::ColumnCell(k), Panel(1),
+                                 {kColumnLeft, kColumnTop + kColumnPitch * k, kColumnCellWidth, kCellHeight}, "--");
         c.font = kCellFont;
         c.font.colour = kBlack;
         c.align = Align::Centre;
@@ -192,7 +192,7 @@ void AddGrid(Builder& b) {
         const Rect place = n == 0 ? kZeroCell
                                   : Rect{kGridLeft + kGridColumnPitch * column, kGridTop + kGridRowPitch * row,
                                          kGridCellWidth, kCellHeight};
-        ControlSpec& c = b.Add(GridCell(n), Panel(2), place, std::to_string(n));
+        ControlDesign& c = b.Add(GridCell(n), Panel(2), place, std::to_string(n));
         c.font = kCellFont;
         c.font.colour = n == 0 ? kGreen : IsRed(n) ? kRed : kWindowText;
         c.align = Align::Centre;
@@ -205,7 +205,7 @@ void AddCoupCounter(Builder& b) {
     b.Add(Panel(6), Panel(3), {0, 0, 105, 33}, "").background = kBlack;
     for (auto [id, place, text] : {std::tuple{Label(55), Rect{8, 8, 44, 16}, "Coup:"},
                                    std::tuple{controls::kCoupCountLabel, Rect{56, 8, 45, 16}, "0"}}) {
-        ControlSpec& c = b.Add(id, Panel(6), place, text);
+        ControlDesign& c = b.Add(id, Panel(6), place, text);
         c.font = kCoupFont;
         c.background = kBlack;
     }
@@ -217,8 +217,8 @@ void AddBalances(Builder& b) {
     b.Add(Panel(5), std::nullopt, {8, 408, 153, 49}, "");
     for (const BalanceRow& row : kBalanceRows) {
         const bool wide = row.panel == 4;
-        ControlSpec& caption = b.Add(Label(row.caption_label), Panel(row.panel),
-                                     {kRowCaptionLeft, row.top, wide ? 69 : 25, kCellHeight}, row.caption);
+        ControlDesign& caption = b.Add(Label(row.caption_label), Panel(row.panel),
+                                       {kRowCaptionLeft, row.top, wide ? 69 : 25, kCellHeight}, row.caption);
         caption.align = wide ? Align::Right : Align::Left;
         b.Add(Label(row.value_label), Panel(row.panel), {kRowValueLeft, row.top, kRowValueWidth, kCellHeight},
               row.value)
@@ -283,18 +283,18 @@ void AddHiddenSettings(Builder& b) {
 
 }  // namespace
 
-WindowSpec MainWindowSpec() {
+WindowDesign MainWindowDesign() {
     Builder b;
     AddVisible(b);
     AddHiddenCommands(b);
     AddWindowSizes(b);
     AddHiddenSettings(b);
-    WindowSpec& spec = b.spec();
-    spec.caption = std::string(kWindowCaption);
-    spec.client_width = kClientWidth;
-    spec.client_height = kClientHeight;
-    spec.tab_order = {controls::kEntry, Button(1), Button(2), controls::kStopSwitch, controls::kStopValue};
-    return std::move(spec);
+    WindowDesign& design = b.design();
+    design.caption = std::string(kWindowCaption);
+    design.client_width = kClientWidth;
+    design.client_height = kClientHeight;
+    design.tab_order = {controls::kEntry, Button(1), Button(2), controls::kStopSwitch, controls::kStopValue};
+    return std::move(design);
 }
 
 }  // namespace tovelmark

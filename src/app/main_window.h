@@ -10,6 +10,6 @@ inline constexpr int kClientHeight = 521;
 
 // The main window as it is created: every control, visible and hidden, with its place, caption
 // or text, defaults, font and colours, and the tab order of the controls that take the focus.
-WindowSpec MainWindowSpec();
+WindowDesign MainWindowDesign();
 
 }  // namespace tovelmark

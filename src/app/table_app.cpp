@@ -15,9 +15,9 @@ bool Is(const Window& w, ControlId id, ControlKind kind) { return id.kind == kin
 }  // namespace
 
 TableApp::TableApp(DateText date_text, Reporter report)
-    : table_{TableState{}, Window(MainWindowSpec()), std::move(date_text)}, report_(std::move(report)) {
+    : table_{TableState{}, Window(MainWindowDesign()), std::move(date_text)}, report_(std::move(report)) {
     handlers_.reserve(table_.window.controls().size());
-    for (const Control& c : table_.window.controls()) handlers_.push_back(ClickHandler(c.spec.id));
+    for (const Control& c : table_.window.controls()) handlers_.push_back(ClickHandler(c.design.id));
 }
 
 void TableApp::Guarded(const Operation& operation) {

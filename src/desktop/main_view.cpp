@@ -67,10 +67,10 @@ void SetBackground(QWidget* w, Colour c) {
 
 QWidget* MakeWidget(const Control& c, QWidget* parent) {
     const QString text = ToQString(c.text);
-    switch (c.spec.id.kind) {
+    switch (c.design.id.kind) {
         case ControlKind::Label: {
             auto* label = new QLabel(text, parent);
-            label->setAlignment(AlignmentOf(c.spec.align));
+            label->setAlignment(AlignmentOf(c.design.align));
             label->setFocusPolicy(Qt::NoFocus);
             return label;
         }
@@ -86,7 +86,7 @@ QWidget* MakeWidget(const Control& c, QWidget* parent) {
             panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
             panel->setLineWidth(1);
             panel->setFocusPolicy(Qt::NoFocus);
-            SetBackground(panel, c.spec.background);
+            SetBackground(panel, c.design.background);
             return panel;
         }
     }
@@ -145,17 +145,17 @@ void MainView::Build() {
     mirror_of_control_.assign(w.controls().size(), -1);
     for (std::size_t i = 0; i < w.controls().size(); ++i) {
         const Control& c = w.controls()[i];
-        if (c.spec.area != Area::Visible) continue;
-        QWidget* parent = c.spec.parent ? WidgetOf(*c.spec.parent) : this;
+        if (c.design.area != Area::Visible) continue;
+        QWidget* parent = c.design.parent ? WidgetOf(*c.design.parent) : this;
         QWidget* widget = MakeWidget(c, parent);
-        widget->setObjectName(ToQString(ControlName(c.spec.id)));
-        widget->setGeometry(c.spec.place.left, c.spec.place.top, c.spec.place.width, c.spec.place.height);
+        widget->setObjectName(ToQString(ControlName(c.design.id)));
+        widget->setGeometry(c.design.place.left, c.design.place.top, c.design.place.width, c.design.place.height);
         // Widgets inherit the window's font and text colour; only those that differ get their own.
-        if (c.spec.font.point_size != Font{}.point_size || c.spec.font.bold) widget->setFont(FontOf(c.spec.font));
+        if (c.design.font.point_size != Font{}.point_size || c.design.font.bold) widget->setFont(FontOf(c.design.font));
         if (c.font_colour != kWindowText) SetForeground(widget, c.font_colour);
         if (!c.visible) widget->setVisible(false);
         mirror_of_control_[i] = static_cast<std::int16_t>(mirrors_.size());
-        mirrors_.push_back({c.spec.id, widget});
+        mirrors_.push_back({c.design.id, widget});
         Connect(mirrors_.back());
     }
     for (ControlId id : w.tab_order()) WidgetOf(id)->setFocusPolicy(Qt::StrongFocus);

@@ -53,7 +53,7 @@ struct Font {
 enum class Area : std::uint8_t { Visible, Hidden };
 
 // A control as the window creates it.
-struct ControlSpec {
+struct ControlDesign {
     ControlId id;
     std::optional<ControlId> parent;  // a panel, or none for the client area
     Rect place;

@@ -7,13 +7,13 @@
 
 namespace tovelmark {
 
-Window::Window(WindowSpec spec)
-    : caption_(std::move(spec.caption)),
-      client_width_(spec.client_width),
-      client_height_(spec.client_height),
-      tab_order_(std::move(spec.tab_order)) {
-    controls_.reserve(spec.controls.size());
-    for (ControlSpec& s : spec.controls) {
+Window::Window(WindowDesign design)
+    : caption_(std::move(design.caption)),
+      client_width_(design.client_width),
+      client_height_(design.client_height),
+      tab_order_(std::move(design.tab_order)) {
+    controls_.reserve(design.controls.size());
+    for (ControlDesign& s : design.controls) {
         if (s.id.number < 0) throw std::logic_error("negative control number: " + ControlName(s.id));
         auto& slots = index_[static_cast<std::size_t>(s.id.kind)];
         const auto n = static_cast<std::size_t>(s.id.number);
@@ -26,7 +26,7 @@ Window::Window(WindowSpec spec)
         c.visible = s.visible;
         c.checked = s.checked;
         c.font_colour = s.font.colour;
-        c.spec = std::move(s);
+        c.design = std::move(s);
         controls_.push_back(std::move(c));
     }
     for (ControlId id : tab_order_) {
@@ -85,10 +85,10 @@ void Window::SetFontColour(ControlId id, Colour colour) { Assign(id, &Control::f
 
 bool Window::CanFocus(ControlId id) const {
     const Control* c = Find(id);
-    if (!c || c->spec.area != Area::Visible) return false;
+    if (!c || c->design.area != Area::Visible) return false;
     if (id.kind != ControlKind::Edit && id.kind != ControlKind::Button && id.kind != ControlKind::CheckBox)
         return false;
-    for (; c; c = c->spec.parent ? Find(*c->spec.parent) : nullptr) {
+    for (; c; c = c->design.parent ? Find(*c->design.parent) : nullptr) {
         if (!c->visible) return false;
     }
     return true;

@@ -13,8 +13,8 @@ namespace tovelmark {
 
 // A control's live state. Everything a user can see of it is here; a front end mirrors it.
 struct Control {
-    ControlSpec spec;  // as created; place, font and parent never change
-    std::string text;  // caption or edit text
+    ControlDesign design;  // as created; place, font and parent never change
+    std::string text;      // caption or edit text
     bool visible = true;
     bool checked = false;
     Colour font_colour;
@@ -25,11 +25,11 @@ struct Control {
     std::optional<std::int32_t> number;
 };
 
-struct WindowSpec {
+struct WindowDesign {
     std::string caption;
     int client_width = 0;
     int client_height = 0;
-    std::vector<ControlSpec> controls;
+    std::vector<ControlDesign> controls;
     // The controls that can take the keyboard focus, in tab order; hidden ones never take it.
     std::vector<ControlId> tab_order;
 };
@@ -41,7 +41,7 @@ class Window {
 public:
     // Duplicate names, unknown parents and focus-order entries that are not focusable
     // are programmer errors and throw std::logic_error.
-    explicit Window(WindowSpec spec);
+    explicit Window(WindowDesign design);
 
     const std::string& caption() const { return caption_; }
     int client_width() const { return client_width_; }

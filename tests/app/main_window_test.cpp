@@ -46,7 +46,7 @@ bool SamePlace(Rect a, Rect b) {
 
 class MainWindowTest : public ::testing::Test {
 protected:
-    Window w{MainWindowSpec()};
+    Window w{MainWindowDesign()};
 };
 
 TEST_F(MainWindowTest, WindowProperties) {
@@ -63,44 +63,44 @@ TEST_F(MainWindowTest, VisibleControlsAtTheirPlaces) {
         SCOPED_TRACE(p.name);
         const Control* c = w.Find(*ParseControlName(p.name));
         ASSERT_NE(c, nullptr);
-        EXPECT_EQ(c->spec.area, Area::Visible);
-        EXPECT_EQ(c->spec.parent ? ControlName(*c->spec.parent) : "", p.parent);
-        EXPECT_TRUE(SamePlace(c->spec.place, p.place));
+        EXPECT_EQ(c->design.area, Area::Visible);
+        EXPECT_EQ(c->design.parent ? ControlName(*c->design.parent) : "", p.parent);
+        EXPECT_TRUE(SamePlace(c->design.place, p.place));
         EXPECT_EQ(c->text, p.text);
     }
     EXPECT_TRUE(w.Checked(CheckBox(6)));
-    EXPECT_EQ(w.Get(Panel(6)).spec.background, kBlack);
+    EXPECT_EQ(w.Get(Panel(6)).design.background, kBlack);
     for (ControlId id : {Label(55), Label(56)}) {
-        EXPECT_EQ(w.Get(id).spec.font.point_size, 10);
-        EXPECT_TRUE(w.Get(id).spec.font.bold);
+        EXPECT_EQ(w.Get(id).design.font.point_size, 10);
+        EXPECT_TRUE(w.Get(id).design.font.bold);
         EXPECT_EQ(w.FontColour(id), kYellow);
     }
 }
 
 TEST_F(MainWindowTest, NumberGridIsTheTableLayoutAllHidden) {
     const Control& zero = w.Get(Label(37));
-    EXPECT_TRUE(SamePlace(zero.spec.place, {40, 8, 25, 13}));
+    EXPECT_TRUE(SamePlace(zero.design.place, {40, 8, 25, 13}));
     EXPECT_EQ(zero.text, "0");
     EXPECT_EQ(zero.font_colour, kGreen);
     for (int n = 1; n <= 36; ++n) {
         const Control& cell = w.Get(Label(n));
         SCOPED_TRACE(n);
-        EXPECT_EQ(cell.spec.parent, Panel(2));
-        EXPECT_TRUE(SamePlace(cell.spec.place, {8 + 32 * ((n - 1) % 3), 24 + 16 * ((n - 1) / 3), 25, 13}));
+        EXPECT_EQ(cell.design.parent, Panel(2));
+        EXPECT_TRUE(SamePlace(cell.design.place, {8 + 32 * ((n - 1) % 3), 24 + 16 * ((n - 1) / 3), 25, 13}));
         EXPECT_EQ(cell.text, std::to_string(n));
         EXPECT_EQ(cell.font_colour, IsRed(n) ? kRed : kWindowText);
-        EXPECT_TRUE(cell.spec.font.bold);
+        EXPECT_TRUE(cell.design.font.bold);
         EXPECT_FALSE(cell.visible);
     }
     // Rows run 1, 2, 3 at the top to 34, 35, 36 at the bottom.
-    EXPECT_TRUE(SamePlace(w.Get(Label(36)).spec.place, {72, 200, 25, 13}));
+    EXPECT_TRUE(SamePlace(w.Get(Label(36)).design.place, {72, 200, 25, 13}));
 }
 
 TEST_F(MainWindowTest, PermanenceColumnStartsEmptyInBlack) {
     for (int k = 0; k < controls::kColumnCells; ++k) {
         const Control& cell = w.Get(controls::ColumnCell(k));
-        EXPECT_EQ(cell.spec.parent, Panel(1));
-        EXPECT_TRUE(SamePlace(cell.spec.place, {4, 7 + 16 * k, 32, 13}));
+        EXPECT_EQ(cell.design.parent, Panel(1));
+        EXPECT_TRUE(SamePlace(cell.design.place, {4, 7 + 16 * k, 32, 13}));
         EXPECT_EQ(cell.text, "--");
         EXPECT_EQ(cell.font_colour, kBlack);
     }
@@ -109,14 +109,14 @@ TEST_F(MainWindowTest, PermanenceColumnStartsEmptyInBlack) {
 TEST_F(MainWindowTest, HiddenControlsLieBeyondTheClientArea) {
     int hidden = 0;
     for (const Control& c : w.controls()) {
-        const Rect& r = c.spec.place;
-        if (c.spec.area == Area::Hidden) {
+        const Rect& r = c.design.place;
+        if (c.design.area == Area::Hidden) {
             ++hidden;
-            EXPECT_FALSE(c.spec.parent);
-            EXPECT_TRUE(r.left >= w.client_width() || r.top >= w.client_height()) << ControlName(c.spec.id);
-        } else if (!c.spec.parent) {
-            EXPECT_LE(r.left + r.width, w.client_width()) << ControlName(c.spec.id);
-            EXPECT_LE(r.top + r.height, w.client_height()) << ControlName(c.spec.id);
+            EXPECT_FALSE(c.design.parent);
+            EXPECT_TRUE(r.left >= w.client_width() || r.top >= w.client_height()) << ControlName(c.design.id);
+        } else if (!c.design.parent) {
+            EXPECT_LE(r.left + r.width, w.client_width()) << ControlName(c.design.id);
+            EXPECT_LE(r.top + r.height, w.client_height()) << ControlName(c.design.id);
         }
     }
     EXPECT_GT(hidden, 100);

@@ -7,9 +7,9 @@
 namespace tovelmark {
 namespace {
 
-ControlSpec Spec(ControlId id, std::string text = "", std::optional<ControlId> parent = std::nullopt,
-                 Area area = Area::Visible) {
-    ControlSpec c;
+ControlDesign Design(ControlId id, std::string text = "", std::optional<ControlId> parent = std::nullopt,
+                     Area area = Area::Visible) {
+    ControlDesign c;
     c.id = id;
     c.parent = parent;
     c.place = {0, 0, 10, 10};
@@ -19,15 +19,15 @@ ControlSpec Spec(ControlId id, std::string text = "", std::optional<ControlId> p
 }
 
 // An edit field, a panel holding a button, a hidden button and a label.
-WindowSpec SmallSpec() {
-    WindowSpec spec;
-    spec.caption = "w";
-    spec.client_width = 100;
-    spec.client_height = 100;
-    spec.controls = {Spec(Edit(1)), Spec(Panel(1)), Spec(Button(1), "B", Panel(1)),
-                     Spec(Button(3), "hidden", std::nullopt, Area::Hidden), Spec(Label(7), "L")};
-    spec.tab_order = {Edit(1), Button(1)};
-    return spec;
+WindowDesign SmallDesign() {
+    WindowDesign design;
+    design.caption = "w";
+    design.client_width = 100;
+    design.client_height = 100;
+    design.controls = {Design(Edit(1)), Design(Panel(1)), Design(Button(1), "B", Panel(1)),
+                       Design(Button(3), "hidden", std::nullopt, Area::Hidden), Design(Label(7), "L")};
+    design.tab_order = {Edit(1), Button(1)};
+    return design;
 }
 
 TEST(ControlName, FormsAndParsesNames) {
@@ -42,7 +42,7 @@ TEST(ControlName, FormsAndParsesNames) {
 }
 
 TEST(Window, FindsControlsByKindAndNumber) {
-    Window w(SmallSpec());
+    Window w(SmallDesign());
     EXPECT_NE(w.Find(Button(3)), nullptr);
     EXPECT_EQ(w.Find(Button(2)), nullptr);
     EXPECT_EQ(w.Find(Button(300)), nullptr);
@@ -51,17 +51,17 @@ TEST(Window, FindsControlsByKindAndNumber) {
 }
 
 TEST(Window, RejectsDuplicateNamesAndUnfocusableTabStops) {
-    WindowSpec duplicate = SmallSpec();
-    duplicate.controls.push_back(Spec(Label(7)));
+    WindowDesign duplicate = SmallDesign();
+    duplicate.controls.push_back(Design(Label(7)));
     EXPECT_THROW(Window{duplicate}, std::logic_error);
 
-    WindowSpec hidden_tab = SmallSpec();
+    WindowDesign hidden_tab = SmallDesign();
     hidden_tab.tab_order.push_back(Button(3));
     EXPECT_THROW(Window{hidden_tab}, std::logic_error);
 }
 
 TEST(Window, FocusStartsAtTheFirstTabStopAndNeverGoesToHiddenControls) {
-    Window w(SmallSpec());
+    Window w(SmallDesign());
     EXPECT_EQ(w.focus(), Edit(1));
     EXPECT_FALSE(w.SetFocus(Button(3)));  // placed outside the visible area
     EXPECT_FALSE(w.SetFocus(Label(7)));   // labels take no focus
@@ -71,7 +71,7 @@ TEST(Window, FocusStartsAtTheFirstTabStopAndNeverGoesToHiddenControls) {
 }
 
 TEST(Window, RevisionMarksOnlyRealChanges) {
-    Window w(SmallSpec());
+    Window w(SmallDesign());
     const auto start = w.revision();
     w.SetText(Label(7), "L");
     w.SetVisible(Label(7), true);

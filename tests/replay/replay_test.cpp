@@ -58,7 +58,7 @@ const LineCase kLines[] = {
 };
 
 TEST(ParseAction, DecodesTheProtocol) {
-    const Window window(MainWindowSpec());
+    const Window window(MainWindowDesign());
     for (const LineCase& c : kLines) {
         SCOPED_TRACE(c.line);
         const Action a = ParseAction(c.line, window);
@@ -73,7 +73,7 @@ TEST(ParseAction, DecodesTheProtocol) {
 }
 
 TEST(ParseAction, RejectsBadCommands) {
-    const Window window(MainWindowSpec());
+    const Window window(MainWindowDesign());
     for (const char* line : {":",
                              ":clack Button1",
                              ":click",

@@ -17,7 +17,7 @@ inline constexpr std::string_view kToday = "15.12.2026";
 
 // A freshly loaded table (all fields 0, the window as created), for calling operations directly.
 inline Table LoadedTable() {
-    return Table{TableState{}, Window(MainWindowSpec()), [] { return std::string(kToday); }};
+    return Table{TableState{}, Window(MainWindowDesign()), [] { return std::string(kToday); }};
 }
 
 // The numbers staked on the board, ascending.
