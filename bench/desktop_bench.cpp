@@ -98,10 +98,13 @@ int main(int argc, char** argv) {
     application.installEventFilter(&watch);
     QWidget* window = bare ? BareWindow(same_font)
                            : new tovelmark::desktop::MainView(&tovelmark::desktop::MainView::TodayInSystemLocale);
+    const auto since_start = [start] {
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    };
+    const double built_ms = since_start();
     window->show();
     WaitForPaint(watch);
-    const double first_paint_ms =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    const double first_paint_ms = since_start();
 
     std::vector<double> repaint_us;
     if (!bare) {
@@ -120,8 +123,8 @@ int main(int argc, char** argv) {
         std::sort(repaint_us.begin(), repaint_us.end());
     }
 
-    std::printf("%s: first paint %.1f ms, peak memory %.1f MB", bare ? "bare window" : "tovelmark", first_paint_ms,
-                static_cast<double>(PeakKib()) / 1024.0);
+    std::printf("%s: built %.1f ms, first paint %.1f ms, peak memory %.1f MB", bare ? "bare window" : "tovelmark",
+                built_ms, first_paint_ms, static_cast<double>(PeakKib()) / 1024.0);
     if (!repaint_us.empty()) {
         std::printf(", Enter to repaint median %.0f us, p95 %.0f us over %zu spins", repaint_us[repaint_us.size() / 2],
                     repaint_us[repaint_us.size() * 95 / 100], repaint_us.size());
