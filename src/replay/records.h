@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -30,12 +31,16 @@ public:
 // grid cells, Edit1, the focus and the stay-on-top state. Invalid UTF-8 in an input is replaced.
 class TraceWriter : public Writer {
 public:
-    explicit TraceWriter(std::ostream& out) : out_(out) {}
+    explicit TraceWriter(std::ostream& out);
+    ~TraceWriter() override;
     void Record(const Step& step, const TableApp& app) override;
     void Finish(const TableApp&) override {}
 
 private:
+    struct Document;
+
     std::ostream& out_;
+    std::unique_ptr<Document> document_;
 };
 
 // For a player: a row per coup in the window's terms, a line per error, and a summary.
