@@ -59,8 +59,7 @@ QWidget* BareWindow(bool same_font) {
         if (c.design.area != tovelmark::Area::Visible) continue;
         QWidget* parent = window;
         if (c.design.parent) {
-            const auto* p = model.Find(*c.design.parent);
-            parent = widgets[static_cast<std::size_t>(p - model.controls().data())];
+            parent = widgets[model.IndexOf(*model.Find(*c.design.parent))];
         }
         const QString text = QString::fromStdString(c.text);
         QWidget* w = nullptr;

@@ -44,7 +44,7 @@ bool TableApp::Click(ControlId control) {
     const Control* c = table_.window.Find(control);
     if (!c) return false;
     table_.window.SetFocus(control);
-    const Operation& handler = handlers_[static_cast<std::size_t>(c - table_.window.controls().data())];
+    const Operation& handler = handlers_[table_.window.IndexOf(*c)];
     if (handler) Guarded(handler);
     return true;
 }

@@ -186,8 +186,7 @@ void MainView::Connect(const Mirror& m) {
 QWidget* MainView::WidgetOf(ControlId id) const {
     const Control* c = app_.window().Find(id);
     if (!c) return nullptr;
-    const auto index = static_cast<std::size_t>(c - app_.window().controls().data());
-    const std::int16_t m = mirror_of_control_[index];
+    const std::int16_t m = mirror_of_control_[app_.window().IndexOf(*c)];
     return m < 0 ? nullptr : mirrors_[static_cast<std::size_t>(m)].widget.data();
 }
 

@@ -42,7 +42,8 @@ const Control* Window::Find(ControlId id) const {
     return i == kNoControl ? nullptr : &controls_[static_cast<std::size_t>(i)];
 }
 
-std::size_t Window::IndexOf(ControlId id) const {
+// The hot path of every operation: the control must exist, so only debug builds check.
+std::size_t Window::Require(ControlId id) const {
     const auto& slots = index_[static_cast<std::size_t>(id.kind)];
     assert(id.number >= 0 && static_cast<std::size_t>(id.number) < slots.size());
     const std::int16_t i = slots[static_cast<std::size_t>(id.number)];
@@ -50,23 +51,24 @@ std::size_t Window::IndexOf(ControlId id) const {
     return static_cast<std::size_t>(i);
 }
 
-void Window::SetText(ControlId id, std::string_view text) {
-    Control& c = Mutable(id);
-    c.number.reset();
+void Window::WriteText(Control& c, std::string_view text) {
     if (c.text == text) return;
     c.text.assign(text);
     Touch(c);
 }
 
+void Window::SetText(ControlId id, std::string_view text) {
+    Control& c = Mutable(id);
+    c.number.reset();
+    WriteText(c, text);
+}
+
 void Window::SetNumber(ControlId id, std::int32_t value) {
     Control& c = Mutable(id);
     if (c.number == value) return;
-    DecimalBuffer buffer;
-    const std::string_view text = FormatDecimal(value, buffer);
     c.number = value;
-    if (c.text == text) return;
-    c.text.assign(text);
-    Touch(c);
+    DecimalBuffer buffer;
+    WriteText(c, FormatDecimal(value, buffer));
 }
 
 template <typename T>

@@ -48,7 +48,9 @@ public:
     int client_height() const { return client_height_; }
 
     const Control* Find(ControlId id) const;
-    const Control& Get(ControlId id) const { return controls_[IndexOf(id)]; }
+    const Control& Get(ControlId id) const { return controls_[Require(id)]; }
+    // The position of a control of this window in controls(), for tables kept beside it.
+    std::size_t IndexOf(const Control& c) const { return static_cast<std::size_t>(&c - controls_.data()); }
     const std::vector<Control>& controls() const { return controls_; }
     const std::vector<ControlId>& tab_order() const { return tab_order_; }
 
@@ -80,9 +82,10 @@ public:
     std::uint64_t revision() const { return revision_; }
 
 private:
-    std::size_t IndexOf(ControlId id) const;
-    Control& Mutable(ControlId id) { return controls_[IndexOf(id)]; }
+    std::size_t Require(ControlId id) const;
+    Control& Mutable(ControlId id) { return controls_[Require(id)]; }
     void Touch(Control& c) { c.changed_at = ++revision_; }
+    void WriteText(Control& c, std::string_view text);
     // Sets one property and marks the control changed if the value is new.
     template <typename T>
     void Assign(ControlId id, T Control::*field, T value);

@@ -29,16 +29,7 @@ constexpr std::array<Column, 8> kColumns = {{
     {"Endsaldo", 12},
 }};
 constexpr std::string_view kBetTitle = "  Satz";
-
-void AppendRight(std::string& out, std::string_view text, std::size_t width) {
-    if (text.size() < width) out.append(width - text.size(), ' ');
-    out.append(text);
-}
-
-void AppendNumber(std::string& out, std::int32_t value, std::size_t width) {
-    DecimalBuffer buffer;
-    AppendRight(out, FormatDecimal(value, buffer), width);
-}
+static_assert(std::all_of(kColumns.begin(), kColumns.end(), [](const Column& c) { return c.title.size() < c.width; }));
 
 // Writes text right-aligned in width at p; returns the end.
 char* PutRight(char* p, std::string_view text, std::size_t width) {
@@ -63,7 +54,10 @@ bool WindowEvaluated(const TableState& s) {
 }  // namespace
 
 TableWriter::TableWriter(std::ostream& out) : out_(out) {
-    for (const Column& c : kColumns) AppendRight(buffer_, c.title, c.width);
+    for (const Column& c : kColumns) {
+        buffer_.append(c.width - c.title.size(), ' ');
+        buffer_.append(c.title);
+    }
     buffer_.append(kBetTitle);
     buffer_.push_back('\n');
 }
@@ -117,15 +111,15 @@ void TableWriter::Finish(const TableApp& app) {
     buffer_.append("\nCoups: ");
     buffer_.append(std::to_string(coups_));
     buffer_.append("  mit Einsatz: ");
-    AppendNumber(buffer_, s.StakedCoupCount, 0);
+    buffer_.append(std::to_string(s.StakedCoupCount));
     buffer_.append("  Gewinne: ");
-    AppendNumber(buffer_, s.WinCount, 0);
+    buffer_.append(std::to_string(s.WinCount));
     buffer_.append("\nSaldo: ");
-    AppendNumber(buffer_, s.Balance, 0);
+    buffer_.append(std::to_string(s.Balance));
     buffer_.append("  min: ");
-    AppendNumber(buffer_, s.BalanceMin, 0);
+    buffer_.append(std::to_string(s.BalanceMin));
     buffer_.append("  max: ");
-    AppendNumber(buffer_, s.BalanceMax, 0);
+    buffer_.append(std::to_string(s.BalanceMax));
     buffer_.push_back('\n');
     Flush();
 }
