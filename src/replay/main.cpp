@@ -18,6 +18,10 @@ oder mit "-" von der Standardeingabe):
   :click ButtonN          Klick auf einen Knopf, auch einen verborgenen
   :check CheckBoxN on|off Kontrollkästchen setzen (zählt als Klick, wenn es sich ändert)
   :text EditN TEXT        Text eines Eingabefelds setzen (TEXT wörtlich, auch leer)
+  :entry TEXT             wie eine Zahlzeile, für Eingaben, die eine solche Zeile nicht
+                          tragen kann (beginnt mit ":" oder "#", enthält Steuerzeichen)
+  :etext EditN TEXT       wie :text; in TEXT von :entry und :etext stehen \\, \t, \r, \n
+                          und \xHH für ihr Byte
 
 Ausgabe: je Coup eine Zeile mit Coup, Zahl, Spiel, Restanten, Einsatz, Gewinn,
 Saldo, Endsaldo und dem Satz für den nächsten Coup, dazu jede Fehlermeldung mit

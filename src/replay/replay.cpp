@@ -7,28 +7,13 @@
 #include "app/table_app.h"
 #include "core/controls.h"
 #include "platform/int32.h"
-#include "replay/action.h"
 #include "replay/records.h"
+#include "session/script.h"
 
 namespace tovelmark::replay {
 
-namespace {
-
-void Apply(TableApp& app, const Action& action) {
-    switch (action.kind) {
-        case Action::Kind::Comment: break;
-        case Action::Kind::Click: app.Click(action.control); break;
-        case Action::Kind::Check: app.SetChecked(action.control, action.checked); break;
-        case Action::Kind::Text: app.SetText(action.control, action.text); break;
-        case Action::Kind::Entry:
-            app.Focus(controls::kEntry);
-            app.SetText(controls::kEntry, action.text);
-            app.KeyPress(controls::kEntry, kEnterKey);
-            break;
-    }
-}
-
-}  // namespace
+using session::Action;
+using session::ScriptError;
 
 int Run(std::istream& in, std::ostream& out, std::ostream& err, const Options& options) {
     std::optional<std::string> error;
@@ -48,7 +33,7 @@ int Run(std::istream& in, std::ostream& out, std::ostream& err, const Options& o
         if (!line.empty() && line.back() == '\r') line.pop_back();
         Action action;
         try {
-            action = ParseAction(line, app.window());
+            action = session::ParseAction(line, app.window());
         } catch (const ScriptError& e) {
             writer.reset();  // what was recorded so far is written out first
             out.flush();
@@ -58,7 +43,7 @@ int Run(std::istream& in, std::ostream& out, std::ostream& err, const Options& o
         if (action.kind == Action::Kind::Comment) continue;
 
         const std::int32_t coups_before = app.state().CoupCount;
-        Apply(app, action);
+        session::Apply(app, action);
         Step step{number, std::move(line), std::exchange(error, std::nullopt), false};
         // A coup that ran to its end counted itself; a reset sets the count to 0 instead.
         step.coup = !step.error && app.state().CoupCount == WrapAdd(coups_before, 1);

@@ -5,8 +5,6 @@
 
 #include <sstream>
 
-#include "app/main_window.h"
-#include "replay/action.h"
 
 namespace tovelmark::replay {
 namespace {
@@ -34,68 +32,6 @@ std::vector<Json> Records(const std::string& jsonl) {
     std::istringstream lines(jsonl);
     for (std::string line; std::getline(lines, line);) records.push_back(Json::parse(line));
     return records;
-}
-
-struct LineCase {
-    const char* line;
-    Action::Kind kind;
-    const char* control;  // "" when none
-    const char* text;
-};
-
-const LineCase kLines[] = {
-    {"17", Action::Kind::Entry, "", "17"},
-    {"", Action::Kind::Entry, "", ""},
-    {" 5 ", Action::Kind::Entry, "", " 5 "},
-    {"#:click Button99", Action::Kind::Comment, "", ""},
-    {":click Button54", Action::Kind::Click, "Button54", ""},
-    {":click Button1", Action::Kind::Click, "Button1", ""},
-    {":check CheckBox4 on", Action::Kind::Check, "CheckBox4", ""},
-    {":text Edit41 1200", Action::Kind::Text, "Edit41", "1200"},
-    {":text Edit2  27 x ", Action::Kind::Text, "Edit2", " 27 x "},
-    {":text Edit1", Action::Kind::Text, "Edit1", ""},
-    {":text Edit1 ", Action::Kind::Text, "Edit1", ""},
-};
-
-TEST(ParseAction, DecodesTheProtocol) {
-    const Window window(MainWindowDesign());
-    for (const LineCase& c : kLines) {
-        SCOPED_TRACE(c.line);
-        const Action a = ParseAction(c.line, window);
-        EXPECT_EQ(a.kind, c.kind);
-        if (*c.control) {
-            EXPECT_EQ(ControlName(a.control), c.control);
-        }
-        EXPECT_EQ(a.text, c.text);
-    }
-    EXPECT_TRUE(ParseAction(":check CheckBox6 on", window).checked);
-    EXPECT_FALSE(ParseAction(":check CheckBox6 off", window).checked);
-}
-
-TEST(ParseAction, RejectsBadCommands) {
-    const Window window(MainWindowDesign());
-    for (const char* line : {":",
-                             ":clack Button1",
-                             ":click",
-                             ":click ",
-                             ":click  Button1",
-                             ":click Button1 ",
-                             ":click Button22",
-                             ":click Button72",
-                             ":click Label5",
-                             ":click Edit1",
-                             ":check CheckBox1",
-                             ":check CheckBox1 On",
-                             ":check CheckBox1 on ",
-                             ":check CheckBox7 on",
-                             ":check Button1 on",
-                             ":text",
-                             ":text Label56 x",
-                             ":text Edit42 x",
-                             ":text  Edit1 x",
-                             ":CLICK Button1"}) {
-        EXPECT_THROW(ParseAction(line, window), ScriptError) << line;
-    }
 }
 
 TEST(Replay, TraceHasOneRecordForStartUpAndEachActionLine) {

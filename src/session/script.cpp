@@ -1,0 +1,201 @@
+#include "session/script.h"
+
+#include "core/controls.h"
+
+namespace tovelmark::session {
+
+namespace {
+
+constexpr std::string_view kClick = ":click ";
+constexpr std::string_view kCheck = ":check ";
+constexpr std::string_view kText = ":text ";
+constexpr std::string_view kEscapedText = ":etext ";
+constexpr std::string_view kEscapedEntry = ":entry ";
+
+std::string_view KindNoun(ControlKind kind) {
+    switch (kind) {
+        case ControlKind::Button: return "kein Knopf";
+        case ControlKind::CheckBox: return "kein Kontrollkästchen";
+        case ControlKind::Edit: return "kein Eingabefeld";
+        default: return "kein passendes Steuerelement";
+    }
+}
+
+ControlId Control(std::string_view name, ControlKind kind, const Window& window) {
+    const auto id = ParseControlName(name);
+    if (!id || !window.Find(*id)) throw ScriptError("unbekanntes Steuerelement '" + std::string(name) + "'");
+    if (id->kind != kind) throw ScriptError("'" + std::string(name) + "' ist " + std::string(KindNoun(kind)));
+    return *id;
+}
+
+bool IsControlByte(char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return b < 0x20 || b == 0x7f;
+}
+
+bool HasControlByte(std::string_view text) {
+    for (char c : text) {
+        if (IsControlByte(c)) return true;
+    }
+    return false;
+}
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+std::string Unescape(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\') {
+            out.push_back(text[i]);
+            continue;
+        }
+        if (++i == text.size()) throw ScriptError("'\\' am Zeilenende");
+        switch (text[i]) {
+            case '\\': out.push_back('\\'); break;
+            case 't': out.push_back('\t'); break;
+            case 'r': out.push_back('\r'); break;
+            case 'n': out.push_back('\n'); break;
+            case 'x': {
+                const int high = i + 1 < text.size() ? HexDigit(text[i + 1]) : -1;
+                const int low = i + 2 < text.size() ? HexDigit(text[i + 2]) : -1;
+                if (high < 0 || low < 0) throw ScriptError("'\\x' braucht zwei Hexziffern");
+                out.push_back(static_cast<char>(high * 16 + low));
+                i += 2;
+                break;
+            }
+            default: throw ScriptError("unbekannte Escape-Folge '\\" + std::string(1, text[i]) + "'");
+        }
+    }
+    return out;
+}
+
+void AppendEscaped(std::string& out, std::string_view text) {
+    constexpr char kHex[] = "0123456789ABCDEF";
+    for (char c : text) {
+        switch (c) {
+            case '\\': out += "\\\\"; break;
+            case '\t': out += "\\t"; break;
+            case '\r': out += "\\r"; break;
+            case '\n': out += "\\n"; break;
+            default:
+                if (IsControlByte(c)) {
+                    const auto b = static_cast<unsigned char>(c);
+                    out += "\\x";
+                    out.push_back(kHex[b >> 4]);
+                    out.push_back(kHex[b & 0xf]);
+                } else {
+                    out.push_back(c);
+                }
+        }
+    }
+}
+
+// "EditN TEXT" after a text command; TEXT may be absent.
+Action TextAction(std::string_view rest, const Window& window, bool escaped) {
+    const auto blank = rest.find(' ');
+    Action action;
+    action.kind = Action::Kind::Text;
+    action.control = Control(rest.substr(0, blank), ControlKind::Edit, window);
+    if (blank != std::string_view::npos) {
+        const std::string_view text = rest.substr(blank + 1);
+        action.text = escaped ? Unescape(text) : std::string(text);
+    }
+    return action;
+}
+
+}  // namespace
+
+Action ParseAction(std::string_view line, const Window& window) {
+    Action action;
+    if (line.starts_with('#')) {
+        action.kind = Action::Kind::Comment;
+        return action;
+    }
+    if (!line.starts_with(':')) {
+        action.kind = Action::Kind::Entry;
+        action.text = std::string(line);
+        return action;
+    }
+    if (line.starts_with(kClick)) {
+        action.kind = Action::Kind::Click;
+        action.control = Control(line.substr(kClick.size()), ControlKind::Button, window);
+        return action;
+    }
+    if (line.starts_with(kCheck)) {
+        const std::string_view rest = line.substr(kCheck.size());
+        const auto blank = rest.find(' ');
+        if (blank == std::string_view::npos) throw ScriptError(":check braucht 'on' oder 'off'");
+        action.kind = Action::Kind::Check;
+        action.control = Control(rest.substr(0, blank), ControlKind::CheckBox, window);
+        const std::string_view state = rest.substr(blank + 1);
+        if (state != "on" && state != "off") {
+            throw ScriptError(":check braucht 'on' oder 'off', nicht '" + std::string(state) + "'");
+        }
+        action.checked = state == "on";
+        return action;
+    }
+    if (line.starts_with(kText) || line == ":text") {
+        return TextAction(line.size() > kText.size() ? line.substr(kText.size()) : std::string_view{}, window, false);
+    }
+    if (line.starts_with(kEscapedText) || line == ":etext") {
+        return TextAction(line.size() > kEscapedText.size() ? line.substr(kEscapedText.size()) : std::string_view{},
+                          window, true);
+    }
+    if (line.starts_with(kEscapedEntry) || line == ":entry") {
+        action.kind = Action::Kind::Entry;
+        if (line.size() > kEscapedEntry.size()) action.text = Unescape(line.substr(kEscapedEntry.size()));
+        return action;
+    }
+    const std::string_view word = line.substr(0, line.find(' '));
+    throw ScriptError("unbekannter Befehl '" + std::string(word) + "'");
+}
+
+std::string FormatAction(const Action& action) {
+    std::string line;
+    switch (action.kind) {
+        case Action::Kind::Comment: line = "#"; break;
+        case Action::Kind::Click: line = std::string(kClick) + ControlName(action.control); break;
+        case Action::Kind::Check:
+            line = std::string(kCheck) + ControlName(action.control) + (action.checked ? " on" : " off");
+            break;
+        case Action::Kind::Text:
+            if (HasControlByte(action.text)) {
+                line = std::string(kEscapedText) + ControlName(action.control) + ' ';
+                AppendEscaped(line, action.text);
+            } else {
+                line = std::string(kText) + ControlName(action.control) + ' ' + action.text;
+            }
+            break;
+        case Action::Kind::Entry:
+            if (action.text.starts_with(':') || action.text.starts_with('#') || HasControlByte(action.text)) {
+                line = std::string(kEscapedEntry);
+                AppendEscaped(line, action.text);
+            } else {
+                line = action.text;
+            }
+            break;
+    }
+    return line;
+}
+
+void Apply(TableApp& app, const Action& action) {
+    switch (action.kind) {
+        case Action::Kind::Comment: break;
+        case Action::Kind::Click: app.Click(action.control); break;
+        case Action::Kind::Check: app.SetChecked(action.control, action.checked); break;
+        case Action::Kind::Text: app.SetText(action.control, action.text); break;
+        case Action::Kind::Entry:
+            app.Focus(controls::kEntry);
+            app.SetText(controls::kEntry, action.text);
+            app.KeyPress(controls::kEntry, kEnterKey);
+            break;
+    }
+}
+
+}  // namespace tovelmark::session
