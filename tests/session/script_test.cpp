@@ -99,7 +99,8 @@ TEST(FormatAction, EveryActionReadsBackAsItself) {
 
 TEST(ParseAction, RejectsBadEscapes) {
     const Window window(MainWindowDesign());
-    for (const char* line : {":entry 5\\", ":entry \\x4", ":entry \\xg0", ":entry \\q", ":etext Edit2 \\", ":etext Label5 x"}) {
+    for (const char* line :
+         {":entry 5\\", ":entry \\x4", ":entry \\xg0", ":entry \\q", ":etext Edit2 \\", ":etext Label5 x"}) {
         EXPECT_THROW(ParseAction(line, window), ScriptError) << line;
     }
 }

@@ -1,0 +1,235 @@
+#include "session/session.h"
+
+#include <algorithm>
+#include <cassert>
+#include <chrono>
+#include <utility>
+
+#include "core/controls.h"
+#include "platform/int32.h"
+
+namespace tovelmark::session {
+
+namespace {
+
+std::string Trimmed(std::string_view text) {
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos) return {};
+    return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
+}
+
+}  // namespace
+
+Session::Session(DateText date_text, Reporter report)
+    : date_text_(std::move(date_text)), report_(std::move(report)), app_(MakeApp()) {}
+
+Session::~Session() = default;
+
+std::unique_ptr<TableApp> Session::MakeApp() {
+    return std::make_unique<TableApp>(date_text_, [this](const std::string& message) {
+        error_raised_ = true;
+        if (!quiet_ && report_) report_(message);
+    });
+}
+
+void Session::Activate() { app_->Activate(); }
+
+void Session::Focus(ControlId control) { app_->Focus(control); }
+
+void Session::EditText(ControlId edit, std::string_view text) {
+    const Control* c = app_->window().Find(edit);
+    if (!c || edit.kind != ControlKind::Edit) return;
+    const bool known = std::any_of(edited_.begin(), edited_.end(), [edit](const auto& e) { return e.first == edit; });
+    if (!known) edited_.emplace_back(edit, c->text);
+    app_->SetText(edit, text);
+}
+
+void Session::Enter() { Run({Action{Action::Kind::Entry, {}, false, app_->window().Text(controls::kEntry)}}); }
+
+void Session::Click(ControlId button) {
+    if (!app_->window().Find(button)) return;
+    Run({Action{Action::Kind::Click, button, false, {}}});
+}
+
+void Session::SetChecked(ControlId box, bool checked) {
+    if (box.kind != ControlKind::CheckBox || !app_->window().Find(box)) return;
+    Run({Action{Action::Kind::Check, box, checked, {}}});
+}
+
+void Session::FlushTexts(std::vector<Action>& batch) {
+    const bool entry_first = !batch.empty() && batch.front().kind == Action::Kind::Entry;
+    std::vector<Action> texts;
+    for (const auto& [edit, before] : edited_) {
+        const std::string& now = app_->window().Text(edit);
+        if (now == before || (edit == controls::kEntry && entry_first)) continue;
+        texts.push_back(Action{Action::Kind::Text, edit, false, now});
+    }
+    edited_.clear();
+    batch.insert(batch.begin(), texts.begin(), texts.end());
+}
+
+void Session::Run(std::vector<Action> batch) {
+    FlushTexts(batch);
+    if (batch.empty()) return;
+    redo_.clear();
+    const std::size_t first_new = coups_.size();
+    Write(RunStep(batch));
+    Notify({false, first_new});
+}
+
+bool Session::RunOne(const Action& action) {
+    app_->Activate();
+    const std::int32_t coups_before = app_->state().CoupCount;
+    error_raised_ = false;
+    Apply(*app_, action);
+    // A coup that ran to its end counted itself; a reset sets the count to 0 instead.
+    return !error_raised_ && app_->state().CoupCount == WrapAdd(coups_before, 1);
+}
+
+std::string Session::RunStep(const std::vector<Action>& batch) {
+    StepMark mark{actions_.size(), action_bytes_, coups_.size(), {}};
+    bool counts = false;
+    std::string lines;
+    for (const Action& action : batch) {
+        if (action.kind == Action::Kind::Comment) continue;
+        const bool coup = RunOne(action);
+        if (coup) coups_.push_back(ReadCoupRow(*app_));
+        counts = counts || coup || action.kind != Action::Kind::Entry;
+        const std::size_t before = lines.size();
+        lines += FormatAction(action);
+        lines += '\n';
+        line_bytes_.push_back(static_cast<std::uint32_t>(lines.size() - before));
+        action_bytes_ += lines.size() - before;
+        actions_.push_back(action);
+    }
+    if (actions_.size() > mark.action && (counts || steps_.empty())) {
+        mark.name = StepName(mark.action, actions_.size());
+        steps_.push_back(std::move(mark));
+    }
+    return lines;
+}
+
+void Session::Load(const std::vector<Action>& actions) {
+    edited_.clear();
+    redo_.clear();
+    const std::size_t first_new = coups_.size();
+    quiet_ = true;
+    std::string lines;
+    for (const Action& action : actions) lines += RunStep({action});
+    quiet_ = false;
+    Write(lines);
+    Notify({false, first_new});
+}
+
+void Session::Undo() {
+    if (steps_.empty()) return;
+    StepMark mark = std::move(steps_.back());
+    steps_.pop_back();
+    redo_.push_back(
+        {{actions_.begin() + static_cast<std::ptrdiff_t>(mark.action), actions_.end()}, std::move(mark.name)});
+    actions_.resize(mark.action);
+    line_bytes_.resize(mark.action);
+    action_bytes_ = mark.bytes;
+    coups_.resize(mark.coup);
+    WithJournal([&](Journal& j) { j.Truncate(j.header_bytes() + mark.bytes); });
+    Rebuild();
+    Notify({true, coups_.size()});
+}
+
+void Session::Redo() {
+    if (redo_.empty()) return;
+    const std::vector<Action> batch = std::move(redo_.back().batch);
+    redo_.pop_back();
+    bool rebuilt = false;
+    if (!edited_.empty()) {  // typed but unconfirmed text must not reach the redone step
+        edited_.clear();
+        Rebuild();
+        rebuilt = true;
+    }
+    const std::size_t first_new = coups_.size();
+    Write(RunStep(batch));
+    Notify({rebuilt, first_new});
+}
+
+void Session::Rebuild() {
+    edited_.clear();
+    app_ = MakeApp();
+    quiet_ = true;
+    app_->Activate();
+    for (const Action& action : actions_) RunOne(action);
+    quiet_ = false;
+    ++generation_;
+}
+
+std::string Session::StepName(std::size_t first_action, std::size_t end_action) const {
+    std::size_t settings = 0;
+    std::string name;
+    for (std::size_t i = first_action; i < end_action; ++i) {
+        const Action& a = actions_[i];
+        switch (a.kind) {
+            case Action::Kind::Entry:
+                if (name.empty()) name = "Zahl " + Trimmed(a.text);
+                break;
+            case Action::Kind::Click:
+            case Action::Kind::Check:
+                if (name.empty() || settings > 0) name = Trimmed(app_->window().Text(a.control));
+                ++settings;
+                break;
+            case Action::Kind::Text:
+                ++settings;
+                if (name.empty()) name = "Eingabe in " + ControlName(a.control);
+                break;
+            case Action::Kind::Comment: break;
+        }
+    }
+    return settings > 1 ? "Einstellungen" : name;
+}
+
+std::string Session::UndoName() const { return steps_.empty() ? std::string() : steps_.back().name; }
+
+std::string Session::RedoName() const { return redo_.empty() ? std::string() : redo_.back().name; }
+
+std::string Session::Script() const {
+    std::string script = "# tovelmark " TOVELMARK_VERSION " Sitzung\n";
+    for (const Action& action : actions_) {
+        script += FormatAction(action);
+        script += '\n';
+    }
+    return script;
+}
+
+void Session::SetJournalFactory(JournalFactory factory) { journal_factory_ = std::move(factory); }
+
+void Session::SetJournal(std::unique_ptr<Journal> journal) {
+    journal_ = std::move(journal);
+    journal_factory_ = nullptr;
+    assert(!journal_ || journal_->size() == journal_->header_bytes() + action_bytes_);
+}
+
+void Session::WithJournal(const std::function<void(Journal&)>& write) {
+    try {
+        if (!journal_ && journal_factory_) journal_ = std::exchange(journal_factory_, nullptr)();
+        if (journal_) write(*journal_);
+    } catch (const JournalError& error) {
+        journal_error_ = error.what();
+        journal_.reset();
+        journal_factory_ = nullptr;
+    }
+}
+
+void Session::Write(const std::string& lines) {
+    if (lines.empty()) return;
+    WithJournal([&](Journal& j) { j.Append(lines); });
+}
+
+void Session::End() {
+    if (journal_) WithJournal([](Journal& j) { j.End(std::chrono::system_clock::now()); });
+    journal_.reset();
+    journal_factory_ = nullptr;
+}
+
+void Session::Notify(const Change& change) {
+    if (listener_) listener_(change);
+}
+
+}  // namespace tovelmark::session

@@ -1,0 +1,132 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/table_app.h"
+#include "session/coup_row.h"
+#include "session/journal.h"
+#include "session/script.h"
+
+namespace tovelmark::session {
+
+// What changed after a call: the rows from `first_new_coup` on are new; when `rebuilt`, the
+// table was played anew (undo), rows beyond coups().size() are gone and every control may differ.
+struct Change {
+    bool rebuilt = false;
+    std::size_t first_new_coup = 0;
+};
+
+// One table's session: the window's state is always the replay of the session's actions.
+// A front end hands every user action to the session, which runs it on the table, journals it
+// and keeps the steps for undo and redo.
+//
+// A step is one batch of actions that ran a coup, a click, a change of a switch or of a field;
+// an entry that ran no coup or raised an error belongs to the step before it (or starts the
+// first). Undo cuts the actions back to before the last step and plays the rest anew on a fresh
+// window; redo runs the undone batch again. Text typed into a field is no action until the next
+// action, before which it is recorded as a :text action (the entry field's only when that action
+// is no entry, whose line carries it).
+class Session {
+public:
+    using Reporter = TableApp::Reporter;
+    using Listener = std::function<void(const Change&)>;
+    using JournalFactory = std::function<std::unique_ptr<Journal>()>;
+
+    Session(DateText date_text, Reporter report);
+    ~Session();
+
+    const TableApp& app() const { return *app_; }
+    const std::vector<Action>& actions() const { return actions_; }
+    const std::vector<CoupRow>& coups() const { return coups_; }
+    // Increases whenever app() is replaced by a window played anew.
+    std::uint64_t generation() const { return generation_; }
+
+    // The window became active: start-up on the first call.
+    void Activate();
+
+    // The user's actions.
+    void Enter();  // Enter in the entry field: confirms what it holds
+    void Click(ControlId button);
+    void SetChecked(ControlId box, bool checked);
+    void Focus(ControlId control);
+    void EditText(ControlId edit, std::string_view text);  // typed, not yet an action
+    // Several actions as one step (a dialog's settings); nothing for an empty batch.
+    void Run(std::vector<Action> batch);
+    // Plays actions as if the user had done them one by one, without reporting their errors
+    // and journaling them in one write: an opened file or a resumed journal.
+    void Load(const std::vector<Action>& actions);
+
+    bool CanUndo() const { return !steps_.empty(); }
+    bool CanRedo() const { return !redo_.empty(); }
+    // What the step to undo or redo was, for a menu entry ("Zahl 17", "Reset").
+    std::string UndoName() const;
+    std::string RedoName() const;
+    void Undo();
+    void Redo();
+
+    // The actions as a script, with a comment header naming the program.
+    std::string Script() const;
+
+    // Journaling: from the first action on, a journal made by `factory` (lazily, so a session
+    // without actions leaves no file); or an open journal that already holds every action.
+    void SetJournalFactory(JournalFactory factory);
+    void SetJournal(std::unique_ptr<Journal> journal);
+    const Journal* journal() const { return journal_.get(); }
+    // Set when the journal could not be written; journaling stops then, the table goes on.
+    const std::optional<std::string>& journal_error() const { return journal_error_; }
+    // A clean close: the end line.
+    void End();
+
+    void SetListener(Listener listener) { listener_ = std::move(listener); }
+
+private:
+    struct StepMark {
+        std::size_t action = 0;   // index of its first action
+        std::uint64_t bytes = 0;  // journal bytes of the actions before it
+        std::size_t coup = 0;     // rows before it
+        std::string name;         // for the menu
+    };
+    struct Undone {
+        std::vector<Action> batch;
+        std::string name;
+    };
+
+    std::unique_ptr<TableApp> MakeApp();
+    void FlushTexts(std::vector<Action>& batch);
+    // Runs one action; true when it ran a coup.
+    bool RunOne(const Action& action);
+    // Runs a batch as one step; returns the journal lines it added.
+    std::string RunStep(const std::vector<Action>& batch);
+    void Write(const std::string& lines);
+    void WithJournal(const std::function<void(Journal&)>& write);
+    void Rebuild();
+    void Notify(const Change& change);
+    std::string StepName(std::size_t first_action, std::size_t end_action) const;
+
+    DateText date_text_;
+    Reporter report_;
+    Listener listener_;
+    bool quiet_ = false;         // while playing: errors are not reported
+    bool error_raised_ = false;  // by the action running now
+    std::unique_ptr<TableApp> app_;
+    std::vector<Action> actions_;
+    std::vector<std::uint32_t> line_bytes_;  // journal bytes of each action's line
+    std::uint64_t action_bytes_ = 0;         // their sum
+    std::vector<CoupRow> coups_;
+    std::vector<StepMark> steps_;
+    std::vector<Undone> redo_;
+    // Fields the user typed into since the last action, with the text they had before.
+    std::vector<std::pair<ControlId, std::string>> edited_;
+    std::uint64_t generation_ = 0;
+    JournalFactory journal_factory_;
+    std::unique_ptr<Journal> journal_;
+    std::optional<std::string> journal_error_;
+};
+
+}  // namespace tovelmark::session

@@ -1,0 +1,261 @@
+#include "session/session.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include <unistd.h>
+
+#include "app/main_window.h"
+#include "core/controls.h"
+#include "support/random_user.h"
+#include "support/table_print.h"
+
+namespace tovelmark::session {
+namespace {
+
+using testing::TablePrint;
+
+DateText Today() {
+    return [] { return std::string("15.12.2026"); };
+}
+
+// The reference: a fresh window, started, with the actions applied one after the other.
+std::string ReplayPrint(const std::vector<Action>& actions) {
+    TableApp app(Today(), nullptr);
+    app.Activate();
+    for (const Action& a : actions) Apply(app, a);
+    return TablePrint(app);
+}
+
+std::string FileText(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class TempFolder {
+public:
+    TempFolder() {
+        path_ = std::filesystem::temp_directory_path() /
+                ("tovelmark-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
+        std::filesystem::remove_all(path_);
+    }
+    ~TempFolder() { std::filesystem::remove_all(path_); }
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    static inline int counter_ = 0;
+    std::filesystem::path path_;
+};
+
+void Spin(Session& s, const char* text) {
+    s.EditText(controls::kEntry, text);
+    s.Enter();
+}
+
+TEST(Session, EveryStateIsTheReplayOfItsActionsAndTheJournalHoldsExactlyThem) {
+    TempFolder folder;
+    std::vector<std::string> errors;
+    Session s(Today(), [&errors](const std::string& m) { errors.push_back(m); });
+    s.SetJournalFactory([&folder] { return Journal::Create(folder.path(), std::chrono::system_clock::now()); });
+    s.Activate();
+    std::mt19937 rng(20261215);
+    for (int i = 0; i < 600; ++i) {
+        if (!testing::RandomUserStep(s, rng)) continue;
+        ASSERT_EQ(TablePrint(s.app()), ReplayPrint(s.actions())) << "after user step " << i;
+        if (s.journal()) {
+            const std::string text = FileText(s.journal()->path());
+            ASSERT_EQ(text.substr(s.journal()->header_bytes()), s.Script().substr(s.Script().find('\n') + 1))
+                << "after user step " << i;
+            const JournalFile file = ReadJournal(s.journal()->path(), s.app().window());
+            ASSERT_EQ(file.actions, s.actions());
+            ASSERT_TRUE(file.appendable);
+        }
+    }
+    EXPECT_FALSE(errors.empty());  // the mistyped entries were reported, and only as they happened
+    EXPECT_EQ(s.journal_error(), std::nullopt);
+}
+
+TEST(Session, UndoAndRedoGoStepByStep) {
+    Session s(Today(), nullptr);
+    s.Activate();
+    const std::string start = TablePrint(s.app());
+    EXPECT_FALSE(s.CanUndo());
+
+    Spin(s, "17");
+    const std::string after17 = TablePrint(s.app());
+    Spin(s, "5");
+    Spin(s, "5a");  // rejected: goes with the spin before it
+    Spin(s, "40");
+    const std::string after5 = TablePrint(s.app());
+    EXPECT_EQ(s.UndoName(), "Zahl 5");
+
+    s.Undo();
+    EXPECT_EQ(TablePrint(s.app()), after17);
+    EXPECT_EQ(s.actions().size(), 1u);
+    EXPECT_EQ(s.RedoName(), "Zahl 5");
+    s.Redo();
+    EXPECT_EQ(TablePrint(s.app()), after5);
+    EXPECT_EQ(s.actions().size(), 4u);
+
+    s.Undo();
+    s.Undo();
+    EXPECT_EQ(TablePrint(s.app()), start);
+    EXPECT_FALSE(s.CanUndo());
+    Spin(s, "8");  // a new action drops what could be redone
+    EXPECT_FALSE(s.CanRedo());
+}
+
+TEST(Session, TypedTextBecomesAnActionBeforeTheNextOne) {
+    Session s(Today(), nullptr);
+    s.Activate();
+    s.EditText(controls::kStopValue, "1200");
+    s.EditText(controls::kStopValue, "1100");
+    EXPECT_TRUE(s.actions().empty());  // typing is no action
+    Spin(s, "17");
+    ASSERT_EQ(s.actions().size(), 2u);
+    EXPECT_EQ(FormatAction(s.actions()[0]), ":text Edit41 1100");
+    EXPECT_EQ(FormatAction(s.actions()[1]), "17");
+
+    s.EditText(controls::kEntry, "12");  // typed, then a click instead of Enter
+    s.Click(Button(1));
+    EXPECT_EQ(FormatAction(s.actions()[2]), ":text Edit1 12");
+
+    s.EditText(controls::kStopValue, "1300");
+    s.Undo();  // unconfirmed text goes with the undo
+    EXPECT_EQ(s.app().window().Text(controls::kStopValue), "1100");
+}
+
+TEST(Session, FirstRejectedEntriesAreAStepOfTheirOwn) {
+    Session s(Today(), nullptr);
+    s.Activate();
+    const std::string start = TablePrint(s.app());
+    Spin(s, "-3");
+    EXPECT_TRUE(s.CanUndo());
+    s.Undo();
+    EXPECT_EQ(TablePrint(s.app()), start);
+}
+
+TEST(Session, UndoOfVordergrundTakesTheWindowOffTheTop) {
+    Session s(Today(), nullptr);
+    s.Activate();
+    s.Click(Button(2));
+    EXPECT_TRUE(s.app().window().stay_on_top());
+    EXPECT_EQ(s.UndoName(), "Vordergrund");
+    const std::uint64_t generation = s.generation();
+    s.Undo();
+    EXPECT_FALSE(s.app().window().stay_on_top());
+    EXPECT_GT(s.generation(), generation);
+}
+
+TEST(Session, ASettingsBatchIsOneStep) {
+    Session s(Today(), nullptr);
+    s.Activate();
+    s.Run({Action{Action::Kind::Text, controls::kGameStartField, false, "3"},
+           Action{Action::Kind::Check, controls::kGateGreaterSwitch, true, {}}});
+    EXPECT_EQ(s.UndoName(), "Einstellungen");
+    s.Undo();
+    EXPECT_FALSE(s.CanUndo());
+    EXPECT_EQ(s.app().window().Text(controls::kGameStartField),
+              Session(Today(), nullptr).app().window().Text(controls::kGameStartField));
+}
+
+TEST(Session, LoadPlaysQuietlyAndResumesAJournal) {
+    TempFolder folder;
+    std::string first_print;
+    std::filesystem::path path;
+    {
+        Session s(Today(), nullptr);
+        s.SetJournalFactory([&folder] { return Journal::Create(folder.path(), std::chrono::system_clock::now()); });
+        s.Activate();
+        for (const char* n : {"17", "5", "x", "8", "23"}) Spin(s, n);
+        s.Undo();
+        first_print = TablePrint(s.app());
+        path = s.journal()->path();
+    }  // gone without an end line, as in a crash
+
+    ASSERT_EQ(NewestJournal(folder.path()), path);
+    int reports = 0;
+    Session resumed(Today(), [&reports](const std::string&) { ++reports; });
+    const JournalFile file = ReadJournal(path, resumed.app().window());
+    EXPECT_FALSE(file.ended);
+    EXPECT_TRUE(file.appendable);
+    EXPECT_NE(file.started, "");
+    resumed.Activate();
+    resumed.Load(file.actions);
+    EXPECT_EQ(reports, 0);  // "x" raised its error in the first life
+    EXPECT_EQ(TablePrint(resumed.app()), first_print);
+    resumed.SetJournal(Journal::Open(path, file.header_bytes));
+    Spin(resumed, "0");
+    resumed.Undo();  // the undo of a resumed session cuts the same file
+    resumed.Undo();
+    resumed.End();
+    const JournalFile closed = ReadJournal(path, resumed.app().window());
+    EXPECT_TRUE(closed.ended);
+    EXPECT_EQ(closed.actions, resumed.actions());
+    EXPECT_EQ(ReplayPrint(closed.actions), TablePrint(resumed.app()));
+}
+
+TEST(Journal, DamagedFilesKeepTheirValidPart) {
+    const Window window(MainWindowDesign());
+    const std::string header = "# tovelmark 0.1.0 Sitzung\n# begonnen 15.12.2026 06:30:12\n";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::size_t actions;
+        bool torn;
+        const char* damage;  // "" when none
+    };
+    const Case cases[] = {
+        {"whole", header + "17\n:click Button1\n# beendet 15.12.2026 07:00:00\n", 2, false, ""},
+        {"torn last line", header + "17\n5\n:click Butt", 2, true, ""},
+        {"zeros after a power cut", header + "17\n" + std::string(20, '\0'), 1, true, ""},
+        {"zeros with a line end", header + "17\n" + std::string(5, '\0') + "\n5\n", 1, false,
+         "Zeile 4: Steuerzeichen in der Zeile"},
+        {"no action", header + "17\n:click Button99\n5\n", 1, false, "Zeile 4: unbekanntes Steuerelement 'Button99'"},
+        {"not as written", header + "17\r\n", 0, false, "Zeile 3: Steuerzeichen in der Zeile"},
+        {"empty", "", 0, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const JournalFile f = ParseJournal(c.bytes, window);
+        EXPECT_EQ(f.actions.size(), c.actions);
+        EXPECT_EQ(f.torn_line_dropped, c.torn);
+        EXPECT_EQ(f.damage.value_or(""), c.damage);
+        EXPECT_EQ(f.appendable, !*c.damage && std::string_view(c.name) != "whole");
+    }
+    EXPECT_THROW(ReadJournal("/nonexistent/journal.txt", window), JournalError);
+}
+
+TEST(Journal, OneWriterPerFile) {
+    TempFolder folder;
+    const auto now = std::chrono::system_clock::now();
+    std::unique_ptr<Journal> first = Journal::Create(folder.path(), now);
+    std::unique_ptr<Journal> second = Journal::Create(folder.path(), now);  // same second: a name of its own
+    EXPECT_NE(first->path(), second->path());
+    EXPECT_EQ(NewestJournal(folder.path()), second->path());
+    EXPECT_THROW(Journal::Open(first->path(), first->header_bytes()), JournalError);
+    const std::filesystem::path path = first->path();
+    first.reset();
+    EXPECT_NO_THROW(Journal::Open(path, 0));
+}
+
+TEST(Session, AJournalThatCannotBeWrittenStopsJournalingNotTheTable) {
+    Session s(Today(), nullptr);
+    s.SetJournalFactory(
+        [] { return Journal::Create("/proc/tovelmark-cannot-be-here", std::chrono::system_clock::now()); });
+    s.Activate();
+    Spin(s, "17");
+    EXPECT_TRUE(s.journal_error().has_value());
+    EXPECT_EQ(s.app().state().CoupCount, 1);
+    Spin(s, "5");
+    EXPECT_EQ(s.app().state().CoupCount, 2);
+}
+
+}  // namespace
+}  // namespace tovelmark::session
