@@ -1,12 +1,17 @@
 // tovelmark: the desktop program.
 #include <QApplication>
+#include <QStandardPaths>
 
-#include "desktop/main_view.h"
+#include "desktop/tables.h"
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tovelmark"));
-    tovelmark::desktop::MainView view(&tovelmark::desktop::MainView::TodayInSystemLocale);
-    view.show();
+    // $XDG_DATA_HOME/tovelmark/sessions, ~/.local/share/tovelmark/sessions by default.
+    const std::filesystem::path sessions =
+        std::filesystem::path(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation).toStdString()) /
+        "tovelmark" / "sessions";
+    tovelmark::desktop::Tables tables(sessions, &tovelmark::desktop::MainView::TodayInSystemLocale);
+    tables.Start();
     return QApplication::exec();
 }

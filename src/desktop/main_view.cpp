@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QDate>
 #include <QEvent>
 #include <QFrame>
@@ -9,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -108,12 +111,21 @@ std::string MainView::TodayInSystemLocale() {
 
 MainView::MainView(DateText date_text, ErrorPresenter present_error, QWidget* parent)
     : QWidget(parent),
-      app_(std::move(date_text), [this](const std::string& message) { pending_error_ = ToQString(message); }),
+      session_(std::make_unique<session::Session>(
+          std::move(date_text), [this](const std::string& message) { pending_error_ = ToQString(message); })),
       present_error_(std::move(present_error)) {
     if (!present_error_) {
         present_error_ = [](QWidget* owner, const QString& message) { MakeErrorBox(owner, message)->exec(); };
     }
-    const Window& w = app_.window();
+    session_->SetListener([this](const session::Change& change) {
+        if (!change_) {
+            change_ = change;
+        } else {
+            change_->rebuilt = change_->rebuilt || change.rebuilt;
+            change_->first_new_coup = std::min(change_->first_new_coup, change.first_new_coup);
+        }
+    });
+    const Window& w = app().window();
     setWindowTitle(ToQString(w.caption()));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
@@ -125,7 +137,7 @@ MainView::MainView(DateText date_text, ErrorPresenter present_error, QWidget* pa
         if (refreshing_ || !now) return;
         for (const Mirror& m : mirrors_) {
             if (m.widget == now) {
-                app_.Focus(m.id);
+                session_->Focus(m.id);
                 return;
             }
         }
@@ -137,11 +149,12 @@ MainView::MainView(DateText date_text, ErrorPresenter present_error, QWidget* pa
 // focus signal, which fires as they go, must no longer reach it.
 MainView::~MainView() {
     disconnect(focus_connection_);
+    session_->End();
     qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
 }
 
 void MainView::Build() {
-    const Window& w = app_.window();
+    const Window& w = app().window();
     mirror_of_control_.assign(w.controls().size(), -1);
     for (std::size_t i = 0; i < w.controls().size(); ++i) {
         const Control& c = w.controls()[i];
@@ -168,45 +181,95 @@ void MainView::Connect(const Mirror& m) {
     const ControlId id = m.id;
     if (auto* edit = qobject_cast<QLineEdit*>(m.widget)) {
         connect(edit, &QLineEdit::textEdited, this,
-                [this, id](const QString& text) { app_.SetText(id, text.toStdString()); });
-        if (id == controls::kEntry) edit->installEventFilter(this);
+                [this, id](const QString& text) { session_->EditText(id, text.toStdString()); });
+        edit->installEventFilter(this);
     } else if (auto* button = qobject_cast<QPushButton*>(m.widget)) {
         connect(button, &QPushButton::clicked, this, [this, id] {
-            app_.Click(id);
+            session_->Click(id);
             AfterEvent();
         });
     } else if (auto* box = qobject_cast<QCheckBox*>(m.widget)) {
         connect(box, &QCheckBox::clicked, this, [this, id](bool checked) {
-            app_.SetChecked(id, checked);
+            session_->SetChecked(id, checked);
             AfterEvent();
         });
     }
 }
 
 QWidget* MainView::WidgetOf(ControlId id) const {
-    const Control* c = app_.window().Find(id);
+    const Control* c = app().window().Find(id);
     if (!c) return nullptr;
-    const std::int16_t m = mirror_of_control_[app_.window().IndexOf(*c)];
+    const std::int16_t m = mirror_of_control_[app().window().IndexOf(*c)];
     return m < 0 ? nullptr : mirrors_[static_cast<std::size_t>(m)].widget.data();
 }
 
 bool MainView::event(QEvent* e) {
     if (e->type() == QEvent::WindowActivate) {
-        app_.Activate();
+        session_->Activate();
         AfterEvent();
+    }
+    if (e->type() == QEvent::ContextMenu) {
+        ShowContextMenu(static_cast<QContextMenuEvent*>(e)->globalPos());
+        return true;
     }
     return QWidget::event(e);
 }
 
 bool MainView::eventFilter(QObject* watched, QEvent* e) {
-    if (e->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(e)->key();
-        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && app_.KeyPress(controls::kEntry, kEnterKey)) {
-            AfterEvent();
-            return true;
+    const bool entry = watched == WidgetOf(controls::kEntry);
+    switch (e->type()) {
+        case QEvent::KeyPress: {
+            const int key = static_cast<QKeyEvent*>(e)->key();
+            if (entry && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+                session_->Enter();
+                AfterEvent();
+                return true;
+            }
+            break;
         }
+        case QEvent::ShortcutOverride: {
+            // The fields' own undo and redo would take the keys of the session's.
+            const auto* key = static_cast<QKeyEvent*>(e);
+            if (key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo) ||
+                (key->modifiers() == Qt::ControlModifier && key->key() == Qt::Key_Y)) {
+                e->ignore();
+                return true;
+            }
+            break;
+        }
+        case QEvent::ContextMenu:  // the window's menu, in the fields too
+            ShowContextMenu(static_cast<QContextMenuEvent*>(e)->globalPos());
+            return true;
+        default: break;
     }
     return QWidget::eventFilter(watched, e);
+}
+
+void MainView::ShowContextMenu(const QPoint& global) {
+    if (context_menu_) context_menu_->exec(global);
+}
+
+void MainView::closeEvent(QCloseEvent* e) {
+    EndSession();
+    QWidget::closeEvent(e);
+}
+
+void MainView::EndSession() { session_->End(); }
+
+void MainView::Undo() {
+    session_->Undo();
+    AfterEvent();
+}
+
+void MainView::Redo() {
+    session_->Redo();
+    AfterEvent();
+}
+
+void MainView::SessionChanged() { AfterEvent(); }
+
+void MainView::AddObserver(std::function<void(const session::Change&)> observer) {
+    observers_.push_back(std::move(observer));
 }
 
 void MainView::showEvent(QShowEvent* e) {
@@ -218,19 +281,34 @@ void MainView::showEvent(QShowEvent* e) {
 
 void MainView::AfterEvent() {
     Refresh();
+    if (const std::optional<session::Change> change = std::exchange(change_, std::nullopt)) {
+        for (const auto& observer : observers_) observer(*change);
+    }
     if (pending_error_) {
         const QString message = *std::exchange(pending_error_, std::nullopt);
         present_error_(this, message);
+        // The next keystroke replaces the text that could not be read.
+        if (auto* entry = qobject_cast<QLineEdit*>(WidgetOf(controls::kEntry)); entry && entry->hasFocus()) {
+            entry->selectAll();
+        }
+    }
+    if (session_->journal_error() && !journal_error_shown_) {
+        journal_error_shown_ = true;
+        present_error_(this, ToQString(*session_->journal_error() +
+                                       ". Die Sitzung wird ab jetzt nicht mehr gesichert; der Tisch läuft weiter."));
     }
 }
 
 void MainView::Refresh() {
-    const Window& w = app_.window();
+    const Window& w = app().window();
     refreshing_ = true;
+    // A window played anew (undo) counts its revisions from the start: draw every control.
+    const bool all = drawn_generation_ != session_->generation();
+    drawn_generation_ = session_->generation();
     for (std::size_t i = 0; i < w.controls().size(); ++i) {
         const Control& c = w.controls()[i];
         const std::int16_t m = mirror_of_control_[i];
-        if (m < 0 || c.changed_at <= drawn_revision_) continue;
+        if (m < 0 || (!all && c.changed_at <= drawn_revision_)) continue;
         QWidget* widget = mirrors_[static_cast<std::size_t>(m)].widget;
         const QString text = ToQString(c.text);
         if (auto* label = qobject_cast<QLabel*>(widget)) {
@@ -243,7 +321,7 @@ void MainView::Refresh() {
         SetForeground(widget, c.font_colour);
         widget->setVisible(c.visible);
     }
-    if (w.stay_on_top() && !on_top_) ApplyStayOnTop();
+    if (w.stay_on_top() != on_top_) ApplyStayOnTop(w.stay_on_top());
     if (QWidget* focus = WidgetOf(w.focus()); focus && focus != QApplication::focusWidget() && isVisible()) {
         focus->setFocus(Qt::OtherFocusReason);
     }
@@ -251,10 +329,10 @@ void MainView::Refresh() {
     refreshing_ = false;
 }
 
-void MainView::ApplyStayOnTop() {
-    on_top_ = true;
+void MainView::ApplyStayOnTop(bool on) {
+    on_top_ = on;
     const QPoint place = pos();
-    setWindowFlag(Qt::WindowStaysOnTopHint, true);  // re-creates the native window, hidden
+    setWindowFlag(Qt::WindowStaysOnTopHint, on);  // re-creates the native window, hidden
     move(place);
     show();
     activateWindow();

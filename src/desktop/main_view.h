@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "app/table_app.h"
+#include "session/session.h"
 
 class QMessageBox;
+class QMenu;
 
 namespace tovelmark::desktop {
 
@@ -19,9 +21,9 @@ namespace tovelmark::desktop {
 std::unique_ptr<QMessageBox> MakeErrorBox(QWidget* parent, const QString& message);
 
 // The main window on the desktop. It draws the visible controls of the window model, one widget
-// per control named after it, forwards the user's keys, clicks, checks and texts to the event
-// boundary, and after every event mirrors what the model changed. It holds no state of the table
-// and decides nothing.
+// per control named after it, forwards the user's keys, clicks, checks and texts to its session,
+// and after every event mirrors what the model changed. It holds no state of the table and
+// decides nothing. Right click anywhere opens the context menu given by SetContextMenu.
 class MainView : public QWidget {
 public:
     // Shows a conversion error to the user; the default opens MakeErrorBox modally.
@@ -30,7 +32,22 @@ public:
     explicit MainView(DateText date_text, ErrorPresenter present_error = {}, QWidget* parent = nullptr);
     ~MainView() override;
 
-    const TableApp& app() const { return app_; }
+    const TableApp& app() const { return session_->app(); }
+    session::Session& session() { return *session_; }
+    const session::Session& session() const { return *session_; }
+
+    // Undo and redo the session's last step and show the result.
+    void Undo();
+    void Redo();
+    // Mirrors the session after a change made from outside the view (a file played into it).
+    void SessionChanged();
+
+    // Called after every change of the session, with what changed (the menu, the chart).
+    void AddObserver(std::function<void(const session::Change&)> observer);
+    // The menu shown on a right click anywhere in the window; the view does not own it.
+    void SetContextMenu(QMenu* menu) { context_menu_ = menu; }
+    // Ends the session cleanly (its journal's end line); the window closes as usual.
+    void EndSession();
 
     // The short date of today in the system locale, as the desktop shows it.
     static std::string TodayInSystemLocale();
@@ -39,6 +56,7 @@ protected:
     bool event(QEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
     void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
 
 private:
     struct Mirror {
@@ -51,13 +69,19 @@ private:
     // Mirrors the model's changes since the last call, then shows a pending error.
     void AfterEvent();
     void Refresh();
-    void ApplyStayOnTop();
+    void ApplyStayOnTop(bool on);
+    void ShowContextMenu(const QPoint& global);
     QWidget* WidgetOf(ControlId id) const;
 
     QMetaObject::Connection focus_connection_;
     std::optional<QString> pending_error_;
-    TableApp app_;
+    std::unique_ptr<session::Session> session_;
     ErrorPresenter present_error_;
+    std::vector<std::function<void(const session::Change&)>> observers_;
+    std::optional<session::Change> change_;  // since the last refresh, merged
+    QMenu* context_menu_ = nullptr;
+    std::uint64_t drawn_generation_ = 0;
+    bool journal_error_shown_ = false;
     std::vector<Mirror> mirrors_;
     std::vector<std::int16_t> mirror_of_control_;  // control index -> mirror index, or -1
     std::uint64_t drawn_revision_ = 0;

@@ -135,6 +135,11 @@ std::unique_ptr<Journal> Journal::Open(const std::filesystem::path& path, std::u
     return std::unique_ptr<Journal>(new Journal(path, fd, static_cast<std::uint64_t>(info.st_size), header_bytes));
 }
 
+void Journal::Resume(std::uint64_t header_bytes, std::uint64_t valid_bytes) {
+    if (size_ != valid_bytes) Truncate(valid_bytes);
+    header_bytes_ = header_bytes;
+}
+
 void Journal::Append(std::string_view lines) {
     WriteAll(fd_, lines, path_);
     size_ += lines.size();

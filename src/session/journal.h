@@ -46,6 +46,9 @@ public:
     std::uint64_t header_bytes() const { return header_bytes_; }
     std::uint64_t size() const { return size_; }
 
+    // Goes on after a journal read back: the torn rest after `valid_bytes` is cut off and the
+    // actions start after `header_bytes`.
+    void Resume(std::uint64_t header_bytes, std::uint64_t valid_bytes);
     // Appends whole lines (each ending in "\n") and forces them to disk.
     void Append(std::string_view lines);
     // Cuts the file back to `size` bytes and forces that to disk.

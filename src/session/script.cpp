@@ -156,6 +156,25 @@ Action ParseAction(std::string_view line, const Window& window) {
     throw ScriptError("unbekannter Befehl '" + std::string(word) + "'");
 }
 
+std::vector<Action> ParseScript(std::string_view bytes, const Window& window) {
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    if (bytes.starts_with(kByteOrderMark)) bytes.remove_prefix(kByteOrderMark.size());
+    std::vector<Action> actions;
+    for (std::int64_t number = 1; !bytes.empty(); ++number) {
+        const std::size_t end = bytes.find('\n');
+        std::string_view line = bytes.substr(0, end);
+        bytes.remove_prefix(end == std::string_view::npos ? bytes.size() : end + 1);
+        if (line.ends_with('\r')) line.remove_suffix(1);
+        try {
+            Action action = ParseAction(line, window);
+            if (action.kind != Action::Kind::Comment) actions.push_back(std::move(action));
+        } catch (const ScriptError& e) {
+            throw ScriptError("Zeile " + std::to_string(number) + ": " + e.what());
+        }
+    }
+    return actions;
+}
+
 std::string FormatAction(const Action& action) {
     std::string line;
     switch (action.kind) {

@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/table_app.h"
 #include "platform/window.h"
@@ -36,6 +37,11 @@ public:
 // line starting with "#" is a comment; every other line is an entry typed into Edit1 and
 // confirmed with Enter.
 Action ParseAction(std::string_view line, const Window& window);
+
+// A whole script: a UTF-8 byte order mark at the start is dropped, "\r\n" counts as a line end,
+// the last line counts without one, comments are skipped. Throws ScriptError "Zeile N: reason"
+// for the first bad line.
+std::vector<Action> ParseScript(std::string_view bytes, const Window& window);
 
 // The line that ParseAction reads back as `action` (comments excepted): the plain form where it
 // can carry the text, the escaped one where it cannot (an entry that starts with ":" or "#", a

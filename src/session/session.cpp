@@ -203,6 +203,14 @@ void Session::SetJournalFactory(JournalFactory factory) { journal_factory_ = std
 void Session::SetJournal(std::unique_ptr<Journal> journal) {
     journal_ = std::move(journal);
     journal_factory_ = nullptr;
+    if (journal_ && journal_->size() == journal_->header_bytes() && action_bytes_ > 0) {
+        std::string lines;
+        for (const Action& action : actions_) {
+            lines += FormatAction(action);
+            lines += '\n';
+        }
+        Write(lines);
+    }
     assert(!journal_ || journal_->size() == journal_->header_bytes() + action_bytes_);
 }
 

@@ -74,7 +74,8 @@ public:
     std::string Script() const;
 
     // Journaling: from the first action on, a journal made by `factory` (lazily, so a session
-    // without actions leaves no file); or an open journal that already holds every action.
+    // without actions leaves no file); or an open journal that already holds every action, or
+    // a new one, which is given every action at once.
     void SetJournalFactory(JournalFactory factory);
     void SetJournal(std::unique_ptr<Journal> journal);
     const Journal* journal() const { return journal_.get(); }

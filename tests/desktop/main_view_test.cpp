@@ -137,8 +137,8 @@ private slots:
         Type(QStringLiteral("5a"));
         QCOMPARE(errors_, QStringList{QStringLiteral("'5a' ist kein gültiger Integerwert.")});
         QCOMPARE(Find<QLineEdit>("Edit1")->text(), QStringLiteral("5a"));
-        QTest::keyClick(Find("Edit1"), Qt::Key_Backspace);
-        QTest::keyClick(Find("Edit1"), Qt::Key_Return);
+        QCOMPARE(Find<QLineEdit>("Edit1")->selectedText(), QStringLiteral("5a"));  // the next key replaces it
+        Type(QStringLiteral("5"));
         QCOMPARE(LabelText("Label56"), QStringLiteral("1"));
 
         const std::unique_ptr<QMessageBox> box = MakeErrorBox(view_.get(), errors_.front());
