@@ -118,6 +118,7 @@ void Tables::Resume(MainView*& view, const std::filesystem::path& path) {
     }
     if (file.ended || (file.actions.empty() && !file.damage)) return;
 
+    view->session().SetJournalFactory(nullptr);  // the actions are in the file already
     view->session().Load(file.actions);
     QString question;
     if (file.damage) {

@@ -1,0 +1,231 @@
+#include "desktop/tables.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+#include "session/journal.h"
+
+namespace tovelmark::desktop {
+
+// The windows with their sessions as a user meets them: shortcuts, the context menu, the
+// question after a crash, and opening and saving through the injected dialogs.
+class TablesTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<Tables> tables_;
+    QStringList errors_;
+    QStringList questions_;
+    bool answer_ = true;
+    QString file_to_open_;
+    QString file_to_save_;
+
+    std::filesystem::path Folder() const { return std::filesystem::path(dir_->path().toStdString()) / "sessions"; }
+
+    std::unique_ptr<Tables> MakeTables() {
+        Presenters p;
+        p.error = [this](QWidget*, const QString& m) { errors_.append(m); };
+        p.ask = [this](QWidget*, const QString& q) {
+            questions_.append(q);
+            return answer_;
+        };
+        p.open_file = [this](QWidget*, const QString&, const QString&) { return file_to_open_; };
+        p.save_file = [this](QWidget*, const QString&, const QString&, const QString&) { return file_to_save_; };
+        return std::make_unique<Tables>(
+            Folder(), [] { return std::string("15.12.2026"); }, p);
+    }
+
+    static void Type(MainView* view, const QString& text) {
+        auto* edit1 = view->findChild<QLineEdit*>(QStringLiteral("Edit1"));
+        edit1->setFocus();
+        QTest::keyClicks(edit1, text);
+        QTest::keyClick(edit1, Qt::Key_Return);
+    }
+    static QString Label(MainView* view, const char* name) {
+        return view->findChild<QLabel*>(QString::fromLatin1(name))->text();
+    }
+    static QAction* Entry(MainView* view, const char* name) {
+        QAction* action = view->findChild<QAction*>(QString::fromLatin1(name));
+        if (action && !view->findChild<QMenu*>(QStringLiteral("TableMenu"))->actions().contains(action)) return nullptr;
+        return action;
+    }
+    MainView* StartActive() {
+        MainView* view = tables_->Start();
+        view->activateWindow();
+        if (!QTest::qWaitForWindowActive(view)) return nullptr;
+        return view;
+    }
+
+private slots:
+    void init() {
+        dir_ = std::make_unique<QTemporaryDir>();
+        errors_.clear();
+        questions_.clear();
+        answer_ = true;
+        tables_ = MakeTables();
+    }
+    void cleanup() {
+        tables_.reset();
+        dir_.reset();
+    }
+
+    void undoAndRedoByKeysInTheEntryField() {
+        MainView* view = StartActive();
+        QVERIFY(view);
+        QVERIFY(!Entry(view, "undo")->isEnabled());
+        for (const char* spin : {"17", "5", "8"}) Type(view, QString::fromLatin1(spin));
+        QCOMPARE(Label(view, "Label56"), QStringLiteral("3"));
+        QCOMPARE(Entry(view, "undo")->text(), QStringLiteral("Rückgängig: Zahl 8\tStrg+Z"));
+
+        auto* edit1 = view->findChild<QLineEdit*>(QStringLiteral("Edit1"));
+        QTest::keyClick(edit1, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(Label(view, "Label56"), QStringLiteral("2"));
+        QCOMPARE(Label(view, "Label38"), QStringLiteral("5"));
+        QVERIFY(Entry(view, "redo")->isEnabled());
+        QTest::keyClick(edit1, Qt::Key_Y, Qt::ControlModifier);
+        QCOMPARE(Label(view, "Label38"), QStringLiteral("8"));
+        QTest::keyClick(edit1, Qt::Key_Z, Qt::ControlModifier);
+        QTest::keyClick(edit1, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(Label(view, "Label56"), QStringLiteral("3"));
+        QVERIFY(!Entry(view, "redo")->isEnabled());
+    }
+
+    void undoOfVordergrundTakesTheWindowOffTheTop() {
+        MainView* view = StartActive();
+        QVERIFY(view);
+        QTest::mouseClick(view->findChild<QWidget*>(QStringLiteral("Button2")), Qt::LeftButton);
+        QVERIFY(view->windowFlags() & Qt::WindowStaysOnTopHint);
+        Entry(view, "undo")->trigger();
+        QVERIFY(!(view->windowFlags() & Qt::WindowStaysOnTopHint));
+        QVERIFY(view->isVisible());
+    }
+
+    void aCrashedSessionIsOfferedAndGoesOnInTheSameFile() {
+        MainView* view = StartActive();
+        QVERIFY(view);
+        for (const char* spin : {"17", "5", "5a", "8"}) Type(view, QString::fromLatin1(spin));
+        QVERIFY(questions_.isEmpty());  // a clean start asks nothing
+        errors_.clear();
+        const QString column = Label(view, "Label38") + Label(view, "Label39") + Label(view, "Label40");
+        const std::filesystem::path journal = view->session().journal()->path();
+
+        // A crash: the window's journal is never ended; its lock goes with the process.
+        view->session().SetJournal(nullptr);
+        tables_.reset();
+        tables_ = MakeTables();
+        MainView* resumed = StartActive();
+        QVERIFY(resumed);
+        QCOMPARE(questions_.size(), 1);
+        QVERIFY2(questions_[0].startsWith(QStringLiteral("Die letzte Sitzung wurde nicht beendet (3 Coups, begonnen ")),
+                 qPrintable(questions_[0]));
+        QVERIFY(questions_[0].endsWith(QStringLiteral("). Fortsetzen?")));
+        QVERIFY(errors_.isEmpty());  // "5a" is not reported again
+        QCOMPARE(Label(resumed, "Label38") + Label(resumed, "Label39") + Label(resumed, "Label40"), column);
+        QCOMPARE(resumed->session().journal()->path(), journal);
+        const auto files =
+            std::distance(std::filesystem::directory_iterator(Folder()), std::filesystem::directory_iterator());
+        QCOMPARE(files, 1);  // no second journal of the same actions
+        Type(resumed, QStringLiteral("23"));
+        resumed->close();  // a clean close: the end line
+
+        const session::JournalFile file = session::ReadJournal(journal, resumed->app().window());
+        QVERIFY(file.ended);
+        QCOMPARE(file.actions.size(), std::size_t{5});
+        tables_ = MakeTables();
+        questions_.clear();
+        QVERIFY(StartActive());
+        QVERIFY2(questions_.isEmpty(),
+                 qPrintable(questions_.join(QLatin1Char('|'))));  // ended sessions are not offered
+    }
+
+    void neinStartsAFreshSessionAndKeepsTheOldFile() {
+        MainView* view = StartActive();
+        QVERIFY(view);
+        Type(view, QStringLiteral("17"));
+        const std::filesystem::path journal = view->session().journal()->path();
+        view->session().SetJournal(nullptr);
+        tables_ = MakeTables();
+        answer_ = false;
+        MainView* fresh = StartActive();
+        QVERIFY(fresh);
+        QCOMPARE(questions_.size(), 1);
+        QCOMPARE(Label(fresh, "Label56"), QStringLiteral("0"));
+        QVERIFY(std::filesystem::exists(journal));
+    }
+
+    void openPlaysAFileIntoANewWindowAndABadOneOpensNothing() {
+        MainView* view = StartActive();
+        QVERIFY(view);
+        Type(view, QStringLiteral("17"));
+
+        file_to_open_ = dir_->filePath(QStringLiteral("bad.txt"));
+        QFile bad(file_to_open_);
+        QVERIFY(bad.open(QIODevice::WriteOnly));
+        bad.write("17\n5\n:click Button99\n");
+        bad.close();
+        QCOMPARE(tables_->Open(view), nullptr);
+        QCOMPARE(errors_.size(), 1);
+        QVERIFY2(errors_[0].contains(QStringLiteral("Zeile 3: unbekanntes Steuerelement 'Button99'")),
+                 qPrintable(errors_[0]));
+        QCOMPARE(tables_->windows().size(), std::size_t{1});
+        QCOMPARE(Label(view, "Label56"), QStringLiteral("1"));
+
+        file_to_open_ = dir_->filePath(QStringLiteral("permanence.txt"));
+        QFile good(file_to_open_);
+        QVERIFY(good.open(QIODevice::WriteOnly));
+        good.write(
+            "\xEF\xBB\xBF"
+            "17\r\n5\r\n8\r\nx\r\n23");
+        good.close();
+        MainView* opened = tables_->Open(view);
+        QVERIFY(opened);
+        QCOMPARE(tables_->windows().size(), std::size_t{2});
+        QCOMPARE(Label(opened, "Label56"), QStringLiteral("4"));
+        QCOMPARE(Label(opened, "Label38"), QStringLiteral("23"));
+        QCOMPARE(errors_.size(), 1);  // "x" plays quietly
+        QVERIFY(opened->session().journal());
+        QCOMPARE(opened->session().actions().size(), std::size_t{5});
+
+        file_to_save_ = dir_->filePath(QStringLiteral("saved.txt"));
+        QVERIFY(tables_->SaveAs(opened));
+        QFile saved(file_to_save_);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(saved.readAll().split('\n').mid(1), QByteArray("17\n5\n8\nx\n23\n").split('\n'));
+    }
+
+    void newTableHasASessionOfItsOwn() {
+        MainView* first = StartActive();
+        QVERIFY(first);
+        Type(first, QStringLiteral("17"));
+        QTest::keyClick(first->findChild<QLineEdit*>(QStringLiteral("Edit1")), Qt::Key_N, Qt::ControlModifier);
+        QCOMPARE(tables_->windows().size(), std::size_t{2});
+        MainView* second = tables_->windows().back();
+        QVERIFY(QTest::qWaitForWindowActive(second));
+        Type(second, QStringLiteral("5"));
+        QVERIFY(first->session().journal()->path() != second->session().journal()->path());
+        QCOMPARE(Label(first, "Label38"), QStringLiteral("17"));
+        QCOMPARE(Label(second, "Label38"), QStringLiteral("5"));
+    }
+};
+
+}  // namespace tovelmark::desktop
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    QApplication application(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    tovelmark::desktop::TablesTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tables_test.moc"
