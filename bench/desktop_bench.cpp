@@ -1,7 +1,9 @@
 // Start-up, memory and Enter-to-repaint of the desktop window; run on demand, not as a test.
-//   desktop_bench [--bare [--same-font]] [--spins N]
+//   desktop_bench [--bare [--same-font]] [--spins N] [--journal FOLDER] [--open FILE]
 // --bare measures a plain Qt window with the same visible widgets and no table behind it, in the
-// default font or, with --same-font, in the window's font.
+// default font or, with --same-font, in the window's font. --journal journals the session in
+// FOLDER, so that Enter to repaint includes the write and the sync. --open plays FILE into the
+// window before it is shown, as opening a session does.
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
@@ -16,11 +18,13 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "app/main_window.h"
 #include "desktop/main_view.h"
+#include "session/journal.h"
 
 namespace {
 
@@ -86,7 +90,11 @@ int main(int argc, char** argv) {
     bool bare = false;
     bool same_font = false;
     int spins = 500;
+    const char* journal = nullptr;
+    const char* open = nullptr;
     for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--journal") == 0 && i + 1 < argc) journal = argv[++i];
+        if (std::strcmp(argv[i], "--open") == 0 && i + 1 < argc) open = argv[++i];
         if (std::strcmp(argv[i], "--bare") == 0) bare = true;
         if (std::strcmp(argv[i], "--same-font") == 0) same_font = true;
         if (std::strcmp(argv[i], "--spins") == 0 && i + 1 < argc) spins = std::atoi(argv[++i]);
@@ -100,6 +108,22 @@ int main(int argc, char** argv) {
     const auto since_start = [start] {
         return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     };
+    double open_ms = -1;
+    if (auto* view = dynamic_cast<tovelmark::desktop::MainView*>(window)) {
+        if (journal) {
+            view->session().SetJournalFactory([folder = std::string(journal)] {
+                return tovelmark::session::Journal::Create(folder, std::chrono::system_clock::now());
+            });
+        }
+        if (open) {
+            const auto before = std::chrono::steady_clock::now();
+            std::ifstream in(open, std::ios::binary);
+            const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+            view->session().Load(tovelmark::session::ParseScript(bytes, view->app().window()));
+            view->SessionChanged();
+            open_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - before).count();
+        }
+    }
     const double built_ms = since_start();
     window->show();
     WaitForPaint(watch);
@@ -124,6 +148,7 @@ int main(int argc, char** argv) {
 
     std::printf("%s: built %.1f ms, first paint %.1f ms, peak memory %.1f MB", bare ? "bare window" : "tovelmark",
                 built_ms, first_paint_ms, static_cast<double>(PeakKib()) / 1024.0);
+    if (open_ms >= 0) std::printf(", file played in %.1f ms", open_ms);
     if (!repaint_us.empty()) {
         std::printf(", Enter to repaint median %.0f us, p95 %.0f us over %zu spins", repaint_us[repaint_us.size() / 2],
                     repaint_us[repaint_us.size() * 95 / 100], repaint_us.size());
