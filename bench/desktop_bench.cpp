@@ -111,15 +111,15 @@ int main(int argc, char** argv) {
     double open_ms = -1;
     if (auto* view = dynamic_cast<tovelmark::desktop::MainView*>(window)) {
         if (journal) {
-            view->session().SetJournalFactory([folder = std::string(journal)] {
-                return tovelmark::session::Journal::Create(folder, std::chrono::system_clock::now());
+            view->session().SetJournalFactory([folder = std::string(journal)](std::string_view pre) {
+                return tovelmark::session::Journal::Create(folder, std::chrono::system_clock::now(), pre);
             });
         }
         if (open) {
             const auto before = std::chrono::steady_clock::now();
             std::ifstream in(open, std::ios::binary);
             const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-            view->session().Load(tovelmark::session::ParseScript(bytes, view->app().window()));
+            view->session().Load(tovelmark::session::ParseScript(bytes, view->app().window()).actions);
             view->SessionChanged();
             open_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - before).count();
         }

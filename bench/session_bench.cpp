@@ -58,7 +58,9 @@ void BM_UndoRedoJournaled(benchmark::State& state) {
     std::filesystem::remove_all(folder);
     {
         session::Session s(Today(), nullptr);
-        s.SetJournalFactory([&folder] { return session::Journal::Create(folder, std::chrono::system_clock::now()); });
+        s.SetJournalFactory([&folder](std::string_view pre) {
+            return session::Journal::Create(folder, std::chrono::system_clock::now(), pre);
+        });
         s.Activate();
         s.Load(Evening(static_cast<std::size_t>(state.range(0))));
         for (auto _ : state) {

@@ -69,8 +69,9 @@ std::vector<MainView*> Tables::windows() const {
 MainView* Tables::MakeView(MainView* beside) {
     auto* view = new MainView(date_text_, presenters_.error);
     view->setAttribute(Qt::WA_DeleteOnClose);
-    view->session().SetJournalFactory(
-        [folder = folder_] { return session::Journal::Create(folder, std::chrono::system_clock::now()); });
+    view->session().SetJournalFactory([folder = folder_](std::string_view pre) {
+        return session::Journal::Create(folder, std::chrono::system_clock::now(), pre);
+    });
     std::vector<TableMenu::Command> commands = {
         {QStringLiteral("Neuer Tisch"),
          QStringLiteral("Strg+N"),
@@ -119,6 +120,7 @@ void Tables::Resume(MainView*& view, const std::filesystem::path& path) {
     if (file.ended || (file.actions.empty() && !file.damage)) return;
 
     view->session().SetJournalFactory(nullptr);  // the actions are in the file already
+    view->session().SetPrelude(file.prelude);
     view->session().Load(file.actions);
     QString question;
     if (file.damage) {
@@ -140,7 +142,8 @@ void Tables::Resume(MainView*& view, const std::filesystem::path& path) {
             view->session().SetJournal(std::move(journal));
         } else {  // the damaged file stays as it is; its valid part goes on in a new one
             journal.reset();
-            view->session().SetJournal(session::Journal::Create(folder_, std::chrono::system_clock::now()));
+            view->session().SetJournal(
+                session::Journal::Create(folder_, std::chrono::system_clock::now(), view->session().Preamble()));
         }
     } catch (const session::JournalError& e) {
         Report(nullptr, Text(e.what()) + QLatin1Char('.'));
@@ -165,16 +168,17 @@ MainView* Tables::Open(MainView* from) {
     }
     const QByteArray bytes = file.readAll();
     const Window window(MainWindowDesign());
-    std::vector<session::Action> actions;
+    session::Script script;
     try {
-        actions =
+        script =
             session::ParseScript(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), window);
     } catch (const session::ScriptError& e) {
         Report(from, QStringLiteral("Die Datei '%1' kann nicht geöffnet werden: %2.").arg(path, Text(e.what())));
         return nullptr;
     }
     MainView* view = MakeView(from);
-    view->session().Load(actions);
+    view->session().SetPrelude(std::move(script.prelude));
+    view->session().Load(script.actions);
     view->SessionChanged();
     view->show();
     return view;

@@ -93,7 +93,7 @@ Journal::~Journal() {
 }
 
 std::unique_ptr<Journal> Journal::Create(const std::filesystem::path& folder,
-                                         std::chrono::system_clock::time_point start) {
+                                         std::chrono::system_clock::time_point start, std::string_view preamble) {
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     if (error) {
@@ -109,8 +109,8 @@ std::unique_ptr<Journal> Journal::Create(const std::filesystem::path& folder,
         }
         std::unique_ptr<Journal> journal(new Journal(path, fd, 0, 0));
         if (!Lock(fd)) Fail("kann nicht gesperrt werden", path);
-        const std::string header =
-            std::string(kProgramLine) + std::string(kStartedPrefix) + LocalTimeText(start) + "\n";
+        const std::string header = std::string(kProgramLine) + std::string(kStartedPrefix) + LocalTimeText(start) +
+                                   "\n" + std::string(preamble);
         journal->Append(header);
         journal->header_bytes_ = header.size();
         SyncFolder(folder);
@@ -169,6 +169,7 @@ JournalFile ReadJournal(const std::filesystem::path& path, const Window& window)
 
 JournalFile ParseJournal(std::string_view bytes, const Window& window) {
     JournalFile file;
+    std::vector<std::uint64_t> ends;  // of each action's line
     bool in_header = true;
     bool canonical = true;
     std::size_t at = 0;
@@ -216,7 +217,11 @@ JournalFile ParseJournal(std::string_view bytes, const Window& window) {
         }
         file.actions.push_back(std::move(action));
         at = end + 1;
+        ends.push_back(at);
         file.valid_bytes = at;
+    }
+    if (const std::size_t taken = SplitPrelude(file.actions, file.prelude); taken > 0) {
+        file.header_bytes = ends[taken - 1];
     }
     file.appendable = canonical && !file.damage && !file.ended;
     return file;

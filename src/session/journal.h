@@ -34,15 +34,15 @@ public:
 
     // A new journal in `folder` (created if missing), named after `start` in local time
     // ("2026-12-15_06-30-12.txt", "-2" and on for a second one in the same second), with its
-    // header written and on disk.
+    // header and then `preamble` (the session's prelude) written and on disk.
     static std::unique_ptr<Journal> Create(const std::filesystem::path& folder,
-                                           std::chrono::system_clock::time_point start);
+                                           std::chrono::system_clock::time_point start, std::string_view preamble = {});
     // An existing journal, locked, for appending after `header_bytes` of comments. Throws
     // JournalError when another program holds it.
     static std::unique_ptr<Journal> Open(const std::filesystem::path& path, std::uint64_t header_bytes);
 
     const std::filesystem::path& path() const { return path_; }
-    // Bytes of the header: where the first action line starts.
+    // Bytes of the header and the prelude: where the first action line starts.
     std::uint64_t header_bytes() const { return header_bytes_; }
     std::uint64_t size() const { return size_; }
 
@@ -68,13 +68,14 @@ private:
 // What a journal file holds, read without trusting it.
 struct JournalFile {
     std::string started;          // the start as the header gives it, "" if none
+    std::vector<Action> prelude;  // settings given to the window before its start-up
     std::vector<Action> actions;  // the valid part
     bool ended = false;           // the end line of a clean close is there
     bool torn_line_dropped = false;
     // The first line that is no action, as "Zeile N: reason"; the actions before it are the
     // valid part.
     std::optional<std::string> damage;
-    std::uint64_t header_bytes = 0;  // where the first action line starts
+    std::uint64_t header_bytes = 0;  // where the first action line after the prelude starts
     // True when the file is exactly the header and the valid actions as this program writes
     // them (plus any torn last line), so that appending can go on after `valid_bytes`.
     bool appendable = false;

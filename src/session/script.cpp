@@ -11,6 +11,7 @@ constexpr std::string_view kCheck = ":check ";
 constexpr std::string_view kText = ":text ";
 constexpr std::string_view kEscapedText = ":etext ";
 constexpr std::string_view kEscapedEntry = ":entry ";
+constexpr std::string_view kStart = ":start";
 
 std::string_view KindNoun(ControlKind kind) {
     switch (kind) {
@@ -147,6 +148,10 @@ Action ParseAction(std::string_view line, const Window& window) {
         return TextAction(line.size() > kEscapedText.size() ? line.substr(kEscapedText.size()) : std::string_view{},
                           window, true);
     }
+    if (line == kStart) {
+        action.kind = Action::Kind::Start;
+        return action;
+    }
     if (line.starts_with(kEscapedEntry) || line == ":entry") {
         action.kind = Action::Kind::Entry;
         if (line.size() > kEscapedEntry.size()) action.text = Unescape(line.substr(kEscapedEntry.size()));
@@ -156,7 +161,27 @@ Action ParseAction(std::string_view line, const Window& window) {
     throw ScriptError("unbekannter Befehl '" + std::string(word) + "'");
 }
 
-std::vector<Action> ParseScript(std::string_view bytes, const Window& window) {
+std::size_t SplitPrelude(std::vector<Action>& actions, std::vector<Action>& prelude) {
+    prelude.clear();
+    for (std::size_t i = 0; i < actions.size(); ++i) {
+        const Action::Kind kind = actions[i].kind;
+        if (kind == Action::Kind::Text || kind == Action::Kind::Check) continue;
+        if (kind != Action::Kind::Start) return 0;
+        prelude.assign(actions.begin(), actions.begin() + static_cast<std::ptrdiff_t>(i));
+        actions.erase(actions.begin(), actions.begin() + static_cast<std::ptrdiff_t>(i + 1));
+        return i + 1;
+    }
+    return 0;
+}
+
+std::string PreludeLines(const std::vector<Action>& prelude) {
+    if (prelude.empty()) return {};
+    std::string lines;
+    for (const Action& a : prelude) lines += FormatAction(a) + '\n';
+    return lines + std::string(kStart) + '\n';
+}
+
+Script ParseScript(std::string_view bytes, const Window& window) {
     constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
     if (bytes.starts_with(kByteOrderMark)) bytes.remove_prefix(kByteOrderMark.size());
     std::vector<Action> actions;
@@ -172,13 +197,17 @@ std::vector<Action> ParseScript(std::string_view bytes, const Window& window) {
             throw ScriptError("Zeile " + std::to_string(number) + ": " + e.what());
         }
     }
-    return actions;
+    Script script;
+    SplitPrelude(actions, script.prelude);
+    script.actions = std::move(actions);
+    return script;
 }
 
 std::string FormatAction(const Action& action) {
     std::string line;
     switch (action.kind) {
         case Action::Kind::Comment: line = "#"; break;
+        case Action::Kind::Start: line = kStart; break;
         case Action::Kind::Click: line = std::string(kClick) + ControlName(action.control); break;
         case Action::Kind::Check:
             line = std::string(kCheck) + ControlName(action.control) + (action.checked ? " on" : " off");
@@ -206,6 +235,7 @@ std::string FormatAction(const Action& action) {
 void Apply(TableApp& app, const Action& action) {
     switch (action.kind) {
         case Action::Kind::Comment: break;
+        case Action::Kind::Start: app.Activate(); break;
         case Action::Kind::Click: app.Click(action.control); break;
         case Action::Kind::Check: app.SetChecked(action.control, action.checked); break;
         case Action::Kind::Text: app.SetText(action.control, action.text); break;

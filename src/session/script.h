@@ -13,7 +13,7 @@ namespace tovelmark::session {
 // One user action on the main window, as one line of a script. A session's journal, a saved
 // session and a replay script are all lists of these.
 struct Action {
-    enum class Kind { Comment, Click, Check, Text, Entry };
+    enum class Kind { Comment, Click, Check, Text, Entry, Start };
 
     Kind kind = Kind::Entry;
     ControlId control{};   // Click, Check, Text
@@ -30,7 +30,8 @@ public:
 };
 
 // Decodes one line (without its line end). Commands: ":click ButtonN", ":check CheckBoxN on|off",
-// ":text EditN TEXT" (TEXT verbatim after the single blank, possibly empty), ":entry TEXT" (an
+// ":text EditN TEXT" (TEXT verbatim after the single blank, possibly empty), ":start" (the window's
+// start-up, see Script), ":entry TEXT" (an
 // entry confirmed with Enter) and ":etext EditN TEXT" (like :text); in the last two TEXT is
 // escaped: "\\", "\t", "\r", "\n" and "\xHH" stand for their byte, every other byte for itself.
 // One blank between the parts, and each names a control of the right kind that `window` has. A
@@ -38,10 +39,26 @@ public:
 // confirmed with Enter.
 Action ParseAction(std::string_view line, const Window& window);
 
+// A script as a window plays it. A window starts up when it first becomes active; settings lines
+// (:text, :etext, :check) at the very start of a script that are followed by ":start" are given
+// to the window before its start-up, so that the start-up reads them: they are the prelude. In
+// any other place ":start" does nothing, as the window has started already.
+struct Script {
+    std::vector<Action> prelude;
+    std::vector<Action> actions;
+};
+
+// Moves a leading run of settings actions closed by a Start action from `actions` to the
+// prelude; returns how many actions it took, the Start included (0 when there is no prelude).
+std::size_t SplitPrelude(std::vector<Action>& actions, std::vector<Action>& prelude);
+
+// The lines of a prelude with its ":start", each ending in "\n"; empty for no prelude.
+std::string PreludeLines(const std::vector<Action>& prelude);
+
 // A whole script: a UTF-8 byte order mark at the start is dropped, "\r\n" counts as a line end,
 // the last line counts without one, comments are skipped. Throws ScriptError "Zeile N: reason"
 // for the first bad line.
-std::vector<Action> ParseScript(std::string_view bytes, const Window& window);
+Script ParseScript(std::string_view bytes, const Window& window);
 
 // The line that ParseAction reads back as `action` (comments excepted): the plain form where it
 // can carry the text, the escaped one where it cannot (an entry that starts with ":" or "#", a
@@ -49,7 +66,8 @@ std::vector<Action> ParseScript(std::string_view bytes, const Window& window);
 std::string FormatAction(const Action& action);
 
 // Runs the action on the window as the user would: an entry takes the focus to Edit1, puts the
-// text there and presses Enter; a click on a focusable control moves the focus to it first.
+// text there and presses Enter; a click on a focusable control moves the focus to it first;
+// Start activates the window.
 void Apply(TableApp& app, const Action& action);
 
 }  // namespace tovelmark::session

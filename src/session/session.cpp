@@ -32,6 +32,12 @@ std::unique_ptr<TableApp> Session::MakeApp() {
     });
 }
 
+void Session::SetPrelude(std::vector<Action> prelude) {
+    assert(actions_.empty());
+    prelude_ = std::move(prelude);
+    for (const Action& action : prelude_) Apply(*app_, action);
+}
+
 void Session::Activate() { app_->Activate(); }
 
 void Session::Focus(ControlId control) { app_->Focus(control); }
@@ -155,6 +161,7 @@ void Session::Rebuild() {
     edited_.clear();
     app_ = MakeApp();
     quiet_ = true;
+    for (const Action& action : prelude_) Apply(*app_, action);
     app_->Activate();
     for (const Action& action : actions_) RunOne(action);
     quiet_ = false;
@@ -179,7 +186,8 @@ std::string Session::StepName(std::size_t first_action, std::size_t end_action) 
                 ++settings;
                 if (name.empty()) name = "Eingabe in " + ControlName(a.control);
                 break;
-            case Action::Kind::Comment: break;
+            case Action::Kind::Comment:
+            case Action::Kind::Start: break;
         }
     }
     return settings > 1 ? "Einstellungen" : name;
@@ -190,7 +198,7 @@ std::string Session::UndoName() const { return steps_.empty() ? std::string() : 
 std::string Session::RedoName() const { return redo_.empty() ? std::string() : redo_.back().name; }
 
 std::string Session::Script() const {
-    std::string script = "# tovelmark " TOVELMARK_VERSION " Sitzung\n";
+    std::string script = "# tovelmark " TOVELMARK_VERSION " Sitzung\n" + Preamble();
     for (const Action& action : actions_) {
         script += FormatAction(action);
         script += '\n';
@@ -216,7 +224,7 @@ void Session::SetJournal(std::unique_ptr<Journal> journal) {
 
 void Session::WithJournal(const std::function<void(Journal&)>& write) {
     try {
-        if (!journal_ && journal_factory_) journal_ = std::exchange(journal_factory_, nullptr)();
+        if (!journal_ && journal_factory_) journal_ = std::exchange(journal_factory_, nullptr)(Preamble());
         if (journal_) write(*journal_);
     } catch (const JournalError& error) {
         journal_error_ = error.what();

@@ -36,7 +36,8 @@ class Session {
 public:
     using Reporter = TableApp::Reporter;
     using Listener = std::function<void(const Change&)>;
-    using JournalFactory = std::function<std::unique_ptr<Journal>()>;
+    // Makes the journal; it must begin with `preamble` after its header.
+    using JournalFactory = std::function<std::unique_ptr<Journal>(std::string_view preamble)>;
 
     Session(DateText date_text, Reporter report);
     ~Session();
@@ -46,6 +47,14 @@ public:
     const std::vector<CoupRow>& coups() const { return coups_; }
     // Increases whenever app() is replaced by a window played anew.
     std::uint64_t generation() const { return generation_; }
+
+    // Settings given to the window before its start-up (kept settings, an opened script's
+    // prelude); only before Activate and the first action. They are no step: undo never takes
+    // them back.
+    void SetPrelude(std::vector<Action> prelude);
+    const std::vector<Action>& prelude() const { return prelude_; }
+    // The prelude's lines with ":start", as the journal and a saved session begin.
+    std::string Preamble() const { return PreludeLines(prelude_); }
 
     // The window became active: start-up on the first call.
     void Activate();
@@ -116,6 +125,7 @@ private:
     bool quiet_ = false;         // while playing: errors are not reported
     bool error_raised_ = false;  // by the action running now
     std::unique_ptr<TableApp> app_;
+    std::vector<Action> prelude_;
     std::vector<Action> actions_;
     std::vector<std::uint32_t> line_bytes_;  // journal bytes of each action's line
     std::uint64_t action_bytes_ = 0;         // their sum

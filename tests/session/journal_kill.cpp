@@ -38,7 +38,9 @@ DateText Today() {
 
 [[noreturn]] void Child(const std::filesystem::path& folder, std::uint32_t seed, int ack) {
     session::Session s(Today(), nullptr);
-    s.SetJournalFactory([&folder] { return session::Journal::Create(folder, std::chrono::system_clock::now()); });
+    s.SetJournalFactory([&folder](std::string_view pre) {
+        return session::Journal::Create(folder, std::chrono::system_clock::now(), pre);
+    });
     s.Activate();
     std::mt19937 rng(seed);
     for (std::uint32_t steps = 1;; ++steps) {

@@ -23,9 +23,11 @@ DateText Today() {
     return [] { return std::string("15.12.2026"); };
 }
 
-// The reference: a fresh window, started, with the actions applied one after the other.
-std::string ReplayPrint(const std::vector<Action>& actions) {
+// The reference: a fresh window given the prelude, started, with the actions applied one after
+// the other.
+std::string ReplayPrint(const std::vector<Action>& actions, const std::vector<Action>& prelude = {}) {
     TableApp app(Today(), nullptr);
+    for (const Action& a : prelude) Apply(app, a);
     app.Activate();
     for (const Action& a : actions) Apply(app, a);
     return TablePrint(app);
@@ -62,7 +64,9 @@ TEST(Session, EveryStateIsTheReplayOfItsActionsAndTheJournalHoldsExactlyThem) {
     TempFolder folder;
     std::vector<std::string> errors;
     Session s(Today(), [&errors](const std::string& m) { errors.push_back(m); });
-    s.SetJournalFactory([&folder] { return Journal::Create(folder.path(), std::chrono::system_clock::now()); });
+    s.SetJournalFactory([&folder](std::string_view pre) {
+        return Journal::Create(folder.path(), std::chrono::system_clock::now(), pre);
+    });
     s.Activate();
     std::mt19937 rng(20261215);
     for (int i = 0; i < 600; ++i) {
@@ -171,7 +175,9 @@ TEST(Session, LoadPlaysQuietlyAndResumesAJournal) {
     std::filesystem::path path;
     {
         Session s(Today(), nullptr);
-        s.SetJournalFactory([&folder] { return Journal::Create(folder.path(), std::chrono::system_clock::now()); });
+        s.SetJournalFactory([&folder](std::string_view pre) {
+            return Journal::Create(folder.path(), std::chrono::system_clock::now(), pre);
+        });
         s.Activate();
         for (const char* n : {"17", "5", "x", "8", "23"}) Spin(s, n);
         s.Undo();
@@ -199,6 +205,64 @@ TEST(Session, LoadPlaysQuietlyAndResumesAJournal) {
     EXPECT_TRUE(closed.ended);
     EXPECT_EQ(closed.actions, resumed.actions());
     EXPECT_EQ(ReplayPrint(closed.actions), TablePrint(resumed.app()));
+}
+
+TEST(Session, APreludeReachesTheStartUpAndStaysThroughUndoAndResume) {
+    TempFolder folder;
+    const std::vector<Action> prelude = {{Action::Kind::Text, Edit(2), false, "20"},
+                                         {Action::Kind::Text, controls::kGameStartField, false, "1"},
+                                         {Action::Kind::Check, controls::kBetSleepersSwitch, true, {}}};
+    Session s(Today(), nullptr);
+    s.SetJournalFactory([&folder](std::string_view pre) {
+        return Journal::Create(folder.path(), std::chrono::system_clock::now(), pre);
+    });
+    s.SetPrelude(prelude);
+    s.Activate();
+    EXPECT_EQ(s.app().state().ExpectedSleepers[10], 20);  // read by the start-up
+    const std::string start = TablePrint(s.app());
+    for (const char* n : {"17", "5", "8"}) Spin(s, n);
+    EXPECT_EQ(TablePrint(s.app()), ReplayPrint(s.actions(), prelude));
+    const std::string before = TablePrint(s.app());
+    s.Undo();
+    s.Undo();
+    s.Undo();
+    EXPECT_FALSE(s.CanUndo());
+    EXPECT_EQ(TablePrint(s.app()), start);
+    s.Redo();
+    s.Redo();
+    s.Redo();
+
+    const std::string text = FileText(s.journal()->path());
+    EXPECT_NE(text.find("\n:text Edit2 20\n:text Edit29 1\n:check CheckBox4 on\n:start\n17\n5\n8\n"), std::string::npos)
+        << text;
+    const JournalFile file = ReadJournal(s.journal()->path(), s.app().window());
+    EXPECT_EQ(file.prelude, prelude);
+    EXPECT_EQ(file.actions, s.actions());
+    EXPECT_TRUE(file.appendable);
+    EXPECT_EQ(file.header_bytes, text.find("17\n"));
+    EXPECT_EQ(ParseScript(s.Script(), s.app().window()).prelude, prelude);
+
+    Session resumed(Today(), nullptr);
+    resumed.SetPrelude(file.prelude);
+    resumed.Load(file.actions);
+    EXPECT_EQ(TablePrint(resumed.app()), before);
+}
+
+TEST(ParseScript, APreludeIsOnlySettingsRightBeforeStart) {
+    const Window window(MainWindowDesign());
+    const Script with = ParseScript("\xEF\xBB\xBF# kept settings\r\n:text Edit29 3\r\n:start\r\n17\r\n5", window);
+    EXPECT_EQ(with.prelude.size(), 1u);
+    EXPECT_EQ(with.actions.size(), 2u);
+    const Script late = ParseScript(":text Edit29 3\n17\n:start\n", window);
+    EXPECT_TRUE(late.prelude.empty());
+    EXPECT_EQ(late.actions.size(), 3u);  // a late ":start" does nothing, the window has started
+    EXPECT_TRUE(ParseScript(":click Button1\n:start\n", window).prelude.empty());
+    try {
+        ParseScript("17\n\n:clack\n", window);
+        FAIL();
+    } catch (const ScriptError& e) {
+        EXPECT_STREQ(e.what(), "Zeile 3: unbekannter Befehl ':clack'");
+    }
 }
 
 TEST(Journal, DamagedFilesKeepTheirValidPart) {
@@ -247,8 +311,9 @@ TEST(Journal, OneWriterPerFile) {
 
 TEST(Session, AJournalThatCannotBeWrittenStopsJournalingNotTheTable) {
     Session s(Today(), nullptr);
-    s.SetJournalFactory(
-        [] { return Journal::Create("/proc/tovelmark-cannot-be-here", std::chrono::system_clock::now()); });
+    s.SetJournalFactory([](std::string_view) {
+        return Journal::Create("/proc/tovelmark-cannot-be-here", std::chrono::system_clock::now());
+    });
     s.Activate();
     Spin(s, "17");
     EXPECT_TRUE(s.journal_error().has_value());
