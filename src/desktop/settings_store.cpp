@@ -32,7 +32,7 @@ std::optional<QString> PlainText(const QVariant& value) {
 }  // namespace
 
 std::unique_ptr<QSettings> OpenSettingsStore() {
-    return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("tovelmark"),
+    return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("tovelmark"),
                                        QStringLiteral("tovelmark"));
 }
 

@@ -26,7 +26,8 @@ struct LoadedSettings {
     std::optional<QString> problem;
 };
 
-// The file of the store: QSettings::IniFormat, user scope, organisation and application "tovelmark".
+// The file of the store: the native format (an INI file on Linux), user scope, organisation and application
+// "tovelmark".
 std::unique_ptr<QSettings> OpenSettingsStore();
 
 // Reads the settings. An unreadable file, a syntax error, or any value that is no integer by the
