@@ -130,7 +130,10 @@ ChartWindow::ChartWindow(SavePathPresenter ask_path, QWidget* parent)
     table_->setObjectName(QStringLiteral("history"));
     table_->verticalHeader()->hide();
     table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 6);
+    table_->horizontalHeader()->setDefaultSectionSize(72);
     table_->horizontalHeader()->setStretchLastSection(true);
+    table_->setWordWrap(false);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
 
     tabs_ = new QTabWidget;
@@ -393,6 +396,7 @@ void ChartWindow::FitAxes() {
     y_high_ = high;
     const double margin = std::max(10.0, (static_cast<double>(high) - low) / 20.0);
     y_axis_->setRange(low - margin, high + margin);
+    y_axis_->applyNiceNumbers();
     const double left = static_cast<double>(first_);
     const double right = std::max(static_cast<double>(last_), left + static_cast<double>(kMinZoomCoups));
     x_axis_->setRange(left, right);
@@ -406,6 +410,7 @@ void ChartWindow::IncludeInYRange(std::int32_t value) {
     y_high_ = std::max(y_high_, value);
     const double margin = std::max(10.0, (static_cast<double>(y_high_) - y_low_) / 20.0);
     y_axis_->setRange(y_low_ - margin, y_high_ + margin);
+    y_axis_->applyNiceNumbers();
 }
 
 std::optional<QString> ChartWindow::SaveImage(const QString& chosen) {
