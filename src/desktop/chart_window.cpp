@@ -298,11 +298,7 @@ void ChartWindow::Append(const session::CoupRow& row) {
         if (!had_hit && b.hit != kNone) hits_->append(X(b.hit), history_->Balance(b.hit));
     }
     IncludeInYRange(v);
-    x_axis_->setRange(static_cast<double>(first_), std::max(X(index), static_cast<double>(first_ + kMinZoomCoups)));
-    const double left = x_axis_->min();
-    const double right = x_axis_->max();
-    start_line_->replace({QPointF(left, start_balance_), QPointF(right, start_balance_)});
-    if (stop_value_) stop_line_->replace({QPointF(left, *stop_value_), QPointF(right, *stop_value_)});
+    if (X(index) > x_axis_->max()) SetXRange();
 }
 
 void ChartWindow::MergePairs() {
@@ -325,6 +321,11 @@ void ChartWindow::MergePairs() {
     buckets_ = std::move(merged);
 }
 
+// The running extremes hold their value to the end of a column, so a coup that leaves them
+// unchanged moves no point.
+// A column still filling ends up to a column beyond the last coup.
+double ChartWindow::ColumnEnd(const Bucket& b) const { return X(b.first + bucket_ - 1); }
+
 void ChartWindow::PublishAll() {
     QList<QPointF> balance;
     QList<QPointF> low;
@@ -342,8 +343,8 @@ void ChartWindow::PublishAll() {
             const std::size_t a = std::min(b.low, b.high);
             const std::size_t z = std::max(b.low, b.high);
             balance.append({QPointF(X(a), history_->Balance(a)), QPointF(X(z), history_->Balance(z))});
-            low.append({QPointF(X(b.first), b.min_first), QPointF(X(b.last), b.min_last)});
-            high.append({QPointF(X(b.first), b.max_first), QPointF(X(b.last), b.max_last)});
+            low.append({QPointF(X(b.first), b.min_first), QPointF(ColumnEnd(b), b.min_last)});
+            high.append({QPointF(X(b.first), b.max_first), QPointF(ColumnEnd(b), b.max_last)});
         }
         if (b.hit != kNone) hits.append(QPointF(X(b.hit), history_->Balance(b.hit)));
     }
@@ -361,8 +362,8 @@ void ChartWindow::AppendBucketPoints(const Bucket& b) {
     } else {
         const QPointF p(X(b.first), history_->Balance(b.first));
         balance_->append({p, p});
-        run_min_->append({QPointF(X(b.first), b.min_first), QPointF(X(b.last), b.min_last)});
-        run_max_->append({QPointF(X(b.first), b.max_first), QPointF(X(b.last), b.max_last)});
+        run_min_->append({QPointF(X(b.first), b.min_first), QPointF(ColumnEnd(b), b.min_last)});
+        run_max_->append({QPointF(X(b.first), b.max_first), QPointF(ColumnEnd(b), b.max_last)});
     }
     if (b.hit != kNone) hits_->append(X(b.hit), history_->Balance(b.hit));
 }
@@ -377,8 +378,8 @@ void ChartWindow::ReplaceLastBucketPoints(const Bucket& b) {
     };
     set(balance_, end - 2, QPointF(X(a), history_->Balance(a)));
     set(balance_, end - 1, QPointF(X(z), history_->Balance(z)));
-    set(run_min_, end - 1, QPointF(X(b.last), b.min_last));
-    set(run_max_, end - 1, QPointF(X(b.last), b.max_last));
+    set(run_min_, end - 1, QPointF(ColumnEnd(b), b.min_last));
+    set(run_max_, end - 1, QPointF(ColumnEnd(b), b.max_last));
 }
 
 void ChartWindow::FitAxes() {
@@ -397,8 +398,14 @@ void ChartWindow::FitAxes() {
     const double margin = std::max(10.0, (static_cast<double>(high) - low) / 20.0);
     y_axis_->setRange(low - margin, high + margin);
     y_axis_->applyNiceNumbers();
+    SetXRange();
+}
+
+void ChartWindow::SetXRange() {
     const double left = static_cast<double>(first_);
-    const double right = std::max(static_cast<double>(last_), left + static_cast<double>(kMinZoomCoups));
+    double right = std::max(static_cast<double>(last_), left + static_cast<double>(kMinZoomCoups));
+    // While following, room for the next twentieth of the run, so a coup rarely moves the axis.
+    if (follow_) right = std::max(right, static_cast<double>(last_ + last_ / 20));
     x_axis_->setRange(left, right);
     start_line_->replace({QPointF(left, start_balance_), QPointF(right, start_balance_)});
     if (stop_value_) stop_line_->replace({QPointF(left, *stop_value_), QPointF(right, *stop_value_)});

@@ -83,6 +83,8 @@ private:
     void AppendBucketPoints(const Bucket& b);
     void ReplaceLastBucketPoints(const Bucket& b);
     void FitAxes();
+    void SetXRange();
+    double ColumnEnd(const Bucket& b) const;
     void IncludeInYRange(std::int32_t value);
     void Zoom(double x_value, int wheel_steps);
     void SaveImageAsked();

@@ -4,8 +4,10 @@
 #include <QColor>
 
 #include <array>
+#include <optional>
 
 #include "core/table_state.h"
+#include "platform/conversion.h"
 
 namespace tovelmark::desktop {
 
@@ -25,14 +27,37 @@ QString BetText(std::uint64_t bet) {
     return text.isEmpty() ? QStringLiteral("-") : text;
 }
 
+// The value of a label text that is exactly the window's decimal form of a number.
+std::optional<std::int32_t> PlainNumber(const std::string& text) {
+    if (text.empty() || text.size() > 11) return std::nullopt;
+    try {
+        const std::int32_t value = StrToInt(text);
+        DecimalBuffer buffer;
+        if (FormatDecimal(value, buffer) == text) return value;
+    } catch (const ConversionError&) {
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 HistoryModel::Stored HistoryModel::Pack(const session::CoupRow& row) {
-    auto [it, added] = game_index_.try_emplace(row.game, static_cast<std::uint32_t>(games_.size()));
-    if (added) games_.push_back(row.game);
-    return {row.coup,        row.number, row.sleepers.value_or(0),
-            row.stake,       row.win,    row.balance,
-            row.end_balance, it->second, row.bet | (row.sleepers ? kHasSleepers : 0)};
+    std::uint64_t flags = row.sleepers ? kHasSleepers : 0;
+    std::int32_t game = 0;
+    if (const auto number = PlainNumber(row.game)) {
+        game = *number;
+    } else {
+        auto [it, added] = game_index_.try_emplace(row.game, static_cast<std::uint32_t>(games_.size()));
+        if (added) games_.push_back(row.game);
+        game = static_cast<std::int32_t>(it->second);
+        flags |= kGameText;
+    }
+    return {row.coup,        row.number, row.sleepers.value_or(0), row.stake, row.win, row.balance,
+            row.end_balance, game,       row.bet | flags};
+}
+
+std::string HistoryModel::GameText(const Stored& s) const {
+    return s.bet & kGameText ? games_[static_cast<std::size_t>(s.game)] : IntToStr(s.game);
 }
 
 session::CoupRow HistoryModel::Coup(std::size_t index) const {
@@ -40,13 +65,13 @@ session::CoupRow HistoryModel::Coup(std::size_t index) const {
     session::CoupRow row;
     row.coup = s.coup;
     row.number = s.number;
-    row.game = games_[s.game];
+    row.game = GameText(s);
     if (s.bet & kHasSleepers) row.sleepers = s.sleepers;
     row.stake = s.stake;
     row.win = s.win;
     row.balance = s.balance;
     row.end_balance = s.end_balance;
-    row.bet = s.bet & ~kHasSleepers;
+    row.bet = s.bet & ~(kHasSleepers | kGameText);
     return row;
 }
 

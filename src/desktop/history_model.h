@@ -16,9 +16,9 @@ namespace tovelmark::desktop {
 // no window was evaluated or nothing is staked; Satz lists the staked numbers separated by
 // blanks). Winning coups (Gewinn > 0) have a green background.
 //
-// The rows are kept compactly (40 bytes a coup, the game texts shared), so a run of a million
-// coups costs about 40 MB. Append inserts one row at the top and TruncateTo removes rows at the
-// top; neither resets the model.
+// The rows are kept compactly (40 bytes a coup; a game label that is no plain number is kept once), so a run of a
+// million coups costs about 40 MB. Append inserts one row at the top and TruncateTo removes rows at the top; neither
+// resets the model.
 class HistoryModel : public QAbstractTableModel {
 public:
     enum Column { kCoup, kNumber, kGame, kSleepers, kStake, kWin, kBalance, kEndBalance, kBet, kColumnCount };
@@ -53,12 +53,14 @@ private:
         std::int32_t win;
         std::int32_t balance;
         std::int32_t end_balance;
-        std::uint32_t game;  // index into games_
-        std::uint64_t bet;   // bits 0 to 36: the bet; kHasSleepers: a window was evaluated
+        std::int32_t game;  // the game counter, or with kGameText its text's index in games_
+        std::uint64_t bet;  // bits 0 to 36: the bet; and the flags below
     };
     static constexpr std::uint64_t kHasSleepers = std::uint64_t{1} << 63;
+    static constexpr std::uint64_t kGameText = std::uint64_t{1} << 62;  // the game label held no plain number
 
     Stored Pack(const session::CoupRow& row);
+    std::string GameText(const Stored& s) const;
 
     std::vector<Stored> rows_;
     std::vector<std::string> games_;

@@ -141,7 +141,6 @@ private slots:
         // The running extremes end where the run's extremes are, and every marker is a hit.
         QCOMPARE(Points(w.min_series()).last().y(), -99999.0);
         QCOMPARE(Points(w.max_series()).last().y(), 99999.0);
-        QCOMPARE(Points(w.max_series()).last().x(), 20000.0);
         const QList<QPointF> hits = Points(w.hit_series());
         QVERIFY(!hits.isEmpty() && hits.size() <= 2 * kColumns);
         for (const QPointF& p : hits) QVERIFY(rows[static_cast<std::size_t>(p.x()) - 1].win > 0);
@@ -200,7 +199,7 @@ private slots:
         ChartWindow w;
         HistoryModel& model = const_cast<HistoryModel&>(w.history());
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-        session::CoupRow first{1, 17, "1", std::nullopt, 0, 0, 1000, 1000, 0};
+        session::CoupRow first{1, 17, "Zähler", std::nullopt, 0, 0, 1000, 1000, 0};
         session::CoupRow second{2, 5, "2", 36, 2, 36, 1034, 1034, (std::uint64_t{1} << 5) | (std::uint64_t{1} << 36)};
         w.Append(first);
         w.Append(second);
@@ -216,13 +215,14 @@ private slots:
             return cells;
         };
         QCOMPARE(row(0), QStringList({"2", "5", "2", "36", "2", "36", "1034", "1034", "5 36"}));
-        QCOMPARE(row(1), QStringList({"1", "17", "1", "-", "0", "0", "1000", "1000", "-"}));
+        QCOMPARE(row(1), QStringList({"1", "17", "Zähler", "-", "0", "0", "1000", "1000", "-"}));
         QVERIFY(model.index(0, 0).data(Qt::BackgroundRole).isValid());  // a hit is marked
         QVERIFY(!model.index(1, 0).data(Qt::BackgroundRole).isValid());
         QVERIFY(model.Coup(1) == second);
+        QVERIFY(model.Coup(0) == first);
 
         w.TruncateTo(1);
-        QCOMPARE(row(0), QStringList({"1", "17", "1", "-", "0", "0", "1000", "1000", "-"}));
+        QCOMPARE(row(0), QStringList({"1", "17", "Zähler", "-", "0", "0", "1000", "1000", "-"}));
         auto* tabs = w.findChild<QTabWidget*>(QStringLiteral("tabs"));
         tabs->setCurrentIndex(1);
         QCOMPARE(w.findChild<QTableView*>(QStringLiteral("history"))->model(), &model);
