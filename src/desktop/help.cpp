@@ -1,0 +1,206 @@
+#include "desktop/help.h"
+
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTextBrowser>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <array>
+#include <string>
+
+#include "core/controls.h"
+
+namespace tovelmark::desktop {
+
+namespace {
+
+const QString kColumnTip = QStringLiteral(
+    "Die letzten 13 gefallenen Zahlen, die neueste oben. Rote Zahlen stehen rot, schwarze schwarz, "
+    "die Null grün; „--“ ist ein noch leerer Platz.");
+const QString kGridTip = QStringLiteral(
+    "Der Satz für den nächsten Coup: auf jede angezeigte Zahl kommt ein Stück. Ist keine Zahl zu sehen, "
+    "wird im nächsten Coup nicht gesetzt.");
+const QString kCoupTip = QStringLiteral("Coup: die Zahl der Coups seit dem Start oder dem letzten Reset.");
+
+struct BalanceTip {
+    std::array<int, 3> labels;  // caption, value, unit
+    const char* text;
+};
+
+const std::array<BalanceTip, 6> kBalanceTips = {{
+    {{58, 62, 63}, "Anfangssaldo: der Saldo zu Beginn, 1000 Stücke."},
+    {{59, 64, 67},
+     "Einsatz Coup: so viele Stücke stehen für den nächsten Coup auf dem Tisch, eins je angezeigter Zahl."},
+    {{60, 65, 68}, "Gewinn Coup: was der letzte Coup ausgezahlt hat: 36 Stücke, wenn die gesetzte Zahl fiel, sonst 0."},
+    {{61, 66, 69}, "Saldo Neu: der Saldo nach dem letzten Coup, in Stücken."},
+    {{70, 72, 74}, "min: der niedrigste Saldo nach einem Coup seit dem Start oder dem letzten Reset."},
+    {{71, 73, 75}, "max: der höchste Saldo nach einem Coup seit dem Start oder dem letzten Reset."},
+}};
+
+bool Is(ControlId id, ControlId other) { return id == other; }
+
+bool InColumn(ControlId id) {
+    return id.kind == ControlKind::Label && id.number >= controls::ColumnCell(0).number &&
+           id.number <= controls::ColumnCell(controls::kColumnCells - 1).number;
+}
+
+// The number n whose grid cell `id` is, or -1.
+int GridNumber(ControlId id) {
+    for (int n = 0; n < kNumbers; ++n) {
+        if (controls::GridCell(n) == id) return n;
+    }
+    return -1;
+}
+
+QString Paragraphs(std::initializer_list<const char*> parts) {
+    QString html;
+    for (const char* p : parts) html += QString::fromUtf8(p);
+    return html;
+}
+
+}  // namespace
+
+QString ToolTipFor(ControlId id) {
+    if (Is(id, controls::kEntry)) {
+        return QStringLiteral(
+            "Eingabe: die gefallene Zahl (0 bis 36) eintippen und mit Enter bestätigen. Der Coup wird "
+            "abgerechnet, und das Raster zeigt den Satz für den nächsten Coup.");
+    }
+    if (Is(id, Button(1))) {
+        return QStringLiteral(
+            "Reset: beginnt neu mit 1000 Stücken und leerer Permanenz und liest die Tabelle der erwarteten "
+            "Restanten und die Spielgrenzen neu ein.");
+    }
+    if (Is(id, Button(2))) {
+        return QStringLiteral("Vordergrund: hält dieses Fenster über allen anderen Fenstern, bis das Programm endet.");
+    }
+    if (Is(id, controls::kStopSwitch)) {
+        return QStringLiteral(
+            "mit Stop bei: mit Haken beginnt ein neues Spiel, sobald der Saldo nach einem Coup über dem Wert "
+            "rechts daneben liegt: der Spielzähler springt auf 0, und die Suche nach Restanten beginnt von vorn.");
+    }
+    if (Is(id, controls::kStopValue)) {
+        return QStringLiteral(
+            "Der Stop-Wert in Stücken (ganze Zahl), zu Beginn jedes Coups gelesen. Er wirkt nur, wenn „mit Stop "
+            "bei“ angehakt ist.");
+    }
+    if (Is(id, controls::kDateLabel)) return QStringLiteral("Das heutige Datum.");
+    if (Is(id, Panel(1)) || InColumn(id)) return kColumnTip;
+    if (Is(id, Panel(2))) return kGridTip;
+    if (const int n = GridNumber(id); n >= 0) {
+        return QStringLiteral("Ein Stück auf die %1 im nächsten Coup. ").arg(n) + kGridTip;
+    }
+    if (Is(id, Panel(3)) || Is(id, Panel(6)) || Is(id, Label(55)) || Is(id, controls::kCoupCountLabel)) return kCoupTip;
+    if (Is(id, Panel(4)))
+        return QStringLiteral("Die Salden in Stücken: zu Beginn, Einsatz und Gewinn des Coups, jetzt.");
+    if (Is(id, Panel(5)))
+        return QStringLiteral("Der niedrigste und der höchste Saldo seit dem Start oder dem letzten Reset.");
+    for (const BalanceTip& tip : kBalanceTips) {
+        for (int label : tip.labels) {
+            if (Is(id, Label(label))) return QString::fromUtf8(tip.text);
+        }
+    }
+    return {};
+}
+
+void ApplyToolTips(QWidget* main_view) {
+    for (QWidget* w : main_view->findChildren<QWidget*>()) {
+        const auto id = ParseControlName(w->objectName().toStdString());
+        if (!id) continue;
+        const QString tip = ToolTipFor(*id);
+        if (!tip.isEmpty()) w->setToolTip(tip);
+    }
+}
+
+QString SessionFolder() {
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/sessions");
+}
+
+QString Version() { return QStringLiteral(TOVELMARK_VERSION); }
+
+namespace {
+
+std::unique_ptr<QDialog> TextDialog(QWidget* parent, const QString& title, const QString& object_name,
+                                    const QString& html, QSize size) {
+    auto dialog = std::make_unique<QDialog>(parent);
+    dialog->setWindowTitle(title);
+    dialog->setObjectName(object_name);
+    auto* text = new QTextBrowser;
+    text->setObjectName(QStringLiteral("text"));
+    text->setOpenExternalLinks(false);
+    text->setHtml(html);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close);
+    buttons->button(QDialogButtonBox::Close)->setText(QStringLiteral("Schließen"));
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog.get(), &QDialog::reject);
+    auto* layout = new QVBoxLayout(dialog.get());
+    layout->addWidget(text);
+    layout->addWidget(buttons);
+    dialog->resize(size);
+    return dialog;
+}
+
+}  // namespace
+
+std::unique_ptr<QDialog> MakeShortGuide(QWidget* parent) {
+    const QString html = Paragraphs({
+        "<h3>Was tovelmark tut</h3>",
+        "<p>tovelmark begleitet ein Spiel auf einfache Zahlen an einem Roulettetisch mit einer Null. Sie tippen jede "
+        "gefallene Zahl ein; das Programm führt die Permanenz, zählt in einem Fenster der letzten W Coups die Zahlen, "
+        "die nicht gefallen sind (die <i>Restanten</i>), vergleicht ihre Zahl mit einer Tabelle erwarteter Werte und "
+        "zeigt im Zahlenraster den Satz für den nächsten Coup: ein Stück auf jede angezeigte Zahl. Danach rechnet es "
+        "den Satz ab und führt die Salden.</p>",
+        "<h3>Ein Coup</h3>",
+        "<ol><li>Die gefallene Zahl (0 bis 36) ins Eingabefeld tippen und Enter drücken.</li>"
+        "<li>Der Satz des letzten Coups wird abgerechnet: ein Treffer zahlt 36 Stücke, jede gesetzte Zahl kostet "
+        "ein Stück.</li>"
+        "<li>Die Zahl kommt oben in die Spalte der letzten 13 Zahlen, der Coup-Zähler steigt.</li>"
+        "<li>Das Fenster des Spielzählers wird ausgewertet; wo die Einstellungen es verlangen, zeigt das Raster "
+        "den neuen Satz.</li>"
+        "<li>Mit „mit Stop bei“ beginnt ein neues Spiel, sobald der Saldo über dem Stop-Wert liegt.</li></ol>",
+        "<p>Eine Eingabe, die keine ganze Zahl ist, meldet einen Fehler und ändert nichts am Tisch.</p>",
+        "<h3>Die Einstellungen (Strg+,)</h3>",
+        "<ul><li><b>Erwartete Restanten</b> je Fenstergröße W = 1 bis 37: mit so vielen Restanten rechnet das "
+        "System. „Theoretische Werte“ setzt 37 · (36/37)^W, gerundet: so viele Zahlen fehlen im Mittel nach W "
+        "Coups.</li>"
+        "<li><b>Spielstart</b> und <b>Spielende</b>: der Spielzähler läuft bis Spielende und beginnt dann wieder bei "
+        "Spielstart.</li>"
+        "<li><b>gleich</b>, <b>größer als</b>, <b>kleiner als</b>: gesetzt wird, wenn die gefundenen Restanten der "
+        "Erwartung gleichen, sie übersteigen oder darunter liegen.</li>"
+        "<li><b>Restanten setzen</b> setzt die Zahlen, die im Fenster fehlen; <b>Favoriten setzen</b> die, die "
+        "gefallen sind.</li></ul>",
+        "<p>Die Tabelle und die Spielgrenzen gelten ab dem nächsten Reset, die Schalter sofort.</p>",
+        "<p><b>Wichtig:</b> Jede Zahl zahlt 36 Stücke bei 37 möglichen Zahlen. Welche Einstellung Sie auch wählen, "
+        "jeder Satz verliert auf lange Sicht im Mittel 1/37 des Einsatzes (den Vorteil der Bank, etwa 2,7 %). Keine "
+        "Einstellung ändert das; sie ändern nur, wann und wie viel gesetzt wird.</p>",
+        "<h3>Tastenkürzel</h3>",
+        "<table cellspacing='4'>"
+        "<tr><td>Strg+Z</td><td>Rückgängig</td></tr>"
+        "<tr><td>Strg+Umschalt+Z, Strg+Y</td><td>Wiederholen</td></tr>"
+        "<tr><td>Strg+Umschalt+S</td><td>Sitzung speichern unter …</td></tr>"
+        "<tr><td>Strg+O</td><td>Sitzung öffnen …</td></tr>"
+        "<tr><td>Strg+N</td><td>Neuer Tisch</td></tr>"
+        "<tr><td>Strg+G</td><td>Saldo-Verlauf</td></tr>"
+        "<tr><td>Strg+,</td><td>Einstellungen</td></tr>"
+        "<tr><td>F1</td><td>Kurzanleitung</td></tr>"
+        "</table>",
+        "<p>Alles Weitere, auch „Verlauf exportieren …“ und „Über tovelmark“, steht im Kontextmenü: ein Klick mit "
+        "der rechten Maustaste irgendwo ins Fenster.</p>",
+    });
+    return TextDialog(parent, QStringLiteral("Kurzanleitung"), QStringLiteral("shortGuide"), html, QSize(560, 620));
+}
+
+std::unique_ptr<QDialog> MakeAboutBox(QWidget* parent) {
+    const QString html = QStringLiteral(
+                             "<h3>tovelmark %1</h3>"
+                             "<p>Ein Begleiter für das Spiel auf einfache Zahlen am Roulettetisch mit einer Null.</p>"
+                             "<p>Lizenz: MIT</p>"
+                             "<p>Gespeicherte Sitzungen: <br><tt>%2</tt></p>")
+                             .arg(Version(), SessionFolder().toHtmlEscaped());
+    return TextDialog(parent, QStringLiteral("Über tovelmark"), QStringLiteral("about"), html, QSize(420, 260));
+}
+
+}  // namespace tovelmark::desktop

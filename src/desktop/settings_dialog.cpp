@@ -1,0 +1,223 @@
+#include "desktop/settings_dialog.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace tovelmark::desktop {
+
+namespace {
+
+constexpr std::array<const char*, 5> kSwitchNames = {"gateEqual", "gateGreater", "gateLess", "betSleepers",
+                                                     "betFavourites"};
+constexpr std::size_t kGates = 3;  // the first three switches; the other two choose what is staked
+constexpr int kTableColumns = 3;
+constexpr int kFieldColumn = 1;
+constexpr const char* kInvalidStyle = "QLineEdit { background: #ffd6d6; border: 1px solid #d00000; }";
+
+QString FieldObjectName(const session::TextSetting& field) {
+    if (field.window_size > 0) return QStringLiteral("expected%1").arg(field.window_size);
+    return field.field == session::TextSettings()[session::kWindowSizeCount].field ? QStringLiteral("gameStart")
+                                                                                   : QStringLiteral("gameEnd");
+}
+
+QTableWidgetItem* ReadOnlyItem(const QString& text) {
+    auto* item = new QTableWidgetItem(text);
+    item->setFlags(Qt::ItemIsEnabled);
+    item->setTextAlignment(Qt::AlignCenter);
+    return item;
+}
+
+}  // namespace
+
+SettingsDialog::SettingsDialog(const session::Settings& current, QWidget* parent) : QDialog(parent) {
+    setWindowTitle(QStringLiteral("Einstellungen"));
+    setObjectName(QStringLiteral("settingsDialog"));
+    const std::vector<session::TextSetting>& text_settings = session::TextSettings();
+    const session::Settings defaults = session::DefaultSettings();
+
+    for (std::size_t i = 0; i < text_settings.size(); ++i) {
+        auto* edit = new QLineEdit;
+        edit->setObjectName(FieldObjectName(text_settings[i]));
+        edit->setAlignment(Qt::AlignRight);
+        fields_.push_back(edit);
+        connect(edit, &QLineEdit::textChanged, this, [this, i] {
+            Validate(i);
+            UpdateProblems();
+        });
+    }
+
+    auto* table = new QTableWidget(session::kWindowSizeCount, kTableColumns);
+    table->setObjectName(QStringLiteral("expectedTable"));
+    table->setHorizontalHeaderLabels(
+        {QStringLiteral("W"), QStringLiteral("erwartete Restanten"), QStringLiteral("Standard")});
+    table->verticalHeader()->hide();
+    table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    table->horizontalHeader()->setSectionResizeMode(kFieldColumn, QHeaderView::Stretch);
+    table->setSelectionMode(QAbstractItemView::NoSelection);
+    for (int row = 0; row < session::kWindowSizeCount; ++row) {
+        const auto i = static_cast<std::size_t>(row);
+        table->setItem(row, 0, ReadOnlyItem(QString::number(row + 1)));
+        table->setCellWidget(row, kFieldColumn, fields_[i]);
+        table->setItem(row, 2, ReadOnlyItem(QString::fromStdString(defaults.expected[i])));
+    }
+    auto* table_box = new QGroupBox(QStringLiteral("Erwartete Restanten je Fenstergröße W"));
+    (new QVBoxLayout(table_box))->addWidget(table);
+
+    auto* limits_box = new QGroupBox(QStringLiteral("Spielgrenzen"));
+    auto* limits = new QFormLayout(limits_box);
+    for (std::size_t i = session::kWindowSizeCount; i < text_settings.size(); ++i) {
+        limits->addRow(QString::fromStdString(text_settings[i].name), fields_[i]);
+    }
+
+    auto* gates_box = new QGroupBox(QStringLiteral("Setzen, wenn die Restanten … den erwarteten sind"));
+    auto* gates = new QVBoxLayout(gates_box);
+    auto* bets_box = new QGroupBox(QStringLiteral("Was gesetzt wird"));
+    auto* bets = new QVBoxLayout(bets_box);
+    for (std::size_t k = 0; k < switches_.size(); ++k) {
+        switches_[k] =
+            new QCheckBox(QString::fromUtf8(session::SwitchSettings()[k].caption.data(),
+                                            static_cast<qsizetype>(session::SwitchSettings()[k].caption.size())));
+        switches_[k]->setObjectName(QString::fromLatin1(kSwitchNames[k]));
+        (k < kGates ? gates : bets)->addWidget(switches_[k]);
+    }
+
+    auto* note = new QLabel(
+        QStringLiteral("Die Tabelle und die Spielgrenzen gelten ab dem nächsten Reset, die Schalter sofort."));
+    note->setObjectName(QStringLiteral("note"));
+    note->setWordWrap(true);
+
+    auto* side = new QVBoxLayout;
+    side->addWidget(limits_box);
+    side->addWidget(gates_box);
+    side->addWidget(bets_box);
+    side->addWidget(note);
+    side->addStretch();
+
+    auto* columns = new QHBoxLayout;
+    columns->addWidget(table_box, 3);
+    columns->addLayout(side, 2);
+
+    problems_ = new QLabel;
+    problems_->setObjectName(QStringLiteral("problems"));
+    problems_->setStyleSheet(QStringLiteral("color: #c00000;"));
+    problems_->setWordWrap(true);
+    problems_->hide();
+
+    auto* buttons = new QDialogButtonBox;
+    auto* defaults_button = buttons->addButton(QStringLiteral("Standardwerte"), QDialogButtonBox::ResetRole);
+    auto* theoretical_button = buttons->addButton(QStringLiteral("Theoretische Werte"), QDialogButtonBox::ResetRole);
+    ok_ = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
+    auto* cancel = buttons->addButton(QStringLiteral("Abbrechen"), QDialogButtonBox::RejectRole);
+    apply_and_reset_ = buttons->addButton(QStringLiteral("Übernehmen und Reset"), QDialogButtonBox::ApplyRole);
+    defaults_button->setObjectName(QStringLiteral("defaults"));
+    theoretical_button->setObjectName(QStringLiteral("theoretical"));
+    theoretical_button->setToolTip(
+        QStringLiteral("Gerundet 37 · (36/37)^W: so viele Zahlen fehlen im Mittel in W Coups."));
+    ok_->setObjectName(QStringLiteral("ok"));
+    ok_->setDefault(true);
+    cancel->setObjectName(QStringLiteral("cancel"));
+    apply_and_reset_->setObjectName(QStringLiteral("applyAndReset"));
+    apply_and_reset_->setToolTip(
+        QStringLiteral("Übernimmt die Einstellungen und setzt den Tisch zurück, "
+                       "damit Tabelle und Spielgrenzen sofort gelten."));
+
+    // Only the text fields: the switches keep what the user set.
+    connect(defaults_button, &QPushButton::clicked, this, [this] {
+        session::Settings s = Wanted();
+        const session::Settings d = session::DefaultSettings();
+        s.expected = d.expected;
+        s.game_start = d.game_start;
+        s.game_end = d.game_end;
+        Show(s);
+    });
+    connect(theoretical_button, &QPushButton::clicked, this, [this] {
+        session::Settings s = Wanted();
+        s.expected = session::TheoreticalSettings().expected;
+        Show(s);
+    });
+    connect(ok_, &QPushButton::clicked, this, [this] {
+        reset_requested_ = false;
+        accept();
+    });
+    connect(apply_and_reset_, &QPushButton::clicked, this, [this] {
+        reset_requested_ = true;
+        accept();
+    });
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(columns);
+    layout->addWidget(problems_);
+    layout->addWidget(buttons);
+    resize(620, 600);
+    Show(current);
+}
+
+void SettingsDialog::Show(const session::Settings& settings) {
+    for (std::size_t i = 0; i < fields_.size(); ++i) {
+        fields_[i]->setText(QString::fromStdString(session::TextOf(settings, i)));
+        Validate(i);  // setText emits no textChanged when the text stays the same
+    }
+    for (std::size_t k = 0; k < switches_.size(); ++k) {
+        switches_[k]->setChecked(settings.*session::SwitchSettings()[k].checked);
+    }
+    UpdateProblems();
+}
+
+session::Settings SettingsDialog::Wanted() const {
+    session::Settings s;
+    for (std::size_t i = 0; i < fields_.size(); ++i) session::TextOf(s, i) = fields_[i]->text().toStdString();
+    for (std::size_t k = 0; k < switches_.size(); ++k) {
+        s.*session::SwitchSettings()[k].checked = switches_[k]->isChecked();
+    }
+    return s;
+}
+
+std::optional<SettingsChoice> SettingsDialog::Choice() const {
+    if (result() != QDialog::Accepted || !valid()) return std::nullopt;
+    return SettingsChoice{Wanted(), reset_requested_};
+}
+
+void SettingsDialog::Validate(std::size_t field) {
+    QLineEdit* edit = fields_[field];
+    const auto problem = session::IntegerProblem(edit->text().toStdString());
+    const bool was_invalid = edit->property("invalid").toBool();
+    if (was_invalid == problem.has_value()) {
+        if (problem) edit->setToolTip(QString::fromStdString(*problem));
+        return;
+    }
+    invalid_count_ += problem ? 1 : -1;
+    edit->setProperty("invalid", problem.has_value());
+    edit->setStyleSheet(problem ? QString::fromLatin1(kInvalidStyle) : QString());
+    edit->setToolTip(problem ? QString::fromStdString(*problem) : QString());
+}
+
+void SettingsDialog::UpdateProblems() {
+    QStringList lines;
+    const std::vector<session::TextSetting>& text_settings = session::TextSettings();
+    for (std::size_t i = 0; i < fields_.size() && invalid_count_ > 0; ++i) {
+        if (!fields_[i]->property("invalid").toBool()) continue;
+        lines.append(QString::fromStdString(text_settings[i].name) + QStringLiteral(": ") + fields_[i]->toolTip());
+    }
+    problems_->setText(lines.join(QLatin1Char('\n')));
+    problems_->setVisible(!lines.isEmpty());
+    ok_->setEnabled(valid());
+    apply_and_reset_->setEnabled(valid());
+}
+
+std::optional<SettingsChoice> AskSettings(const session::Settings& current, QWidget* parent) {
+    SettingsDialog dialog(current, parent);
+    dialog.exec();
+    return dialog.Choice();
+}
+
+}  // namespace tovelmark::desktop

@@ -1,0 +1,96 @@
+#include "desktop/settings_store.h"
+
+#include <array>
+
+namespace tovelmark::desktop {
+
+namespace {
+
+constexpr std::array<const char*, 5> kSwitchKeys = {"switches/gateEqual", "switches/gateGreater", "switches/gateLess",
+                                                    "switches/betSleepers", "switches/betFavourites"};
+
+QString TextKey(std::size_t i) {
+    const session::TextSetting& field = session::TextSettings()[i];
+    if (field.window_size > 0) return QStringLiteral("expected/%1").arg(field.window_size);
+    return i == session::kWindowSizeCount ? QStringLiteral("limits/gameStart") : QStringLiteral("limits/gameEnd");
+}
+
+QString Damaged(const QSettings& store, const QString& detail) {
+    return QStringLiteral(
+               "Die gespeicherten Einstellungen in '%1' sind nicht lesbar (%2). Es gelten die "
+               "Standardwerte.")
+        .arg(store.fileName(), detail);
+}
+
+// The stored value as text, or nullopt for a value QSettings did not read as one plain string
+// (a list such as "1, 2" in the file, or a serialised variant of another type).
+std::optional<QString> PlainText(const QVariant& value) {
+    if (value.typeId() != QMetaType::QString) return std::nullopt;
+    return value.toString();
+}
+
+}  // namespace
+
+std::unique_ptr<QSettings> OpenSettingsStore() {
+    return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("tovelmark"),
+                                       QStringLiteral("tovelmark"));
+}
+
+LoadedSettings LoadSettings(QSettings& store) {
+    const session::Settings defaults = session::DefaultSettings();
+    const auto fallback = [&](const QString& detail) { return LoadedSettings{defaults, Damaged(store, detail)}; };
+    store.sync();
+    switch (store.status()) {
+        case QSettings::NoError: break;
+        case QSettings::AccessError: return fallback(QStringLiteral("kein Zugriff"));
+        case QSettings::FormatError: return fallback(QStringLiteral("fehlerhaftes Format"));
+    }
+
+    session::Settings s = defaults;
+    for (std::size_t i = 0; i < session::TextSettings().size(); ++i) {
+        const QString key = TextKey(i);
+        if (!store.contains(key)) continue;
+        const std::optional<QString> text = PlainText(store.value(key));
+        if (!text) return fallback(QStringLiteral("%1: kein einzelner Wert").arg(key));
+        const std::string value = text->toStdString();
+        if (const auto problem = session::IntegerProblem(value)) {
+            return fallback(key + QStringLiteral(": ") + QString::fromStdString(*problem).chopped(1));
+        }
+        session::TextOf(s, i) = value;
+    }
+    for (std::size_t k = 0; k < kSwitchKeys.size(); ++k) {
+        const QString key = QString::fromLatin1(kSwitchKeys[k]);
+        if (!store.contains(key)) continue;
+        const std::optional<QString> text = PlainText(store.value(key));
+        if (!text || (*text != QLatin1String("true") && *text != QLatin1String("false"))) {
+            return fallback(QStringLiteral("%1: weder 'true' noch 'false'").arg(key));
+        }
+        s.*session::SwitchSettings()[k].checked = *text == QLatin1String("true");
+    }
+    return {s, std::nullopt};
+}
+
+bool SaveSettings(QSettings& store, const session::Settings& settings) {
+    const session::Settings defaults = session::DefaultSettings();
+    for (std::size_t i = 0; i < session::TextSettings().size(); ++i) {
+        const std::string& text = session::TextOf(settings, i);
+        if (text == session::TextOf(defaults, i)) {
+            store.remove(TextKey(i));
+        } else {
+            store.setValue(TextKey(i), QString::fromStdString(text));
+        }
+    }
+    for (std::size_t k = 0; k < kSwitchKeys.size(); ++k) {
+        const bool checked = settings.*session::SwitchSettings()[k].checked;
+        const QString key = QString::fromLatin1(kSwitchKeys[k]);
+        if (checked == defaults.*session::SwitchSettings()[k].checked) {
+            store.remove(key);
+        } else {
+            store.setValue(key, checked ? QStringLiteral("true") : QStringLiteral("false"));
+        }
+    }
+    store.sync();
+    return store.status() == QSettings::NoError;
+}
+
+}  // namespace tovelmark::desktop

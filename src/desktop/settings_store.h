@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QSettings>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+#include "session/settings.h"
+
+namespace tovelmark::desktop {
+
+// The user's settings across starts, in the user's configuration folder
+// (~/.config/tovelmark/tovelmark.conf on Linux). Only values that differ from the window's
+// defaults are written, so a user who never changed anything has no stored value and a later
+// change of a default reaches them.
+//
+// Keys: "expected/1" to "expected/37", "limits/gameStart", "limits/gameEnd" (texts),
+// "switches/gateEqual", "switches/gateGreater", "switches/gateLess", "switches/betSleepers",
+// "switches/betFavourites" ("true" or "false"). Other keys are ignored.
+
+struct LoadedSettings {
+    session::Settings settings;
+    // Set when the stored settings could not be used and the defaults stand in: the German
+    // message for the user, naming the file and the first unusable value.
+    std::optional<QString> problem;
+};
+
+// The file of the store: the native format (an INI file on Linux), user scope, organisation and application
+// "tovelmark".
+std::unique_ptr<QSettings> OpenSettingsStore();
+
+// Reads the settings. An unreadable file, a syntax error, or any value that is no integer by the
+// window's conversion (texts) or not "true"/"false" (switches) gives the defaults and a message;
+// nothing in the file can make this throw.
+LoadedSettings LoadSettings(QSettings& store);
+
+// Writes the settings that differ from the defaults and removes the others, then syncs. Returns
+// false, with the file as QSettings left it, when the file could not be written.
+bool SaveSettings(QSettings& store, const session::Settings& settings);
+
+}  // namespace tovelmark::desktop

@@ -1,0 +1,96 @@
+#include "desktop/settings_store.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace tovelmark::desktop {
+
+class SettingsStoreTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir dir_;
+
+    QString Path(const char* name) const { return dir_.filePath(QString::fromLatin1(name)); }
+
+    static QSettings Open(const QString& path) { return QSettings(path, QSettings::IniFormat); }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(dir_.isValid());
+        qputenv("XDG_CONFIG_HOME", dir_.path().toLocal8Bit());
+    }
+
+    void theStoreLivesInTheUsersConfigFolder() {
+        QCOMPARE(OpenSettingsStore()->fileName(), dir_.filePath(QStringLiteral("tovelmark/tovelmark.conf")));
+    }
+
+    void settingsComeBackAsSaved() {
+        session::Settings s = session::DefaultSettings();
+        s.expected[0] = " 35";
+        s.expected[36] = "$1F";
+        s.game_start = "-0x10";
+        s.game_end = "+30";
+        s.gate_equal = false;
+        s.bet_sleepers = true;
+        const QString path = Path("round-trip.conf");
+        {
+            QSettings store(path, QSettings::IniFormat);
+            QVERIFY(SaveSettings(store, s));
+        }
+        QSettings store(path, QSettings::IniFormat);
+        const LoadedSettings loaded = LoadSettings(store);
+        QVERIFY(!loaded.problem);
+        QVERIFY(loaded.settings == s);
+        QCOMPARE(store.allKeys().size(), 6);  // only what differs from the defaults
+
+        QVERIFY(SaveSettings(store, session::DefaultSettings()));
+        QVERIFY(store.allKeys().isEmpty());
+    }
+
+    void aMissingFileGivesTheDefaultsSilently() {
+        QSettings store(Path("never-written.conf"), QSettings::IniFormat);
+        const LoadedSettings loaded = LoadSettings(store);
+        QVERIFY(!loaded.problem);
+        QVERIFY(loaded.settings == session::DefaultSettings());
+    }
+
+    void aDamagedFileFallsBackToTheDefaultsWithAMessage_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("detail");
+        QTest::newRow("no integer") << QByteArray("[expected]\n5=abc\n")
+                                    << "expected/5: 'abc' ist kein gültiger Integerwert";
+        QTest::newRow("a list") << QByteArray("[limits]\ngameEnd=1, 2\n") << "limits/gameEnd: kein einzelner Wert";
+        QTest::newRow("switch neither true nor false")
+            << QByteArray("[switches]\ngateLess=vielleicht\n") << "switches/gateLess: weder 'true' noch 'false'";
+        QTest::newRow("a serialised variant")
+            << QByteArray("[expected]\n1=@Variant(\\0\\0\\0\\x2\\0\\0\\0\\x5)\n") << "expected/1: kein einzelner Wert";
+        QTest::newRow("binary garbage") << QByteArray("\x01\xff[[\n=\x80\xfe\n[expected]\n3=\x00zz\n", 24)
+                                        << "expected/3";
+    }
+
+    void aDamagedFileFallsBackToTheDefaultsWithAMessage() {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, detail);
+        const QString path = Path("damaged.conf");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(content);
+        file.write("\n[more]\n\n[switches]\nbetSleepers=true\n");  // valid, yet not taken: all or nothing
+        file.close();
+
+        QSettings store(path, QSettings::IniFormat);
+        const LoadedSettings loaded = LoadSettings(store);
+        QVERIFY(loaded.settings == session::DefaultSettings());
+        QVERIFY(loaded.problem);
+        QVERIFY2(loaded.problem->contains(detail), qPrintable(*loaded.problem));
+        QVERIFY(loaded.problem->contains(path));
+        QVERIFY(loaded.problem->endsWith(QStringLiteral("Es gelten die Standardwerte.")));
+    }
+};
+
+}  // namespace tovelmark::desktop
+
+QTEST_GUILESS_MAIN(tovelmark::desktop::SettingsStoreTest)
+#include "settings_store_test.moc"
