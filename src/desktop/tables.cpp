@@ -1,14 +1,21 @@
 #include "desktop/tables.h"
 
+#include <QDialog>
 #include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QSettings>
 
 #include <chrono>
 
 #include "app/main_window.h"
+#include "core/controls.h"
+#include "desktop/chart_window.h"
+#include "desktop/help.h"
+#include "desktop/settings_store.h"
+#include "platform/conversion.h"
 
 namespace tovelmark::desktop {
 
@@ -37,6 +44,8 @@ Presenters WithDefaults(Presenters p) {
             return QFileDialog::getOpenFileName(parent, title, QString(), filter);
         };
     }
+    if (!p.settings)
+        p.settings = [](QWidget* parent, const session::Settings& current) { return AskSettings(current, parent); };
     if (!p.save_file) {
         p.save_file = [](QWidget* parent, const QString& title, const QString& filter, const QString& name) {
             return QFileDialog::getSaveFileName(parent, title, name, filter);
@@ -45,12 +54,38 @@ Presenters WithDefaults(Presenters p) {
     return p;
 }
 
+// The stop value the chart draws: the field's number while the stop switch is on.
+std::optional<std::int32_t> StopValue(const Window& w) {
+    if (!w.Checked(controls::kStopSwitch)) return std::nullopt;
+    try {
+        return StrToInt(w.Text(controls::kStopValue));
+    } catch (const ConversionError&) {
+        return std::nullopt;
+    }
+}
+
+// Above this many new coups at once the chart takes the whole run anew.
+constexpr std::size_t kAppendAtMost = 256;
+
 }  // namespace
 
-Tables::Tables(std::filesystem::path sessions_folder, DateText date_text, Presenters presenters)
+Tables::Tables(std::filesystem::path sessions_folder, DateText date_text, Presenters presenters,
+               std::unique_ptr<QSettings> store)
     : folder_(std::move(sessions_folder)),
       date_text_(std::move(date_text)),
-      presenters_(WithDefaults(std::move(presenters))) {}
+      presenters_(WithDefaults(std::move(presenters))),
+      store_(std::move(store)),
+      kept_(session::DefaultSettings()) {
+    if (store_) {
+        LoadedSettings loaded = LoadSettings(*store_);
+        kept_ = std::move(loaded.settings);
+        store_problem_ = std::move(loaded.problem);
+    }
+}
+
+std::vector<session::Action> Tables::KeptPrelude() const {
+    return session::SettingsActions(Window(MainWindowDesign()), kept_);
+}
 
 Tables::~Tables() {
     for (const QPointer<MainView>& w : windows_) delete w.data();
@@ -72,7 +107,7 @@ MainView* Tables::MakeView(MainView* beside) {
     view->session().SetJournalFactory([folder = folder_](std::string_view pre) {
         return session::Journal::Create(folder, std::chrono::system_clock::now(), pre);
     });
-    std::vector<TableMenu::Command> commands = {
+    const std::vector<TableMenu::Command> commands = {
         {QStringLiteral("Neuer Tisch"),
          QStringLiteral("Strg+N"),
          {QKeySequence(Qt::CTRL | Qt::Key_N)},
@@ -88,36 +123,61 @@ MainView* Tables::MakeView(MainView* beside) {
          {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)},
          [this, view] { SaveAs(view); },
          QStringLiteral("saveAs")},
+        {},
+        {QStringLiteral("Saldo-Verlauf"),
+         QStringLiteral("Strg+G"),
+         {QKeySequence(Qt::CTRL | Qt::Key_G)},
+         [this, view] { ShowChart(view); },
+         QStringLiteral("chart")},
+        {QStringLiteral("Einstellungen …"),
+         QStringLiteral("Strg+,"),
+         {QKeySequence(Qt::CTRL | Qt::Key_Comma)},
+         [this, view] { EditSettings(view); },
+         QStringLiteral("settings")},
+        {},
+        {QStringLiteral("Kurzanleitung"),
+         QStringLiteral("F1"),
+         {QKeySequence(Qt::Key_F1)},
+         [view] {
+             QDialog* guide = MakeShortGuide(view).release();
+             guide->setAttribute(Qt::WA_DeleteOnClose);
+             guide->show();
+         },
+         QStringLiteral("guide")},
+        {QStringLiteral("Über tovelmark"), {}, {}, [view] { MakeAboutBox(view)->exec(); }, QStringLiteral("about")},
     };
-    for (const auto& make : extra_commands_) commands.push_back(make(view));
     new TableMenu(view, commands);
+    ApplyToolTips(view);
     if (beside) view->move(beside->pos() + QPoint(30, 30));
     windows_.emplace_back(view);
     return view;
 }
 
 MainView* Tables::Start() {
+    if (store_problem_) Report(nullptr, *std::exchange(store_problem_, std::nullopt));
     MainView* view = MakeView(nullptr);
-    if (const auto newest = session::NewestJournal(folder_)) Resume(view, *newest);
+    bool resumed = false;
+    if (const auto newest = session::NewestJournal(folder_)) resumed = Resume(view, *newest);
+    if (!resumed) view->session().SetPrelude(KeptPrelude());
     view->show();
     return view;
 }
 
-void Tables::Resume(MainView*& view, const std::filesystem::path& path) {
+bool Tables::Resume(MainView*& view, const std::filesystem::path& path) {
     std::unique_ptr<session::Journal> journal;
     try {
         journal = session::Journal::Open(path, 0);
     } catch (const session::JournalError&) {
-        return;  // another window or program goes on with it, or it is gone
+        return false;  // another window or program goes on with it, or it is gone
     }
     session::JournalFile file;
     try {
         file = session::ReadJournal(path, view->app().window());
     } catch (const session::JournalError& e) {
         Report(nullptr, Text(e.what()) + QLatin1Char('.'));
-        return;
+        return false;
     }
-    if (file.ended || (file.actions.empty() && !file.damage)) return;
+    if (file.ended || (file.actions.empty() && !file.damage)) return false;
 
     view->session().SetJournalFactory(nullptr);  // the actions are in the file already
     view->session().SetPrelude(file.prelude);
@@ -134,7 +194,7 @@ void Tables::Resume(MainView*& view, const std::filesystem::path& path) {
     if (!presenters_.ask(nullptr, question)) {
         delete view;  // a fresh window, as without the journal; the file stays as it is
         view = MakeView(nullptr);
-        return;
+        return false;
     }
     try {
         if (file.appendable) {
@@ -149,10 +209,12 @@ void Tables::Resume(MainView*& view, const std::filesystem::path& path) {
         Report(nullptr, Text(e.what()) + QLatin1Char('.'));
     }
     view->SessionChanged();
+    return true;
 }
 
 MainView* Tables::NewTable(MainView* beside) {
     MainView* view = MakeView(beside);
+    view->session().SetPrelude(KeptPrelude());
     view->show();
     return view;
 }
@@ -177,7 +239,7 @@ MainView* Tables::Open(MainView* from) {
         return nullptr;
     }
     MainView* view = MakeView(from);
-    view->session().SetPrelude(std::move(script.prelude));
+    view->session().SetPrelude(script.prelude.empty() ? KeptPrelude() : std::move(script.prelude));
     view->session().Load(script.actions);
     view->SessionChanged();
     view->show();
@@ -199,6 +261,57 @@ bool Tables::SaveAs(MainView* from) {
         return false;
     }
     return true;
+}
+
+}  // namespace tovelmark::desktop
+
+namespace tovelmark::desktop {
+
+void Tables::EditSettings(MainView* view) {
+    const std::optional<SettingsChoice> choice =
+        presenters_.settings(view, session::ReadSettings(view->app().window()));
+    if (!choice || !session::ValidateSettings(choice->settings).empty()) return;
+    std::vector<session::Action> actions = session::SettingsActions(view->app().window(), choice->settings);
+    if (choice->reset) actions.push_back({session::Action::Kind::Click, Button(1), false, {}});
+    view->session().Run(std::move(actions));
+    view->SessionChanged();
+    kept_ = choice->settings;
+    if (store_ && !SaveSettings(*store_, kept_)) {
+        Report(view,
+               QStringLiteral("Die Einstellungen können nicht in '%1' gespeichert werden.").arg(store_->fileName()));
+    }
+}
+
+ChartWindow* Tables::ShowChart(MainView* view) {
+    // ChartWindow has no meta-object of its own, so it is found by its object name.
+    auto* chart = dynamic_cast<ChartWindow*>(
+        view->findChild<QWidget*>(QStringLiteral("chartWindow"), Qt::FindDirectChildrenOnly));
+    if (!chart) {
+        chart = new ChartWindow(
+            [this](QWidget* parent) {
+                return presenters_.save_file(parent, QStringLiteral("Bild speichern"),
+                                             QStringLiteral("PNG-Bild (*.png);;SVG-Bild (*.svg)"),
+                                             QStringLiteral("saldo-verlauf.png"));
+            },
+            view);
+        chart->SetRows(view->session().coups());
+        chart->SetLines(view->app().state().StartBalance, StopValue(view->app().window()));
+        // From now on the chart follows the session: new coups are appended, undone ones cut.
+        view->AddObserver([chart = QPointer<ChartWindow>(chart), view](const session::Change& change) {
+            if (!chart) return;
+            const std::vector<session::CoupRow>& rows = view->session().coups();
+            if (rows.size() - std::min(change.first_new_coup, rows.size()) > kAppendAtMost) {
+                chart->SetRows(rows);
+            } else {
+                chart->TruncateTo(change.first_new_coup);
+                for (std::size_t i = change.first_new_coup; i < rows.size(); ++i) chart->Append(rows[i]);
+            }
+            chart->SetLines(view->app().state().StartBalance, StopValue(view->app().window()));
+        });
+    }
+    chart->show();
+    chart->raise();
+    return chart;
 }
 
 }  // namespace tovelmark::desktop

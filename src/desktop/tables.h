@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QSettings>
 #include <QString>
 
 #include <filesystem>
@@ -9,7 +10,9 @@
 #include <vector>
 
 #include "desktop/main_view.h"
+#include "desktop/settings_dialog.h"
 #include "desktop/table_menu.h"
+#include "session/settings.h"
 
 namespace tovelmark::desktop {
 
@@ -22,14 +25,24 @@ struct Presenters {
     // The path to open or to save to; empty when the user cancelled.
     std::function<QString(QWidget* parent, const QString& title, const QString& filter)> open_file;
     std::function<QString(QWidget* parent, const QString& title, const QString& filter, const QString& name)> save_file;
+    // The settings dialog; nullopt when the user cancelled.
+    std::function<std::optional<SettingsChoice>(QWidget* parent, const session::Settings& current)> settings;
 };
+
+class ChartWindow;
 
 // The program's table windows, each with its own session journaled in `sessions_folder`: the
 // first one, which offers to go on with an unfinished session, new tables, opened files, and
-// saving a session. Closing the last window ends the program, as for any Qt program.
+// saving a session; beside each its chart, the settings, the short guide. Closing the last
+// window ends the program, as for any Qt program.
+//
+// The user's kept settings (`store`, none for the defaults) are given to every new window before
+// its start-up, as its session's prelude; a resumed journal or an opened script with a prelude
+// of its own brings that instead.
 class Tables : public QObject {
 public:
-    Tables(std::filesystem::path sessions_folder, DateText date_text, Presenters presenters = {});
+    Tables(std::filesystem::path sessions_folder, DateText date_text, Presenters presenters = {},
+           std::unique_ptr<QSettings> store = nullptr);
     ~Tables() override;
 
     // The first window, shown. If the newest journal was not ended and no other program holds
@@ -42,23 +55,30 @@ public:
     MainView* Open(MainView* from);
     // Asks for a path and writes the session there as a script. True when written.
     bool SaveAs(MainView* from);
+    // "Einstellungen": the dialog over `view`; what the user chose runs as one step of its
+    // session (with a Reset when asked) and is kept for the next windows and starts.
+    void EditSettings(MainView* view);
+    // "Saldo-Verlauf" of `view`, made on first use; it follows the session from then on.
+    ChartWindow* ShowChart(MainView* view);
+    // The kept settings as the prelude of a new session: nothing when they are the defaults.
+    std::vector<session::Action> KeptPrelude() const;
 
     // The open windows, oldest first.
     std::vector<MainView*> windows() const;
 
-    // Commands that later rooms add to every window's menu after the built-in ones.
-    void AddCommand(std::function<TableMenu::Command(MainView*)> make) { extra_commands_.push_back(std::move(make)); }
-
 private:
     MainView* MakeView(MainView* beside);
-    void Resume(MainView*& view, const std::filesystem::path& path);
+    // True when the user chose to go on with the journal at `path`; `view` is then playing it.
+    bool Resume(MainView*& view, const std::filesystem::path& path);
     void Report(QWidget* parent, const QString& message) const;
 
     std::filesystem::path folder_;
     DateText date_text_;
     Presenters presenters_;
     std::vector<QPointer<MainView>> windows_;
-    std::vector<std::function<TableMenu::Command(MainView*)>> extra_commands_;
+    std::unique_ptr<QSettings> store_;
+    session::Settings kept_;
+    std::optional<QString> store_problem_;
 };
 
 }  // namespace tovelmark::desktop

@@ -11,6 +11,8 @@
 
 #include <memory>
 
+#include "desktop/chart_window.h"
+#include "desktop/history_model.h"
 #include "session/journal.h"
 
 namespace tovelmark::desktop {
@@ -28,6 +30,7 @@ private:
     bool answer_ = true;
     QString file_to_open_;
     QString file_to_save_;
+    std::optional<SettingsChoice> settings_choice_;
 
     std::filesystem::path Folder() const { return std::filesystem::path(dir_->path().toStdString()) / "sessions"; }
 
@@ -40,8 +43,10 @@ private:
         };
         p.open_file = [this](QWidget*, const QString&, const QString&) { return file_to_open_; };
         p.save_file = [this](QWidget*, const QString&, const QString&, const QString&) { return file_to_save_; };
+        p.settings = [this](QWidget*, const session::Settings&) { return settings_choice_; };
         return std::make_unique<Tables>(
-            Folder(), [] { return std::string("15.12.2026"); }, p);
+            Folder(), [] { return std::string("15.12.2026"); }, p,
+            std::make_unique<QSettings>(dir_->filePath(QStringLiteral("tovelmark.conf")), QSettings::IniFormat));
     }
 
     static void Type(MainView* view, const QString& text) {
@@ -71,6 +76,7 @@ private slots:
         errors_.clear();
         questions_.clear();
         answer_ = true;
+        settings_choice_ = std::nullopt;
         tables_ = MakeTables();
     }
     void cleanup() {
@@ -200,6 +206,52 @@ private slots:
         QFile saved(file_to_save_);
         QVERIFY(saved.open(QIODevice::ReadOnly));
         QCOMPARE(saved.readAll().split('\n').mid(1), QByteArray("17\n5\n8\nx\n23\n").split('\n'));
+    }
+
+    void settingsAreOneStepAndKeptForTheNextWindows() {
+        MainView* view = StartActive();
+        QVERIFY(view);
+        Type(view, QStringLiteral("17"));
+        session::Settings wanted = session::DefaultSettings();
+        wanted.game_start = "1";
+        wanted.bet_sleepers = true;
+        wanted.bet_favourites = false;
+        settings_choice_ = SettingsChoice{wanted, true};
+        tables_->EditSettings(view);
+        QCOMPARE(Label(view, "Label56"), QStringLiteral("0"));  // "Übernehmen und Reset"
+        QCOMPARE(view->session().UndoName(), std::string("Einstellungen"));
+        QCOMPARE(session::ReadSettings(view->app().window()), wanted);
+        Entry(view, "undo")->trigger();
+        QCOMPARE(Label(view, "Label56"), QStringLiteral("1"));
+        QCOMPARE(session::ReadSettings(view->app().window()), session::DefaultSettings());
+
+        // Kept: the next window starts with them, and so does the next start of the program.
+        MainView* next = tables_->NewTable(view);
+        QCOMPARE(session::ReadSettings(next->app().window()), wanted);
+        QVERIFY(!next->session().prelude().empty());
+        QVERIFY(QTest::qWaitForWindowActive(next));
+        QCOMPARE(next->app().state().GameStart, 1);  // read by the start-up
+        tables_ = MakeTables();
+        MainView* restarted = tables_->NewTable();
+        QCOMPARE(session::ReadSettings(restarted->app().window()), wanted);
+    }
+
+    void theChartFollowsCoupsAndUndo() {
+        MainView* view = StartActive();
+        QVERIFY(view);
+        for (const char* spin : {"17", "5", "8", "x"}) Type(view, QString::fromLatin1(spin));
+        ChartWindow* chart = tables_->ShowChart(view);
+        QVERIFY(chart->isVisible());
+        QCOMPARE(chart->history().size(), std::size_t{3});
+        Type(view, QStringLiteral("23"));
+        QCOMPARE(chart->history().size(), std::size_t{4});
+        view->Undo();
+        view->Undo();
+        QCOMPARE(chart->history().size(), std::size_t{2});
+        view->Redo();
+        QCOMPARE(chart->history().size(), std::size_t{3});
+        QCOMPARE(tables_->ShowChart(view), chart);  // one chart per window
+        QVERIFY(!view->findChild<QWidget*>(QStringLiteral("Label56"))->toolTip().isEmpty());
     }
 
     void newTableHasASessionOfItsOwn() {
