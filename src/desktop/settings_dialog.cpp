@@ -124,6 +124,8 @@ SettingsDialog::SettingsDialog(const session::Settings& current, QWidget* parent
         QStringLiteral("Gerundet 37 · (36/37)^W: so viele Zahlen fehlen im Mittel in W Coups."));
     ok_->setObjectName(QStringLiteral("ok"));
     ok_->setDefault(true);
+    // Return means OK, wherever the focus is; the other buttons only by a click or Space.
+    for (QPushButton* b : {defaults_button, theoretical_button, cancel, apply_and_reset_}) b->setAutoDefault(false);
     cancel->setObjectName(QStringLiteral("cancel"));
     apply_and_reset_->setObjectName(QStringLiteral("applyAndReset"));
     apply_and_reset_->setToolTip(
