@@ -254,6 +254,11 @@ void MainView::closeEvent(QCloseEvent* e) {
     QWidget::closeEvent(e);
 }
 
+void MainView::SetPlace(const QPoint& place) {
+    centred_ = true;
+    move(place);
+}
+
 void MainView::EndSession() { session_->End(); }
 
 void MainView::Undo() {

@@ -46,6 +46,8 @@ public:
     void AddObserver(std::function<void(const session::Change&)> observer);
     // The menu shown on a right click anywhere in the window; the view does not own it.
     void SetContextMenu(QMenu* menu) { context_menu_ = menu; }
+    // Puts the window at `place` rather than in the middle of the screen when it is first shown.
+    void SetPlace(const QPoint& place);
     // Ends the session cleanly (its journal's end line); the window closes as usual.
     void EndSession();
 

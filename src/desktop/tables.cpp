@@ -148,7 +148,7 @@ MainView* Tables::MakeView(MainView* beside) {
     };
     new TableMenu(view, commands);
     ApplyToolTips(view);
-    if (beside) view->move(beside->pos() + QPoint(30, 30));
+    if (beside) view->SetPlace(beside->pos() + QPoint(30, 30));
     windows_.emplace_back(view);
     return view;
 }
