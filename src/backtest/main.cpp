@@ -212,16 +212,17 @@ int main(int argc, char** argv) {
         const std::uint64_t first = shard.first(total);
         const std::uint64_t last = shard.last(total);
         const std::uint64_t work = (last - first) * spins;
-        std::atomic<std::uint64_t> done{0};
+        Progress done;
         const auto start = std::chrono::steady_clock::now();
         const bool progress = isatty(STDERR_FILENO) == 1;
         const auto show = [&] {
             const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            const auto now = done.load(std::memory_order_relaxed);
+            const auto now = done.spins.load(std::memory_order_relaxed);
             const double rate = seconds > 0 ? static_cast<double>(now) / seconds : 0;
             const double left = rate > 0 ? static_cast<double>(work - std::min(now, work)) / rate : 0;
-            std::fprintf(stderr, "\r%llu/%llu Spins·Läufe  %.1f M/s  noch %s   ", static_cast<unsigned long long>(now),
-                         static_cast<unsigned long long>(work), rate / 1e6, Duration(left).c_str());
+            std::fprintf(stderr, "\rLäufe %llu/%llu  %.2f M Spins/s  noch %s   ",
+                         static_cast<unsigned long long>(done.runs.load(std::memory_order_relaxed)),
+                         static_cast<unsigned long long>(last - first), rate / 1e6, Duration(left).c_str());
         };
         const std::vector<RunFigures> figures =
             Sweep(grid, first, last, permanences, threads, &done, progress ? std::function<void()>(show) : nullptr);

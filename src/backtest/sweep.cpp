@@ -94,12 +94,16 @@ RunFigures PlayRun(const Settings& settings, const std::vector<Permanence>& perm
 }
 
 std::vector<RunFigures> Sweep(const Grid& grid, std::uint64_t first, std::uint64_t last,
-                              const std::vector<Permanence>& permanences, unsigned threads,
-                              std::atomic<std::uint64_t>* spins_done, const std::function<void()>& waiting) {
+                              const std::vector<Permanence>& permanences, unsigned threads, Progress* progress,
+                              const std::function<void()>& waiting) {
     std::vector<RunFigures> results(last - first);
     ParallelFor(
         results.size(), threads,
-        [&](std::size_t k) { results[k] = PlayRun(grid.At(first + k), permanences, spins_done); }, waiting);
+        [&](std::size_t k) {
+            results[k] = PlayRun(grid.At(first + k), permanences, progress ? &progress->spins : nullptr);
+            if (progress) progress->runs.fetch_add(1, std::memory_order_relaxed);
+        },
+        waiting);
     return results;
 }
 

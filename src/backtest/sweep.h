@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,11 +29,16 @@ Permanence ReadPermanence(const std::string& path);
 RunFigures PlayRun(const Settings& settings, const std::vector<Permanence>& permanences,
                    std::atomic<std::uint64_t>* spins_done = nullptr);
 
+// How far a sweep has come, for a progress display; read while the runs go.
+struct Progress {
+    std::atomic<std::uint64_t> spins{0};  // spins played, summed over runs
+    std::atomic<std::uint64_t> runs{0};   // runs finished
+};
+
 // Runs first to last - 1 of the grid on `threads` threads; result k is run first + k, whatever
 // the number of threads. `waiting` is called now and then while the runs go.
 std::vector<RunFigures> Sweep(const Grid& grid, std::uint64_t first, std::uint64_t last,
                               const std::vector<Permanence>& permanences, unsigned threads,
-                              std::atomic<std::uint64_t>* spins_done = nullptr,
-                              const std::function<void()>& waiting = {});
+                              Progress* progress = nullptr, const std::function<void()>& waiting = {});
 
 }  // namespace tovelmark::backtest
