@@ -10,6 +10,7 @@
 #include <iostream>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "backtest/grid.h"
@@ -172,14 +173,14 @@ int main(int argc, char** argv) {
             }
             if (cli.count("--shard") > 0) return BadInput("--merge nimmt kein --shard");
             std::vector<Row> rows;
-            std::vector<bool> seen;
+            std::unordered_set<std::uint64_t> seen;
             for (const std::string& path : files) {
                 std::ifstream file(path, std::ios::binary);
                 if (!file) return BadInput("'" + path + "' kann nicht gelesen werden");
                 for (Row& row : ReadCsv(file, path)) {
-                    if (row.run >= seen.size()) seen.resize(row.run + 1);
-                    if (seen[row.run]) return BadInput("Lauf " + std::to_string(row.run) + " kommt doppelt vor");
-                    seen[row.run] = true;
+                    if (!seen.insert(row.run).second) {
+                        return BadInput("Lauf " + std::to_string(row.run) + " kommt doppelt vor");
+                    }
                     rows.push_back(std::move(row));
                 }
             }
