@@ -67,7 +67,7 @@ void Replay(benchmark::State& state, bool trace) {
     NullBuffer null;
     std::ostream out(&null);
     tovelmark::replay::Options options;
-    options.trace = trace;
+    options.format = trace ? tovelmark::replay::Format::Trace : tovelmark::replay::Format::Table;
     for (auto _ : state) {
         std::istringstream in(script);
         benchmark::DoNotOptimize(tovelmark::replay::Run(in, out, out, options));

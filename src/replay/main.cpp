@@ -1,14 +1,20 @@
 // tovelmark-replay: plays a script of actions, or a recorded permanence, through the table.
+#include <CLI/CLI.hpp>
+
+#include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "replay/replay.h"
 
 namespace {
 
-constexpr std::string_view kUsage = R"(Aufruf: tovelmark-replay [--trace] [DATEI]
+constexpr std::string_view kUsage = R"(Aufruf: tovelmark-replay [--trace | --csv] [DATEI]
 
 Spielt eine Datei mit Aktionen durch den Tisch, eine Aktion je Zeile (ohne DATEI
 oder mit "-" von der Standardeingabe):
@@ -22,66 +28,106 @@ oder mit "-" von der Standardeingabe):
                           tragen kann (beginnt mit ":" oder "#", enthält Steuerzeichen)
   :etext EditN TEXT       wie :text; in TEXT von :entry und :etext stehen \\, \t, \r, \n
                           und \xHH für ihr Byte
+Eine UTF-8-Bytereihenfolgemarke am Dateianfang wird übergangen.
 
 Ausgabe: je Coup eine Zeile mit Coup, Zahl, Spiel, Restanten, Einsatz, Gewinn,
-Saldo, Endsaldo und dem Satz für den nächsten Coup, dazu jede Fehlermeldung mit
-ihrer Zeile und am Ende eine Zusammenfassung. Mit --trace stattdessen ein
-JSON-Objekt je Zeile (JSON Lines) mit dem ganzen Zustand.
+Saldo, Endsaldo und dem Satz für den nächsten Coup, am Ende eine Zusammenfassung.
+Jede Zeile mit einer Fehlermeldung und jede Zahlzeile ohne Coup (keine Zahl von
+0 bis 36) wird mit ihrer Nummer auf der Standardfehlerausgabe gemeldet und in der
+Zusammenfassung gezählt. Mit --csv dieselben Werte je Coup als CSV (Semikolon,
+UTF-8, mit Kopfzeile). Mit --trace stattdessen ein JSON-Objekt je Zeile (JSON
+Lines) mit dem ganzen Zustand, Fehlermeldungen eingeschlossen.
 
-Rückgabewert: 0, wenn die Eingabe bis zum Ende gelesen wurde; 2 bei falschem
-Aufruf, unlesbarer Datei oder fehlerhafter Aktionszeile.
+Rückgabewert: 0, wenn die Eingabe bis zum Ende gelesen wurde; 1 bei einem
+Schreibfehler der Ausgabe; 2 bei falschem Aufruf, unlesbarer Datei, Binärdatei
+oder fehlerhafter Aktionszeile.
 
 Optionen:
   --trace    JSON Lines ausgeben
-  --help     diese Hilfe
+  --csv      CSV ausgeben
+  -h, --help diese Hilfe
   --version  Version ausgeben
 )";
 
 constexpr std::string_view kVersion = "tovelmark-replay 0.1.0";
+constexpr std::string_view kName = "tovelmark-replay: ";
+
+namespace replay = tovelmark::replay;
+
+int BadCall(std::string_view message) {
+    std::cerr << kName << message << " (siehe --help)\n";
+    return replay::kExitBadInput;
+}
+
+// Standard output as it ends: anything it could not take is a failure, not a success.
+int Checked(int status) {
+    std::cout.flush();
+    if (!std::cout && status == replay::kExitOk) {
+        std::cerr << kName << "Schreibfehler bei der Ausgabe\n";
+        return replay::kExitWriteError;
+    }
+    return status;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    namespace replay = tovelmark::replay;
     std::ios::sync_with_stdio(false);
 
-    replay::Options options;
-    const char* path = nullptr;
-    bool options_done = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        if (!options_done && arg == "--") {
+    CLI::App cli("tovelmark-replay");
+    cli.set_help_flag();
+    cli.allow_extras();
+    bool help = false;
+    bool version = false;
+    bool trace = false;
+    bool csv = false;
+    std::vector<std::string> inputs;
+    cli.add_flag("-h,--help", help);
+    cli.add_flag("--version", version);
+    cli.add_flag("--trace", trace);
+    cli.add_flag("--csv", csv);
+    cli.add_option("DATEI", inputs);
+    try {
+        cli.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        return BadCall("ungültiger Aufruf: " + std::string(e.what()));
+    }
+    bool options_done = false;  // after "--" every argument is a file
+    for (const std::string& extra : cli.remaining()) {
+        if (!options_done && extra == "--") {
             options_done = true;
-        } else if (!options_done && arg == "--trace") {
-            options.trace = true;
-        } else if (!options_done && arg == "--help") {
-            std::cout << kUsage;
-            return replay::kExitOk;
-        } else if (!options_done && arg == "--version") {
-            std::cout << kVersion << '\n';
-            return replay::kExitOk;
-        } else if (!options_done && arg.size() > 1 && arg.starts_with('-')) {
-            std::cerr << "tovelmark-replay: unbekannte Option '" << arg << "' (siehe --help)\n";
-            return replay::kExitBadInput;
-        } else if (path) {
-            std::cerr << "tovelmark-replay: nur eine Datei (siehe --help)\n";
-            return replay::kExitBadInput;
+        } else if (!options_done && extra.size() > 1 && extra.starts_with('-')) {
+            return BadCall("unbekannte Option '" + extra + "'");
         } else {
-            path = argv[i];
+            inputs.push_back(extra);
         }
     }
+    if (help) {
+        std::cout << kUsage;
+        return Checked(replay::kExitOk);
+    }
+    if (version) {
+        std::cout << kVersion << '\n';
+        return Checked(replay::kExitOk);
+    }
+    if (trace && csv) return BadCall("--trace und --csv schließen einander aus");
+    if (inputs.size() > 1) return BadCall("nur eine Datei");
 
-    if (!path || std::string_view(path) == "-") return replay::Run(std::cin, std::cout, std::cerr, options);
+    replay::Options options;
+    options.format = trace ? replay::Format::Trace : csv ? replay::Format::Csv : replay::Format::Table;
+    if (inputs.empty() || inputs[0] == "-") return Checked(replay::Run(std::cin, std::cout, std::cerr, options));
 
+    const std::string& path = inputs[0];
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        std::cerr << kName << "'" << path << "' ist ein Verzeichnis, keine Datei\n";
+        return replay::kExitBadInput;
+    }
     std::ifstream file(path, std::ios::binary);
     if (!file) {
-        std::cerr << "tovelmark-replay: '" << path << "' kann nicht gelesen werden: " << std::strerror(errno) << '\n';
+        std::cerr << kName << "'" << path << "' kann nicht gelesen werden: " << std::strerror(errno) << '\n';
         return replay::kExitBadInput;
     }
-    const int status = replay::Run(file, std::cout, std::cerr, options);
-    if (file.bad()) {
-        std::cerr << "tovelmark-replay: Lesefehler in '" << path << "'\n";
-        return replay::kExitBadInput;
-    }
-    return status;
+    options.source = path;
+    return Checked(replay::Run(file, std::cout, std::cerr, options));
 }

@@ -17,6 +17,7 @@ struct Step {
     std::optional<std::string> input;  // the line as read; none for start-up
     std::optional<std::string> error;  // the message box text the action raised
     bool coup = false;                 // a coup ran to its end
+    bool without_coup = false;         // an entry that ran no coup (no number 0 to 36, or an error)
 };
 
 // Receives the start-up, every action line and the end of the replay.
@@ -24,7 +25,8 @@ class Writer {
 public:
     virtual ~Writer() = default;
     virtual void Record(const Step& step, const TableApp& app) = 0;
-    virtual void Finish(const TableApp& app) = 0;
+    // The end of the input; `lines_without_coup` counts the steps marked without_coup.
+    virtual void Finish(const TableApp& app, std::int64_t lines_without_coup) = 0;
 };
 
 // JSON Lines: one object per record with the state, the shown labels and colours, the visible
@@ -34,7 +36,7 @@ public:
     explicit TraceWriter(std::ostream& out);
     ~TraceWriter() override;
     void Record(const Step& step, const TableApp& app) override;
-    void Finish(const TableApp&) override {}
+    void Finish(const TableApp&, std::int64_t) override {}
 
 private:
     struct Document;
@@ -43,20 +45,20 @@ private:
     std::unique_ptr<Document> document_;
 };
 
-// For a player: a row per coup in the window's terms, a line per error, and a summary.
+// For a player: a row per coup in the window's terms and a summary; messages are the caller's.
 class TableWriter : public Writer {
 public:
     explicit TableWriter(std::ostream& out);
     ~TableWriter() override;
     void Record(const Step& step, const TableApp& app) override;
-    void Finish(const TableApp& app) override;
+    void Finish(const TableApp& app, std::int64_t lines_without_coup) override;
 
 private:
     void Flush();
 
     std::ostream& out_;
     std::string buffer_;
-    long long coups_ = 0;
+    std::int64_t coups_ = 0;
 };
 
 }  // namespace tovelmark::replay

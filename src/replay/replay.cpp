@@ -1,5 +1,7 @@
 #include "replay/replay.h"
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -7,6 +9,9 @@
 #include "app/table_app.h"
 #include "core/controls.h"
 #include "platform/int32.h"
+#include "replay/csv_writer.h"
+#include "replay/echo.h"
+#include "replay/line_reader.h"
 #include "replay/records.h"
 #include "session/script.h"
 
@@ -15,22 +20,54 @@ namespace tovelmark::replay {
 using session::Action;
 using session::ScriptError;
 
+namespace {
+
+constexpr std::string_view kNoNumber = "keine Zahl von 0 bis 36";
+
+std::unique_ptr<Writer> MakeWriter(Format format, std::ostream& out) {
+    switch (format) {
+        case Format::Csv: return std::make_unique<CsvWriter>(out);
+        case Format::Trace: return std::make_unique<TraceWriter>(out);
+        case Format::Table: break;
+    }
+    return std::make_unique<TableWriter>(out);
+}
+
+int WriteFailed(std::ostream& err) {
+    const int code = errno;
+    err << "Schreibfehler bei der Ausgabe";
+    if (code != 0) err << ": " << std::strerror(code);
+    err << '\n';
+    return kExitWriteError;
+}
+
+}  // namespace
+
 int Run(std::istream& in, std::ostream& out, std::ostream& err, const Options& options) {
+    const bool messages = options.format != Format::Trace;
+    errno = 0;  // a write error names its cause from here on
+    LineReader reader(in);
+    if (!reader.Prime()) {
+        err << "Lesefehler in '" << options.source << "'\n";
+        return kExitBadInput;
+    }
+    if (messages && LooksBinary(reader.Pending())) {
+        err << "'" << options.source << "' ist eine Binärdatei, keine Aktionen und keine Permanenz\n";
+        return kExitBadInput;
+    }
+
     std::optional<std::string> error;
     TableApp app([date = options.date] { return date; }, [&error](const std::string& message) { error = message; });
-    std::unique_ptr<Writer> writer;
-    if (options.trace) {
-        writer = std::make_unique<TraceWriter>(out);
-    } else {
-        writer = std::make_unique<TableWriter>(out);
-    }
+    std::unique_ptr<Writer> writer = MakeWriter(options.format, out);
 
     app.Activate();
     writer->Record(Step{0, std::nullopt, std::exchange(error, std::nullopt), false}, app);
 
-    std::string line;
-    for (std::int64_t number = 1; std::getline(in, line); ++number) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::int64_t without_coup = 0;
+    std::string_view line;
+    std::int64_t number = 1;
+    for (; reader.Next(line); ++number) {
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         Action action;
         try {
             action = session::ParseAction(line, app.window());
@@ -44,12 +81,29 @@ int Run(std::istream& in, std::ostream& out, std::ostream& err, const Options& o
 
         const std::int32_t coups_before = app.state().CoupCount;
         session::Apply(app, action);
-        Step step{number, std::move(line), std::exchange(error, std::nullopt), false};
+        Step step{number, std::string(line), std::exchange(error, std::nullopt), false};
         // A coup that ran to its end counted itself; a reset sets the count to 0 instead.
         step.coup = !step.error && app.state().CoupCount == WrapAdd(coups_before, 1);
+        step.without_coup = action.kind == Action::Kind::Entry && !step.coup;
+        if (step.without_coup) ++without_coup;
+        if (messages && step.error) {
+            err << "Zeile " << number << ": " << SafeMessage(*step.error) << '\n';
+        } else if (messages && step.without_coup) {
+            err << "Zeile " << number << ": " << kNoNumber << ": '" << SafeEcho(action.text) << "'\n";
+        }
         writer->Record(step, app);
+        if (!out) return WriteFailed(err);
     }
-    writer->Finish(app);
+    if (reader.failed()) {
+        writer.reset();
+        out.flush();
+        err << "Lesefehler in '" << options.source << "' nach Zeile " << number - 1 << '\n';
+        return kExitBadInput;
+    }
+    writer->Finish(app, without_coup);
+    writer.reset();
+    if (!out.flush()) return WriteFailed(err);
+    if (options.format == Format::Csv && without_coup > 0) err << "Zeilen ohne Coup: " << without_coup << '\n';
     return kExitOk;
 }
 

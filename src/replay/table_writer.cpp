@@ -6,6 +6,7 @@
 #include "core/controls.h"
 #include "platform/conversion.h"
 #include "replay/records.h"
+#include "session/coup_row.h"
 
 namespace tovelmark::replay {
 
@@ -45,12 +46,6 @@ char* PutNumber(char* p, std::int32_t value, std::size_t width) {
 // The longest row: the fixed columns, a label text of up to 11 characters, and all 37 numbers.
 constexpr std::size_t kMaxRow = 128 + 3 * 37;
 
-// An evaluation always strikes out the spin of its coup, so a coup whose sleeper flags are all
-// still set evaluated no window.
-bool WindowEvaluated(const TableState& s) {
-    return std::any_of(s.SleeperFlags.begin(), s.SleeperFlags.end(), [](std::int32_t f) { return f != 1; });
-}
-
 }  // namespace
 
 TableWriter::TableWriter(std::ostream& out) : out_(out) {
@@ -70,13 +65,6 @@ void TableWriter::Flush() {
 }
 
 void TableWriter::Record(const Step& step, const TableApp& app) {
-    if (step.error) {
-        buffer_.append("Zeile ");
-        buffer_.append(std::to_string(step.line));
-        buffer_.append(": ");
-        buffer_.append(*step.error);
-        buffer_.push_back('\n');
-    }
     if (step.coup) {
         ++coups_;
         const TableState& st = app.state();
@@ -86,8 +74,8 @@ void TableWriter::Record(const Step& step, const TableApp& app) {
         p = PutNumber(p, st.CoupCount, kColumns[0].width);
         p = PutNumber(p, st.Permanence[0], kColumns[1].width);
         p = PutRight(p, app.window().Text(controls::kGameCounterLabel), kColumns[2].width);
-        p = WindowEvaluated(st) ? PutNumber(p, st.SleeperCount, kColumns[3].width)
-                                : PutRight(p, "-", kColumns[3].width);
+        p = session::WindowEvaluated(st) ? PutNumber(p, st.SleeperCount, kColumns[3].width)
+                                         : PutRight(p, "-", kColumns[3].width);
         p = PutNumber(p, st.CoupStake, kColumns[4].width);
         p = PutNumber(p, st.CoupWin, kColumns[5].width);
         p = PutNumber(p, st.Balance, kColumns[6].width);
@@ -106,7 +94,7 @@ void TableWriter::Record(const Step& step, const TableApp& app) {
     if (buffer_.size() >= kFlushSize) Flush();
 }
 
-void TableWriter::Finish(const TableApp& app) {
+void TableWriter::Finish(const TableApp& app, std::int64_t lines_without_coup) {
     const TableState& s = app.state();
     buffer_.append("\nCoups: ");
     buffer_.append(std::to_string(coups_));
@@ -114,6 +102,8 @@ void TableWriter::Finish(const TableApp& app) {
     buffer_.append(std::to_string(s.StakedCoupCount));
     buffer_.append("  Gewinne: ");
     buffer_.append(std::to_string(s.WinCount));
+    buffer_.append("  Zeilen ohne Coup: ");
+    buffer_.append(std::to_string(lines_without_coup));
     buffer_.append("\nSaldo: ");
     buffer_.append(std::to_string(s.Balance));
     buffer_.append("  min: ");

@@ -1,7 +1,8 @@
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <array>
-#include <cstdio>
+#include <charconv>
 #include <string_view>
 #include <vector>
 
@@ -68,121 +69,150 @@ std::vector<ControlId> LabelsInRecord() {
     return labels;
 }
 
-Json ZeroArray() { return Json(std::vector<std::int64_t>(kNumbers, 0)); }
-
-void SetString(Json& node, std::string_view text) {
-    if (node.is_string()) {
-        node.get_ref<Json::string_t&>().assign(text);
-    } else {
-        node = std::string(text);
+// Appends text as a JSON string exactly as nlohmann::json's dump (no ASCII forcing, invalid UTF-8
+// replaced) writes it. Printable ASCII without quote and backslash is written directly, which is
+// what dump does with it; anything else goes through dump itself.
+void AppendString(std::string& out, std::string_view text) {
+    const bool plain = std::all_of(text.begin(), text.end(), [](char c) {
+        const auto b = static_cast<unsigned char>(c);
+        return b >= 0x20 && b < 0x7F && c != '"' && c != '\\';
+    });
+    if (!plain) {
+        out += Json(std::string(text)).dump(-1, ' ', false, Json::error_handler_t::replace);
+        return;
     }
+    out.push_back('"');
+    out.append(text);
+    out.push_back('"');
 }
 
-void SetOptionalString(Json& node, const std::optional<std::string>& text) {
+void AppendOptionalString(std::string& out, const std::optional<std::string>& text) {
     if (text) {
-        SetString(node, *text);
+        AppendString(out, *text);
     } else {
-        node = nullptr;
+        out += "null";
     }
 }
 
-void SetNumbers(Json& node, const NumberArray& values) {
-    auto& elements = node.get_ref<Json::array_t&>();
-    for (std::size_t k = 0; k < values.size(); ++k) elements[k].get_ref<Json::number_integer_t&>() = values[k];
+void AppendInteger(std::string& out, std::int64_t value) {
+    std::array<char, 24> buffer;
+    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
+    out.append(buffer.data(), result.ptr);
 }
 
-void SetHex(Json& node, Colour c) {
-    std::array<char, 8> text{};
-    std::snprintf(text.data(), text.size(), "%06X", c.system == SystemColour::None ? c.rgb : 0u);
-    SetString(node, std::string_view(text.data(), 6));
+template <typename Array>
+void AppendNumbers(std::string& out, const Array& values) {
+    out.push_back('[');
+    for (std::size_t k = 0; k < values.size(); ++k) {
+        if (k > 0) out.push_back(',');
+        AppendInteger(out, static_cast<std::int64_t>(values[k]));
+    }
+    out.push_back(']');
+}
+
+// A colour as six upper-case hex digits in quotes, as "%06X" writes its 24 bits.
+void AppendHex(std::string& out, std::uint32_t rgb) {
+    constexpr char kDigits[] = "0123456789ABCDEF";
+    out.push_back('"');
+    for (int shift = 20; shift >= 0; shift -= 4) out.push_back(kDigits[(rgb >> shift) & 0xFu]);
+    out.push_back('"');
+}
+
+// "name": with the comma before it unless it opens its object.
+void AppendKey(std::string& out, std::string_view name, bool first = false) {
+    if (!first) out.push_back(',');
+    out.push_back('"');
+    out.append(name);
+    out += "\":";
 }
 
 }  // namespace
 
-// One record, laid out once with every key in its order; each Record() only rewrites the values
-// through pointers to its nodes (stable, since no key is added after the layout).
+// The keys of a record in their order, laid out once.
 struct TraceWriter::Document {
     Document() : labels(LabelsInRecord()) {
-        record["line"] = 0;
-        record["input"] = nullptr;
-        record["error"] = nullptr;
-        Json& state = record["state"];
-        for (const ScalarField& f : kScalars) state[std::string(f.name)] = 0;
-        for (const ArrayField& f : kArrays) state[std::string(f.name)] = ZeroArray();
-        state[std::string(kBetBoard)] = ZeroArray();
-        for (ControlId id : labels) record["labels"][ControlName(id)] = "";
-        for (int k = 0; k < controls::kColumnCells; ++k) record["colours"][ControlName(controls::ColumnCell(k))] = "";
-        record["visibleCells"] = Json::array();
-        record["edit1"] = "";
-        record["focus"] = "";
-        record["stayOnTop"] = false;
-
-        line = &record["line"];
-        input = &record["input"];
-        error = &record["error"];
-        Json& s = record["state"];
-        for (std::size_t i = 0; i < kScalars.size(); ++i) scalars[i] = &s[std::string(kScalars[i].name)];
-        for (std::size_t i = 0; i < kArrays.size(); ++i) arrays[i] = &s[std::string(kArrays[i].name)];
-        board = &s[std::string(kBetBoard)];
-        for (ControlId id : labels) label_nodes.push_back(&record["labels"][ControlName(id)]);
-        for (int k = 0; k < controls::kColumnCells; ++k) {
-            colours[static_cast<std::size_t>(k)] = &record["colours"][ControlName(controls::ColumnCell(k))];
-        }
-        cells = &record["visibleCells"];
-        edit1 = &record["edit1"];
-        focus = &record["focus"];
-        on_top = &record["stayOnTop"];
+        for (ControlId id : labels) label_names.push_back(ControlName(id));
+        for (int k = 0; k < controls::kColumnCells; ++k) colour_names.push_back(ControlName(controls::ColumnCell(k)));
     }
 
-    Json record;
     std::vector<ControlId> labels;
-    Json* line;
-    Json* input;
-    Json* error;
-    std::array<Json*, kScalars.size()> scalars{};
-    std::array<Json*, kArrays.size()> arrays{};
-    Json* board;
-    std::vector<Json*> label_nodes;
-    std::array<Json*, controls::kColumnCells> colours{};
-    Json* cells;
-    Json* edit1;
-    Json* focus;
-    Json* on_top;
+    std::vector<std::string> label_names;
+    std::vector<std::string> colour_names;
+    std::string text;  // the record being written, kept for its capacity
 };
 
 TraceWriter::TraceWriter(std::ostream& out) : out_(out), document_(std::make_unique<Document>()) {}
 
 TraceWriter::~TraceWriter() = default;
 
+// One JSON object per line, keys in a fixed order; the same bytes as nlohmann::ordered_json's
+// compact dump of that object.
 void TraceWriter::Record(const Step& step, const TableApp& app) {
     Document& d = *document_;
     const Window& w = app.window();
     const TableState& s = app.state();
+    std::string& out = d.text;
+    out.clear();
 
-    *d.line = step.line;
-    SetOptionalString(*d.input, step.input);
-    SetOptionalString(*d.error, step.error);
+    out.push_back('{');
+    AppendKey(out, "line", true);
+    AppendInteger(out, step.line);
+    AppendKey(out, "input");
+    AppendOptionalString(out, step.input);
+    AppendKey(out, "error");
+    AppendOptionalString(out, step.error);
+
+    AppendKey(out, "state");
+    out.push_back('{');
     for (std::size_t i = 0; i < kScalars.size(); ++i) {
-        d.scalars[i]->get_ref<Json::number_integer_t&>() = s.*(kScalars[i].field);
+        AppendKey(out, kScalars[i].name, i == 0);
+        AppendInteger(out, s.*(kScalars[i].field));
     }
-    for (std::size_t i = 0; i < kArrays.size(); ++i) SetNumbers(*d.arrays[i], s.*(kArrays[i].field));
-    auto& board = d.board->get_ref<Json::array_t&>();
-    for (std::size_t n = 0; n < s.BetBoard.size(); ++n) board[n].get_ref<Json::number_integer_t&>() = s.BetBoard[n];
+    for (const ArrayField& f : kArrays) {
+        AppendKey(out, f.name);
+        AppendNumbers(out, s.*(f.field));
+    }
+    AppendKey(out, kBetBoard);
+    AppendNumbers(out, s.BetBoard);
+    out.push_back('}');
 
-    for (std::size_t i = 0; i < d.labels.size(); ++i) SetString(*d.label_nodes[i], w.Text(d.labels[i]));
+    AppendKey(out, "labels");
+    out.push_back('{');
+    for (std::size_t i = 0; i < d.labels.size(); ++i) {
+        AppendKey(out, d.label_names[i], i == 0);
+        AppendString(out, w.Text(d.labels[i]));
+    }
+    out.push_back('}');
+
+    AppendKey(out, "colours");
+    out.push_back('{');
     for (int k = 0; k < controls::kColumnCells; ++k) {
-        SetHex(*d.colours[static_cast<std::size_t>(k)], w.FontColour(controls::ColumnCell(k)));
+        AppendKey(out, d.colour_names[static_cast<std::size_t>(k)], k == 0);
+        const Colour c = w.FontColour(controls::ColumnCell(k));
+        AppendHex(out, c.system == SystemColour::None ? c.rgb : 0u);
     }
-    auto& cells = d.cells->get_ref<Json::array_t&>();
-    cells.clear();
-    for (int n = 0; n < kNumbers; ++n) {
-        if (w.Visible(controls::GridCell(n))) cells.emplace_back(n);
-    }
-    SetString(*d.edit1, w.Text(controls::kEntry));
-    SetString(*d.focus, ControlName(w.focus()));
-    *d.on_top = w.stay_on_top();
+    out.push_back('}');
 
-    out_ << d.record.dump(-1, ' ', false, Json::error_handler_t::replace) << '\n';
+    AppendKey(out, "visibleCells");
+    out.push_back('[');
+    bool first_cell = true;
+    for (int n = 0; n < kNumbers; ++n) {
+        if (!w.Visible(controls::GridCell(n))) continue;
+        if (!first_cell) out.push_back(',');
+        AppendInteger(out, n);
+        first_cell = false;
+    }
+    out.push_back(']');
+
+    AppendKey(out, "edit1");
+    AppendString(out, w.Text(controls::kEntry));
+    AppendKey(out, "focus");
+    AppendString(out, ControlName(w.focus()));
+    AppendKey(out, "stayOnTop");
+    out += w.stay_on_top() ? "true" : "false";
+    out += "}\n";
+
+    out_.write(out.data(), static_cast<std::streamsize>(out.size()));
 }
 
 }  // namespace tovelmark::replay

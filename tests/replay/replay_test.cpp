@@ -5,6 +5,8 @@
 
 #include <sstream>
 
+#include "replay/csv_writer.h"
+#include "replay/echo.h"
 
 namespace tovelmark::replay {
 namespace {
@@ -17,15 +19,17 @@ struct Result {
     std::string err;
 };
 
-Result Play(const std::string& script, bool trace) {
+Result Play(const std::string& script, Format format) {
     std::istringstream in(script);
     std::ostringstream out;
     std::ostringstream err;
     Options options;
-    options.trace = trace;
+    options.format = format;
     const int status = Run(in, out, err, options);
     return {status, out.str(), err.str()};
 }
+
+Result Play(const std::string& script, bool trace) { return Play(script, trace ? Format::Trace : Format::Table); }
 
 std::vector<Json> Records(const std::string& jsonl) {
     std::vector<Json> records;
@@ -104,6 +108,111 @@ TEST(Replay, ABadActionLineStopsWithItsNumberAndKeepsWhatWasWritten) {
     EXPECT_EQ(table.status, kExitBadInput);
     EXPECT_EQ(table.err, "Zeile 2: unbekannter Befehl ':nope'\n");
     EXPECT_NE(table.out.find("      1   17"), std::string::npos);
+}
+
+TEST(Replay, CsvHasTheTableValuesAndReportsLinesWithoutCoup) {
+    const Result csv = Play("17\n37\n5\n", Format::Csv);
+    EXPECT_EQ(csv.status, kExitOk);
+    EXPECT_EQ(csv.out,
+              "Coup;Zahl;Spiel;Restanten;Einsatz;Gewinn;Saldo;Endsaldo;Satz\n"
+              "1;17;1;-;0;0;1000;1000;-\n"
+              "2;5;2;35;2;0;1000;1000;5 17\n");
+    EXPECT_EQ(csv.err, "Zeile 2: keine Zahl von 0 bis 36: '37'\nZeilen ohne Coup: 1\n");
+
+    const Result table = Play("17\n37\n5\n", Format::Table);
+    EXPECT_NE(table.out.find("      2    5     2        35       2      0        1000        1000  5 17\n"),
+              std::string::npos);
+    EXPECT_NE(table.out.find("Zeilen ohne Coup: 1\n"), std::string::npos);
+}
+
+TEST(Replay, CsvFieldsAreQuotedOnlyWhereTheyMust) {
+    const struct {
+        std::string_view text;
+        std::string_view field;
+    } cases[] = {{"12", "12"}, {"", ""}, {"a;b", "\"a;b\""}, {"say \"x\"", "\"say \"\"x\"\"\""}, {"a\nb", "\"a\nb\""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::string out;
+        AppendCsvField(out, c.text);
+        EXPECT_EQ(out, c.field);
+    }
+}
+
+TEST(Replay, InputIsReadWholeWhateverItsFraming) {
+    const std::string many_lines = [] {
+        std::string s;
+        for (int i = 0; i < 40000; ++i) s += std::to_string(i % 37) + "\n";  // several read blocks
+        return s;
+    }();
+    const struct {
+        std::string name;
+        std::string input;
+        std::string expected_summary;
+    } cases[] = {
+        {"byte-order mark",
+         "\xEF\xBB\xBF"
+         "17\r\n5",
+         "Coups: 2 "},
+        {"no final line end", "17\n5", "Coups: 2 "},
+        {"many blocks", many_lines, "Coups: 40000 "},
+        {"a long line", std::string(300000, '1') + "\n5\n", "Coups: 1 "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Result r = Play(c.input, Format::Table);
+        EXPECT_EQ(r.status, kExitOk);
+        EXPECT_NE(r.out.find("\n" + c.expected_summary), std::string::npos) << r.out.substr(r.out.size() - 100);
+    }
+}
+
+TEST(Replay, EchoedInputIsSafe) {
+    const struct {
+        std::string input;
+        std::string echo;
+    } cases[] = {
+        {"5a", "5a"},
+        {"Zähler", "Zähler"},
+        {std::string("a\x01\x7f\tb\\", 6), "a\\x01\\x7F\\tb\\\\"},
+        {"\xff\xc3", "\\xFF\\xC3"},
+        {std::string("\0x", 2), "\\x00x"},
+        {std::string(45, '7'), std::string(40, '7') + "… (45 Bytes)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.echo);
+        EXPECT_EQ(SafeEcho(c.input), c.echo);
+    }
+    const Result r = Play(std::string(5000, 'x') + "\n", Format::Table);
+    EXPECT_EQ(r.err, "Zeile 1: '" + std::string(40, 'x') + "… (5000 Bytes)' ist kein gültiger Integerwert.\n");
+}
+
+TEST(Replay, BinaryInputIsRefusedBeforeAnyOutput) {
+    for (Format format : {Format::Table, Format::Csv}) {
+        const Result r = Play(std::string("\x7f"
+                                          "ELF\0\0\0\n17\n",
+                                          9),
+                              format);
+        EXPECT_EQ(r.status, kExitBadInput);
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find("Binärdatei"), std::string::npos);
+    }
+}
+
+// Takes a few bytes, then fails every write, as a full disk does.
+class FullBuffer : public std::streambuf {
+protected:
+    int overflow(int) override { return traits_type::eof(); }
+    std::streamsize xsputn(const char*, std::streamsize) override { return 0; }
+};
+
+TEST(Replay, AWriteErrorIsAFailure) {
+    for (Format format : {Format::Table, Format::Csv, Format::Trace}) {
+        FullBuffer full;
+        std::ostream out(&full);
+        std::istringstream in("17\n5\n");
+        std::ostringstream err;
+        EXPECT_EQ(replay::Run(in, out, err, Options{format}), kExitWriteError);
+        EXPECT_NE(err.str().find("Schreibfehler"), std::string::npos);
+    }
 }
 
 }  // namespace

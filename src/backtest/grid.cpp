@@ -1,0 +1,215 @@
+#include "backtest/grid.h"
+
+#include <charconv>
+#include <fstream>
+#include <limits>
+#include <sstream>
+
+namespace tovelmark::backtest {
+
+namespace {
+
+std::vector<std::string_view> Items(std::string_view option, std::string_view list) {
+    std::vector<std::string_view> items;
+    if (list.empty()) throw InputError(std::string(option) + ": leere Liste, das Raster hätte keinen Lauf");
+    for (std::size_t start = 0;;) {
+        const std::size_t comma = list.find(',', start);
+        const std::string_view item = list.substr(start, comma == std::string_view::npos ? comma : comma - start);
+        if (item.empty()) throw InputError(std::string(option) + ": leerer Eintrag in '" + std::string(list) + "'");
+        items.push_back(item);
+        if (comma == std::string_view::npos) break;
+        start = comma + 1;
+    }
+    return items;
+}
+
+std::optional<std::int64_t> Integer(std::string_view text) {
+    std::int64_t value = 0;
+    const char* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    if (ec != std::errc() || ptr != end || text.empty()) return std::nullopt;
+    if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::int32_t Value(std::string_view option, std::string_view text) {
+    const auto value = Integer(text);
+    if (!value) throw InputError(std::string(option) + ": '" + std::string(text) + "' ist keine ganze Zahl");
+    return static_cast<std::int32_t>(*value);
+}
+
+constexpr std::size_t kMaxListLength = 1'000'000;
+
+void AppendRange(std::string_view option, std::string_view item, std::vector<std::int32_t>& out) {
+    const std::size_t dots = item.find("..");
+    if (dots == std::string_view::npos) {
+        out.push_back(Value(option, item));
+        return;
+    }
+    std::string_view to = item.substr(dots + 2);
+    std::int64_t step = 1;
+    if (const std::size_t colon = to.find(':'); colon != std::string_view::npos) {
+        step = Value(option, to.substr(colon + 1));
+        to = to.substr(0, colon);
+        if (step < 1) throw InputError(std::string(option) + ": Schrittweite in '" + std::string(item) + "' unter 1");
+    }
+    const std::int64_t from = Value(option, item.substr(0, dots));
+    const std::int64_t until = Value(option, to);
+    if (from > until) {
+        throw InputError(std::string(option) + ": Bereich '" + std::string(item) + "' steht verkehrt herum");
+    }
+    if (static_cast<std::uint64_t>((until - from) / step) >= kMaxListLength) {
+        throw InputError(std::string(option) + ": Bereich '" + std::string(item) + "' ist zu groß");
+    }
+    for (std::int64_t v = from; v <= until; v += step) out.push_back(static_cast<std::int32_t>(v));
+}
+
+ExpectedTable ReadExpectedTable(const std::string& path) {
+    std::ifstream file(path);
+    if (!file) throw InputError("--erwartung: '" + path + "' kann nicht gelesen werden");
+    ExpectedTable table{path, {}};
+    std::size_t count = 0;
+    for (std::string word; file >> word; ++count) {
+        const auto value = Integer(word);
+        if (!value) throw InputError("--erwartung: '" + path + "': '" + word + "' ist keine ganze Zahl");
+        if (count < table.counts.size()) table.counts[count] = static_cast<std::int32_t>(*value);
+    }
+    if (file.bad()) throw InputError("--erwartung: Lesefehler in '" + path + "'");
+    if (count != table.counts.size()) {
+        throw InputError("--erwartung: '" + path + "' enthält " + std::to_string(count) + " Zahlen, nicht 37");
+    }
+    return table;
+}
+
+}  // namespace
+
+std::uint64_t Grid::size() const {
+    return game_starts.size() * game_ends.size() * stops.size() * gates.size() * placements.size() * expected.size();
+}
+
+Settings Grid::At(std::uint64_t index) const {
+    const auto digit = [&index](std::size_t radix) {
+        const auto d = static_cast<std::size_t>(index % radix);
+        index /= radix;
+        return d;
+    };
+    Settings s;
+    s.expected = &expected[digit(expected.size())];
+    s.placement = placements[digit(placements.size())];
+    s.gates = gates[digit(gates.size())];
+    s.stop = stops[digit(stops.size())];
+    s.game_end = game_ends[digit(game_ends.size())];
+    s.game_start = game_starts[digit(game_starts.size())];
+    return s;
+}
+
+std::vector<std::int32_t> ParseIntegers(std::string_view option, std::string_view list) {
+    std::vector<std::int32_t> values;
+    for (std::string_view item : Items(option, list)) {
+        AppendRange(option, item, values);
+        if (values.size() > kMaxListLength) throw InputError(std::string(option) + ": zu viele Werte");
+    }
+    return values;
+}
+
+std::vector<std::optional<std::int32_t>> ParseStops(std::string_view list) {
+    std::vector<std::optional<std::int32_t>> stops;
+    for (std::string_view item : Items("--stop", list)) {
+        if (item == "aus") {
+            stops.emplace_back();
+            continue;
+        }
+        std::vector<std::int32_t> values;
+        AppendRange("--stop", item, values);
+        stops.insert(stops.end(), values.begin(), values.end());
+        if (stops.size() > kMaxListLength) throw InputError("--stop: zu viele Werte");
+    }
+    return stops;
+}
+
+std::vector<unsigned> ParseGates(std::string_view list) {
+    std::vector<unsigned> subsets;
+    for (std::string_view item : Items("--vergleich", list)) {
+        if (item == "alle") {
+            for (unsigned g = 0; g < 8; ++g) subsets.push_back(g);
+            continue;
+        }
+        if (item == "keiner") {
+            subsets.push_back(0);
+            continue;
+        }
+        unsigned gates = 0;
+        for (std::size_t start = 0;;) {
+            const std::size_t plus = item.find('+', start);
+            const std::string_view word = item.substr(start, plus == std::string_view::npos ? plus : plus - start);
+            if (word == "gleich") {
+                gates |= kGateEqual;
+            } else if (word == "größer" || word == "groesser") {
+                gates |= kGateGreater;
+            } else if (word == "kleiner") {
+                gates |= kGateLess;
+            } else {
+                throw InputError("--vergleich: '" + std::string(word) +
+                                 "' ist keiner von gleich, größer, kleiner, keiner, alle");
+            }
+            if (plus == std::string_view::npos) break;
+            start = plus + 1;
+        }
+        subsets.push_back(gates);
+    }
+    return subsets;
+}
+
+std::vector<Placement> ParsePlacements(std::string_view list) {
+    std::vector<Placement> placements;
+    for (std::string_view item : Items("--satz", list)) {
+        if (item == "restanten") {
+            placements.push_back(Placement::Sleepers);
+        } else if (item == "favoriten") {
+            placements.push_back(Placement::Favourites);
+        } else if (item == "beide") {
+            placements.push_back(Placement::Both);
+        } else {
+            throw InputError("--satz: '" + std::string(item) + "' ist keiner von restanten, favoriten, beide");
+        }
+    }
+    return placements;
+}
+
+std::vector<ExpectedTable> ParseExpectedTables(std::string_view list) {
+    std::vector<ExpectedTable> tables;
+    for (std::string_view item : Items("--erwartung", list)) {
+        if (item == "standard") {
+            tables.push_back(DefaultExpectedTable());
+        } else if (item == "theorie") {
+            tables.push_back(TheoreticalExpectedTable());
+        } else {
+            tables.push_back(ReadExpectedTable(std::string(item)));
+        }
+    }
+    return tables;
+}
+
+Shard ParseShard(std::string_view text) {
+    const std::size_t slash = text.find('/');
+    const auto number = [](std::string_view digits) -> std::uint64_t {
+        std::uint64_t value = 0;
+        const char* end = digits.data() + digits.size();
+        const auto [ptr, ec] = std::from_chars(digits.data(), end, value);
+        return ec == std::errc() && ptr == end && !digits.empty() ? value : 0;
+    };
+    Shard shard;
+    if (slash != std::string_view::npos) {
+        shard.part = number(text.substr(0, slash));
+        shard.parts = number(text.substr(slash + 1));
+    }
+    if (slash == std::string_view::npos || shard.part < 1 || shard.parts < 1 || shard.part > shard.parts ||
+        shard.parts > 1'000'000) {
+        throw InputError("--shard: '" + std::string(text) + "' ist kein Teil K/N mit 1 ≤ K ≤ N");
+    }
+    return shard;
+}
+
+}  // namespace tovelmark::backtest

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "backtest/settings.h"
+
+namespace tovelmark::backtest {
+
+// A command line or input that cannot be run; what() is the German message for the user.
+class InputError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Every combination of the listed values is one run. Runs are numbered from 0 in a fixed order:
+// the expected table varies fastest, then placement, gates, stop, Spielende, Spielstart.
+struct Grid {
+    std::vector<std::int32_t> game_starts{2};
+    std::vector<std::int32_t> game_ends{37};
+    std::vector<std::optional<std::int32_t>> stops{1159};
+    std::vector<unsigned> gates{kGateEqual};
+    std::vector<Placement> placements{Placement::Favourites};
+    std::vector<ExpectedTable> expected{DefaultExpectedTable()};
+
+    std::uint64_t size() const;
+    // Run `index` (below size()); its expected table points into this grid.
+    Settings At(std::uint64_t index) const;
+};
+
+// "2,5,10..20,30..36:2": values and ranges A..B (A ≤ B) with an optional step, in that order.
+// `option` names the option in messages. An empty list, a range upside down, a step below 1
+// and anything that is no 32-bit integer throw InputError.
+std::vector<std::int32_t> ParseIntegers(std::string_view option, std::string_view list);
+// Like ParseIntegers; "aus" is the stop switch off.
+std::vector<std::optional<std::int32_t>> ParseStops(std::string_view list);
+// Subsets of gleich, größer (or groesser), kleiner joined by "+", or "keiner"; "alle" for each
+// of the eight subsets.
+std::vector<unsigned> ParseGates(std::string_view list);
+// restanten, favoriten, beide.
+std::vector<Placement> ParsePlacements(std::string_view list);
+// standard, theorie, or the name of a file of 37 integers (window 1 to 37, separated by blanks
+// or line ends).
+std::vector<ExpectedTable> ParseExpectedTables(std::string_view list);
+
+// The K-th of N equal parts of runs 0 to total - 1 (K from 1): [first, last).
+struct Shard {
+    std::uint64_t part = 1;
+    std::uint64_t parts = 1;
+
+    std::uint64_t first(std::uint64_t total) const { return total * (part - 1) / parts; }
+    std::uint64_t last(std::uint64_t total) const { return total * part / parts; }
+};
+// "K/N" with 1 ≤ K ≤ N.
+Shard ParseShard(std::string_view text);
+
+}  // namespace tovelmark::backtest

@@ -1,0 +1,77 @@
+#include "replay/csv_writer.h"
+
+#include "app/table_app.h"
+#include "core/table_state.h"
+#include "platform/conversion.h"
+
+namespace tovelmark::replay {
+
+namespace {
+
+constexpr std::size_t kFlushSize = 1 << 16;
+
+void AppendNumber(std::string& out, std::int32_t value) {
+    DecimalBuffer buffer;
+    out.append(FormatDecimal(value, buffer));
+}
+
+}  // namespace
+
+void AppendCsvField(std::string& out, std::string_view text) {
+    if (text.find_first_of(";\"\r\n") == std::string_view::npos) {
+        out.append(text);
+        return;
+    }
+    out.push_back('"');
+    for (char c : text) {
+        if (c == '"') out.push_back('"');
+        out.push_back(c);
+    }
+    out.push_back('"');
+}
+
+void AppendCsvRow(std::string& out, const session::CoupRow& row) {
+    AppendNumber(out, row.coup);
+    out.push_back(';');
+    AppendNumber(out, row.number);
+    out.push_back(';');
+    AppendCsvField(out, row.game);
+    out.push_back(';');
+    if (row.sleepers) {
+        AppendNumber(out, *row.sleepers);
+    } else {
+        out.push_back('-');
+    }
+    for (std::int32_t value : {row.stake, row.win, row.balance, row.end_balance}) {
+        out.push_back(';');
+        AppendNumber(out, value);
+    }
+    out.push_back(';');
+    bool any = false;
+    for (int n = 0; n < kNumbers; ++n) {
+        if (((row.bet >> n) & 1u) == 0) continue;
+        if (any) out.push_back(' ');
+        AppendNumber(out, n);
+        any = true;
+    }
+    if (!any) out.push_back('-');
+    out.push_back('\n');
+}
+
+CsvWriter::CsvWriter(std::ostream& out) : out_(out), buffer_(kCsvHeader) {}
+
+CsvWriter::~CsvWriter() { Flush(); }
+
+void CsvWriter::Flush() {
+    out_.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
+    buffer_.clear();
+}
+
+void CsvWriter::Record(const Step& step, const TableApp& app) {
+    if (step.coup) AppendCsvRow(buffer_, session::ReadCoupRow(app));
+    if (buffer_.size() >= kFlushSize) Flush();
+}
+
+void CsvWriter::Finish(const TableApp&, std::int64_t) { Flush(); }
+
+}  // namespace tovelmark::replay
