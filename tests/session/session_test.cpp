@@ -239,7 +239,7 @@ TEST(Session, APreludeReachesTheStartUpAndStaysThroughUndoAndResume) {
     EXPECT_EQ(file.prelude, prelude);
     EXPECT_EQ(file.actions, s.actions());
     EXPECT_TRUE(file.appendable);
-    EXPECT_EQ(file.header_bytes, text.find("17\n"));
+    EXPECT_EQ(file.header_bytes, text.find("\n:start\n") + 8);  // the actions start after ":start"
     EXPECT_EQ(ParseScript(s.Script(), s.app().window()).prelude, prelude);
 
     Session resumed(Today(), nullptr);
