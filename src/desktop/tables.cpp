@@ -9,6 +9,7 @@
 #include <QSettings>
 
 #include <chrono>
+#include <sstream>
 
 #include "app/main_window.h"
 #include "core/controls.h"
@@ -16,6 +17,7 @@
 #include "desktop/help.h"
 #include "desktop/settings_store.h"
 #include "platform/conversion.h"
+#include "replay/replay.h"
 
 namespace tovelmark::desktop {
 
@@ -123,6 +125,7 @@ MainView* Tables::MakeView(MainView* beside) {
          {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)},
          [this, view] { SaveAs(view); },
          QStringLiteral("saveAs")},
+        {QStringLiteral("Verlauf exportieren …"), {}, {}, [this, view] { Export(view); }, QStringLiteral("export")},
         {},
         {QStringLiteral("Saldo-Verlauf"),
          QStringLiteral("Strg+G"),
@@ -246,21 +249,36 @@ MainView* Tables::Open(MainView* from) {
     return view;
 }
 
-bool Tables::SaveAs(MainView* from) {
-    const QString path = presenters_.save_file(from, QStringLiteral("Sitzung speichern unter"),
-                                               QString::fromUtf8(kScriptFilter), QStringLiteral("sitzung.txt"));
+bool Tables::WriteFile(MainView* from, const QString& title, const QString& filter, const QString& name,
+                       const std::string& bytes, const QString& what) {
+    const QString path = presenters_.save_file(from, title, filter, name);
     if (path.isEmpty()) return false;
     QSaveFile file(path);
-    const std::string script = from->session().Script();
     if (!file.open(QIODevice::WriteOnly) ||
-        file.write(script.data(), static_cast<qint64>(script.size())) != static_cast<qint64>(script.size()) ||
+        file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()) ||
         !file.commit()) {
-        Report(
-            from,
-            QStringLiteral("Die Sitzung kann nicht nach '%1' geschrieben werden: %2.").arg(path, file.errorString()));
+        Report(from,
+               QStringLiteral("%1 kann nicht nach '%2' geschrieben werden: %3.").arg(what, path, file.errorString()));
         return false;
     }
     return true;
+}
+
+bool Tables::SaveAs(MainView* from) {
+    return WriteFile(from, QStringLiteral("Sitzung speichern unter"), QString::fromUtf8(kScriptFilter),
+                     QStringLiteral("sitzung.txt"), from->session().Script(), QStringLiteral("Die Sitzung"));
+}
+
+bool Tables::Export(MainView* from) {
+    std::istringstream script(from->session().Script());
+    std::ostringstream rows;
+    std::ostringstream messages;  // the lines without a coup; the window has shown them already
+    replay::Options options;
+    options.format = replay::Format::Csv;
+    replay::Run(script, rows, messages, options);
+    return WriteFile(from, QStringLiteral("Verlauf exportieren"),
+                     QStringLiteral("CSV-Dateien (*.csv);;Alle Dateien (*)"), QStringLiteral("verlauf.csv"), rows.str(),
+                     QStringLiteral("Der Verlauf"));
 }
 
 }  // namespace tovelmark::desktop

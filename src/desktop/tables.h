@@ -55,6 +55,9 @@ public:
     MainView* Open(MainView* from);
     // Asks for a path and writes the session there as a script. True when written.
     bool SaveAs(MainView* from);
+    // "Verlauf exportieren …": one row per coup of the session as CSV, the rows that
+    // `tovelmark-replay --csv` writes for the saved session. True when written.
+    bool Export(MainView* from);
     // "Einstellungen": the dialog over `view`; what the user chose runs as one step of its
     // session (with a Reset when asked) and is kept for the next windows and starts.
     void EditSettings(MainView* view);
@@ -71,6 +74,9 @@ private:
     // True when the user chose to go on with the journal at `path`; `view` is then playing it.
     bool Resume(MainView*& view, const std::filesystem::path& path);
     void Report(QWidget* parent, const QString& message) const;
+    // Asks for a path and writes `bytes` there whole or not at all.
+    bool WriteFile(MainView* from, const QString& title, const QString& filter, const QString& name,
+                   const std::string& bytes, const QString& what);
 
     std::filesystem::path folder_;
     DateText date_text_;

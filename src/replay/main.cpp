@@ -28,6 +28,11 @@ oder mit "-" von der Standardeingabe):
                           tragen kann (beginnt mit ":" oder "#", enthält Steuerzeichen)
   :etext EditN TEXT       wie :text; in TEXT von :entry und :etext stehen \\, \t, \r, \n
                           und \xHH für ihr Byte
+  :start                  der Start des Fensters: stehen davor am Dateianfang nur
+                          :text-, :etext- und :check-Zeilen (ein Vorspann, wie ihn
+                          Sitzungen mit geänderten Einstellungen haben), erhält das
+                          Fenster sie vor seinem Start, der sie einliest; sonst
+                          bewirkt :start nichts
 Eine UTF-8-Bytereihenfolgemarke am Dateianfang wird übergangen.
 
 Ausgabe: je Coup eine Zeile mit Coup, Zahl, Spiel, Restanten, Einsatz, Gewinn,

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "app/table_app.h"
 #include "core/controls.h"
@@ -60,39 +61,81 @@ int Run(std::istream& in, std::ostream& out, std::ostream& err, const Options& o
     TableApp app([date = options.date] { return date; }, [&error](const std::string& message) { error = message; });
     std::unique_ptr<Writer> writer = MakeWriter(options.format, out);
 
+    // Settings lines at the very start that ":start" closes are the prelude: the window gets them
+    // before its start-up, which reads them, and they give no record of their own.
+    struct Held {
+        std::int64_t number;
+        std::string line;
+    };
+    std::vector<Held> held;
+    std::int64_t number = 1;
+    std::string_view line;
+    bool prelude = false;
+    for (; reader.Next(line); ++number) {
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        held.push_back({number, std::string(line)});
+        Action::Kind kind;
+        try {
+            kind = session::ParseAction(line, app.window()).kind;
+        } catch (const ScriptError&) {
+            ++number;
+            break;
+        }
+        if (kind == Action::Kind::Start) prelude = true;
+        if (kind != Action::Kind::Comment && kind != Action::Kind::Text && kind != Action::Kind::Check) {
+            ++number;
+            break;
+        }
+    }
+    if (prelude) {
+        for (const Held& h : held) session::Apply(app, session::ParseAction(h.line, app.window()));
+        held.clear();
+    }
+
     app.Activate();
     writer->Record(Step{0, std::nullopt, std::exchange(error, std::nullopt), false}, app);
 
     std::int64_t without_coup = 0;
-    std::string_view line;
-    std::int64_t number = 1;
-    for (; reader.Next(line); ++number) {
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    // Runs one line; false when it ends the replay with `status`.
+    int status = kExitOk;
+    const auto play = [&](std::int64_t at, std::string_view text) {
         Action action;
         try {
-            action = session::ParseAction(line, app.window());
+            action = session::ParseAction(text, app.window());
         } catch (const ScriptError& e) {
             writer.reset();  // what was recorded so far is written out first
             out.flush();
-            err << "Zeile " << number << ": " << e.what() << '\n';
-            return kExitBadInput;
+            err << "Zeile " << at << ": " << e.what() << '\n';
+            status = kExitBadInput;
+            return false;
         }
-        if (action.kind == Action::Kind::Comment) continue;
+        if (action.kind == Action::Kind::Comment) return true;
 
         const std::int32_t coups_before = app.state().CoupCount;
         session::Apply(app, action);
-        Step step{number, std::string(line), std::exchange(error, std::nullopt), false};
+        Step step{at, std::string(text), std::exchange(error, std::nullopt), false};
         // A coup that ran to its end counted itself; a reset sets the count to 0 instead.
         step.coup = !step.error && app.state().CoupCount == WrapAdd(coups_before, 1);
         step.without_coup = action.kind == Action::Kind::Entry && !step.coup;
         if (step.without_coup) ++without_coup;
         if (messages && step.error) {
-            err << "Zeile " << number << ": " << SafeMessage(*step.error) << '\n';
+            err << "Zeile " << at << ": " << SafeMessage(*step.error) << '\n';
         } else if (messages && step.without_coup) {
-            err << "Zeile " << number << ": " << kNoNumber << ": '" << SafeEcho(action.text) << "'\n";
+            err << "Zeile " << at << ": " << kNoNumber << ": '" << SafeEcho(action.text) << "'\n";
         }
         writer->Record(step, app);
-        if (!out) return WriteFailed(err);
+        if (!out) {
+            status = WriteFailed(err);
+            return false;
+        }
+        return true;
+    };
+    for (const Held& h : held) {
+        if (!play(h.number, h.line)) return status;
+    }
+    for (; reader.Next(line); ++number) {
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (!play(number, line)) return status;
     }
     if (reader.failed()) {
         writer.reset();

@@ -206,6 +206,15 @@ private slots:
         QFile saved(file_to_save_);
         QVERIFY(saved.open(QIODevice::ReadOnly));
         QCOMPARE(saved.readAll().split('\n').mid(1), QByteArray("17\n5\n8\nx\n23\n").split('\n'));
+
+        file_to_save_ = dir_->filePath(QStringLiteral("verlauf.csv"));
+        QVERIFY(tables_->Export(opened));
+        QFile csv(file_to_save_);
+        QVERIFY(csv.open(QIODevice::ReadOnly));
+        const QList<QByteArray> rows = csv.readAll().split('\n');
+        QCOMPARE(rows.size(), 6);  // the header, four coups, the final line end
+        QCOMPARE(rows[0], QByteArray("Coup;Zahl;Spiel;Restanten;Einsatz;Gewinn;Saldo;Endsaldo;Satz"));
+        QVERIFY2(rows[4].startsWith("4;23;"), rows[4].constData());
     }
 
     void settingsAreOneStepAndKeptForTheNextWindows() {

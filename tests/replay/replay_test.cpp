@@ -76,6 +76,20 @@ TEST(Replay, TraceHasOneRecordForStartUpAndEachActionLine) {
     EXPECT_EQ(records[5]["state"]["CoupCount"], 2);
 }
 
+TEST(Replay, APreludeReachesTheStartUp) {
+    const std::vector<Json> with = Records(Play(":text Edit29 1\n# kept\n:check CheckBox4 on\n:start\n17\n", true).out);
+    ASSERT_EQ(with.size(), 2u);  // the start-up and the spin: the prelude gives no record
+    EXPECT_EQ(with[0]["state"]["GameStart"], 1);
+    EXPECT_EQ(with[1]["line"], 5);
+
+    // Without ":start" the same lines come after the start-up, which read the defaults.
+    const std::vector<Json> without = Records(Play(":text Edit29 1\n:check CheckBox4 on\n17\n:start\n", true).out);
+    ASSERT_EQ(without.size(), 5u);
+    EXPECT_EQ(without[0]["state"]["GameStart"], 2);
+    EXPECT_EQ(without[1]["line"], 1);
+    EXPECT_EQ(without[3]["line"], 3);
+}
+
 TEST(Replay, GridAndColumnInTheTrace) {
     const std::vector<Json> records = Records(Play("17\n5\n", true).out);
     ASSERT_EQ(records.size(), 3u);
