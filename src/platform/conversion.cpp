@@ -30,6 +30,20 @@ ConversionError::ConversionError(std::string_view text)
     : std::runtime_error(Message(text)), text_(text), message_(Message(text)) {}
 
 std::int32_t StrToInt(std::string_view text) {
+    // The common case, up to nine decimal digits alone, cannot overflow and needs no other rule.
+    if (!text.empty() && text.size() <= 9) {
+        std::int32_t value = 0;
+        bool digits_only = true;
+        for (char c : text) {
+            if (!IsDecimal(c)) {
+                digits_only = false;
+                break;
+            }
+            value = value * 10 + (c - '0');
+        }
+        if (digits_only) return value;
+    }
+
     std::size_t i = 0;
     while (i < text.size() && text[i] == ' ') ++i;
 
@@ -74,16 +88,13 @@ std::int32_t StrToInt(std::string_view text) {
     return negative ? WrapNeg(value) : value;
 }
 
-std::string_view FormatDecimal(std::int32_t value, DecimalBuffer& buffer) {
-    // Spins and most counters are below 100; they skip the general conversion.
-    if (value >= 0 && value < 10) {
-        buffer[0] = static_cast<char>('0' + value);
-        return std::string_view(buffer.data(), 1);
-    }
-    if (value >= 10 && value < 100) {
-        buffer[0] = static_cast<char>('0' + value / 10);
-        buffer[1] = static_cast<char>('0' + value % 10);
-        return std::string_view(buffer.data(), 2);
+std::string_view detail::FormatWideDecimal(std::int32_t value, DecimalBuffer& buffer) {
+    // Balances and counts of a few thousand, written from the last digit.
+    if (value >= 0 && value < 10000) {
+        const std::size_t size = value < 10 ? 1 : value < 100 ? 2 : value < 1000 ? 3 : 4;
+        std::int32_t rest = value;
+        for (std::size_t i = size; i-- > 0; rest /= 10) buffer[i] = static_cast<char>('0' + rest % 10);
+        return std::string_view(buffer.data(), size);
     }
     const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
     return std::string_view(buffer.data(), static_cast<std::size_t>(result.ptr - buffer.data()));

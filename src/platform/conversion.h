@@ -33,6 +33,23 @@ std::string IntToStr(std::int32_t value);
 
 // The same text written into a caller's buffer, without allocating; valid as long as the buffer.
 using DecimalBuffer = std::array<char, 11>;  // fits "-2147483648"
-std::string_view FormatDecimal(std::int32_t value, DecimalBuffer& buffer);
+
+namespace detail {
+std::string_view FormatWideDecimal(std::int32_t value, DecimalBuffer& buffer);  // any value
+}  // namespace detail
+
+// Inline for spins and most counters, which are below 100.
+inline std::string_view FormatDecimal(std::int32_t value, DecimalBuffer& buffer) {
+    if (value >= 0 && value < 10) {
+        buffer[0] = static_cast<char>('0' + value);
+        return std::string_view(buffer.data(), 1);
+    }
+    if (value >= 10 && value < 100) {
+        buffer[0] = static_cast<char>('0' + value / 10);
+        buffer[1] = static_cast<char>('0' + value % 10);
+        return std::string_view(buffer.data(), 2);
+    }
+    return detail::FormatWideDecimal(value, buffer);
+}
 
 }  // namespace tovelmark

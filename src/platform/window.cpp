@@ -2,7 +2,6 @@
 
 #include "platform/conversion.h"
 
-#include <cassert>
 #include <stdexcept>
 
 namespace tovelmark {
@@ -42,15 +41,6 @@ const Control* Window::Find(ControlId id) const {
     return i == kNoControl ? nullptr : &controls_[static_cast<std::size_t>(i)];
 }
 
-// The hot path of every operation: the control must exist, so only debug builds check.
-std::size_t Window::Require(ControlId id) const {
-    const auto& slots = index_[static_cast<std::size_t>(id.kind)];
-    assert(id.number >= 0 && static_cast<std::size_t>(id.number) < slots.size());
-    const std::int16_t i = slots[static_cast<std::size_t>(id.number)];
-    assert(i != kNoControl);
-    return static_cast<std::size_t>(i);
-}
-
 void Window::WriteText(Control& c, std::string_view text) {
     if (c.text == text) return;
     c.text.assign(text);
@@ -63,27 +53,23 @@ void Window::SetText(ControlId id, std::string_view text) {
     WriteText(c, text);
 }
 
-void Window::SetNumber(ControlId id, std::int32_t value) {
-    Control& c = Mutable(id);
-    if (c.number == value) return;
-    c.number = value;
+void Window::WriteNumber(Control& c, std::int32_t value) {
     DecimalBuffer buffer;
-    WriteText(c, FormatDecimal(value, buffer));
-}
-
-template <typename T>
-void Window::Assign(ControlId id, T Control::*field, T value) {
-    Control& c = Mutable(id);
-    if (c.*field == value) return;
-    c.*field = value;
+    const std::string_view text = FormatDecimal(value, buffer);
+    // Distinct numbers have distinct decimal texts: a control that shows another number changes
+    // for certain, and only a text written by SetText can already be this one.
+    const bool shown_number = c.number.has_value();
+    c.number = value;
+    if (!shown_number && c.text == text) return;
+    if (c.text.size() == text.size()) {
+        // In place, byte by byte: a number's text is a few bytes, too short for a library copy.
+        char* out = c.text.data();
+        for (const char digit : text) *out++ = digit;
+    } else {
+        c.text.assign(text);
+    }
     Touch(c);
 }
-
-void Window::SetVisible(ControlId id, bool visible) { Assign(id, &Control::visible, visible); }
-
-void Window::SetChecked(ControlId id, bool checked) { Assign(id, &Control::checked, checked); }
-
-void Window::SetFontColour(ControlId id, Colour colour) { Assign(id, &Control::font_colour, colour); }
 
 bool Window::CanFocus(ControlId id) const {
     const Control* c = Find(id);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cassert>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -56,16 +57,20 @@ public:
 
     const std::string& Text(ControlId id) const { return Get(id).text; }
     void SetText(ControlId id, std::string_view text);
-    void SetNumber(ControlId id, std::int32_t value);  // plain decimal text
+    // Plain decimal text. Inline up to the test that most calls end at: the number shown already.
+    void SetNumber(ControlId id, std::int32_t value) {
+        Control& c = Mutable(id);
+        if (c.number != value) WriteNumber(c, value);
+    }
 
     bool Visible(ControlId id) const { return Get(id).visible; }
-    void SetVisible(ControlId id, bool visible);
+    void SetVisible(ControlId id, bool visible) { Assign(id, &Control::visible, visible); }
 
     bool Checked(ControlId id) const { return Get(id).checked; }
-    void SetChecked(ControlId id, bool checked);
+    void SetChecked(ControlId id, bool checked) { Assign(id, &Control::checked, checked); }
 
     Colour FontColour(ControlId id) const { return Get(id).font_colour; }
-    void SetFontColour(ControlId id, Colour colour);
+    void SetFontColour(ControlId id, Colour colour) { Assign(id, &Control::font_colour, colour); }
 
     // True for a control that can hold the keyboard focus: an edit field, button or check box
     // in the visible area, shown, and inside shown panels.
@@ -82,13 +87,27 @@ public:
     std::uint64_t revision() const { return revision_; }
 
 private:
-    std::size_t Require(ControlId id) const;
+    // The hot path of every operation: the control must exist, so only debug builds check.
+    std::size_t Require(ControlId id) const {
+        const auto& by_number = index_[static_cast<std::size_t>(id.kind)];  // "slots" is a Qt macro
+        assert(id.number >= 0 && static_cast<std::size_t>(id.number) < by_number.size());
+        const std::int16_t i = by_number[static_cast<std::size_t>(id.number)];
+        assert(i != kNoControl);
+        return static_cast<std::size_t>(i);
+    }
     Control& Mutable(ControlId id) { return controls_[Require(id)]; }
     void Touch(Control& c) { c.changed_at = ++revision_; }
     void WriteText(Control& c, std::string_view text);
+    // The rest of SetNumber, for a control that does not show `value` yet.
+    void WriteNumber(Control& c, std::int32_t value);
     // Sets one property and marks the control changed if the value is new.
     template <typename T>
-    void Assign(ControlId id, T Control::*field, T value);
+    void Assign(ControlId id, T Control::*field, T value) {
+        Control& c = Mutable(id);
+        if (c.*field == value) return;
+        c.*field = value;
+        Touch(c);
+    }
 
     static constexpr std::int16_t kNoControl = -1;
 

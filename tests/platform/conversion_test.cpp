@@ -25,6 +25,9 @@ const Case kCases[] = {
     {" 5", 5},
     {"   -12", -12},
     {"007", 7},
+    {"999999999", 999999999},
+    {"1000000000", 1000000000},
+    {"0000000012", 12},
     {"2147483647", kMax},
     {"-2147483648", kMin},
     {"+2147483647", kMax},
@@ -107,6 +110,14 @@ TEST(IntToStr, PlainDecimalText) {
     EXPECT_EQ(IntToStr(-42), "-42");
     EXPECT_EQ(IntToStr(kMax), "2147483647");
     EXPECT_EQ(IntToStr(kMin), "-2147483648");
+}
+
+TEST(FormatDecimal, MatchesTheLibraryAtEveryDigitCount) {
+    for (std::int32_t v :
+         {0, 9, 10, 99, 100, 999, 1000, 1159, 9999, 10000, 123456789, kMax, -1, -9, -10, -100, -9999, -10000, kMin}) {
+        DecimalBuffer buffer;
+        EXPECT_EQ(FormatDecimal(v, buffer), std::to_string(v));
+    }
 }
 
 TEST(IntToStr, RoundTripsThroughStrToInt) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <stdexcept>
 
 namespace tovelmark {
@@ -68,6 +69,35 @@ TEST(Window, FocusStartsAtTheFirstTabStopAndNeverGoesToHiddenControls) {
     EXPECT_EQ(w.focus(), Edit(1));
     EXPECT_TRUE(w.SetFocus(Button(1)));
     EXPECT_EQ(w.focus(), Button(1));
+}
+
+TEST(Window, SetNumberChangesTheControlExactlyWhenItsTextChanges) {
+    struct Write {
+        std::optional<std::int32_t> number;  // none: SetText(text)
+        const char* text;
+        bool changed;
+    };
+    const Write kWrites[] = {
+        {std::nullopt, "5", true},   {5, "5", false},         {6, "6", true},
+        {123, "123", true},          {7, "7", true},          {-7, "-7", true},
+        {std::nullopt, "-7", false}, {-7, "-7", false},       {std::nullopt, "x", true},
+        {10000, "10000", true},      {10000, "10000", false},
+    };
+    Window w(SmallDesign());
+    for (const Write& write : kWrites) {
+        SCOPED_TRACE(write.text);
+        const auto before = w.revision();
+        if (write.number) {
+            w.SetNumber(Label(7), *write.number);
+        } else {
+            w.SetText(Label(7), write.text);
+        }
+        EXPECT_EQ(w.Text(Label(7)), write.text);
+        EXPECT_EQ(w.revision() != before, write.changed);
+        if (write.changed) {
+            EXPECT_EQ(w.Get(Label(7)).changed_at, w.revision());
+        }
+    }
 }
 
 TEST(Window, RevisionMarksOnlyRealChanges) {
