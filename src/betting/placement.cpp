@@ -1,8 +1,16 @@
 #include "betting/placement.h"
 
+#include <array>
+
 #include "core/controls.h"
 
 namespace tovelmark {
+
+bool AnyMark(const TableState& s) {
+    // Compared as a whole (one memcmp), not number by number: most coups find the board clear.
+    constexpr std::array<bool, kNumbers> kClear{};
+    return s.BetBoard != kClear;
+}
 
 void SetMark(Table& t, int n, bool staked) {
     t.state.BetBoard[static_cast<std::size_t>(n)] = staked;
@@ -11,6 +19,7 @@ void SetMark(Table& t, int n, bool staked) {
 
 void ClearBoard(Table& t) {
     // A cell shows exactly its mark (SetMark writes both), so clearing the set marks hides every cell.
+    if (!AnyMark(t.state)) return;
     for (int n = 0; n < kNumbers; ++n) {
         if (t.state.BetBoard[static_cast<std::size_t>(n)]) SetMark(t, n, false);
     }

@@ -7,6 +7,9 @@ namespace tovelmark {
 // Sets or clears the mark of number n (0 to 36) and shows or hides its grid cell with it.
 void SetMark(Table& t, int n, bool staked);
 
+// True when at least one number is marked.
+bool AnyMark(const TableState& s);
+
 // Clears all 37 marks: every grid cell hidden.
 void ClearBoard(Table& t);
 

@@ -40,8 +40,13 @@ void DetermineWin(Table& t) {
 
 void DetermineStake(Table& t) {
     TableState& s = t.state;
-    for (std::size_t n = 0; n < s.StakeFlags.size(); ++n) s.StakeFlags[n] = s.BetBoard[n] ? 1 : 0;
-    s.CoupStake = Sum(s.StakeFlags);
+    if (AnyMark(s)) {
+        for (std::size_t n = 0; n < s.StakeFlags.size(); ++n) s.StakeFlags[n] = s.BetBoard[n] ? 1 : 0;
+        s.CoupStake = Sum(s.StakeFlags);
+    } else {
+        s.StakeFlags.fill(0);
+        s.CoupStake = 0;
+    }
     t.window.SetNumber(controls::kStakeLabel, s.CoupStake);
     t.window.SetNumber(controls::kBalanceLabel, s.Balance);
 }
