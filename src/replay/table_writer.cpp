@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -38,13 +39,25 @@ char* PutRight(char* p, std::string_view text, std::size_t width) {
     return std::copy(text.begin(), text.end(), p);
 }
 
+// The widest field PutNumber pads, and more than a number's text.
+constexpr std::size_t kFieldBytes = 16;
+static_assert(std::all_of(kColumns.begin(), kColumns.end(), [](const Column& c) { return c.width <= kFieldBytes; }));
+static_assert(sizeof(DecimalBuffer) <= kFieldBytes);
+
+// The same as PutRight for a number, with stores of fixed size that need no library call: it
+// may write up to kFieldBytes past the returned end, which the next field overwrites.
 char* PutNumber(char* p, std::int32_t value, std::size_t width) {
-    DecimalBuffer buffer;
-    return PutRight(p, FormatDecimal(value, buffer), width);
+    DecimalBuffer buffer{};
+    const std::string_view text = FormatDecimal(value, buffer);
+    std::memset(p, ' ', kFieldBytes);
+    if (text.size() < width) p += width - text.size();
+    std::memcpy(p, buffer.data(), buffer.size());
+    return p + text.size();
 }
 
-// The longest row: the fixed columns, a label text of up to 11 characters, and all 37 numbers.
-constexpr std::size_t kMaxRow = 128 + 3 * 37;
+// The longest row: the fixed columns, a label text of up to 11 characters, and all 37 numbers,
+// plus the bytes PutNumber may write past the last of them.
+constexpr std::size_t kMaxRow = 128 + 3 * 37 + kFieldBytes;
 
 }  // namespace
 
