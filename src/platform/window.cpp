@@ -60,15 +60,16 @@ void Window::WriteNumber(Control& c, std::int32_t value) {
     // for certain, and only a text written by SetText can already be this one.
     const bool shown_number = c.number.has_value();
     c.number = value;
-    if (!shown_number && c.text == text) return;
-    if (c.text.size() == text.size()) {
-        // In place, byte by byte: a number's text is a few bytes, too short for a library copy.
+    if (shown_number && c.text.size() == text.size()) {
+        // The common case, in place: a number's text is a few bytes, too short for a library copy.
         char* out = c.text.data();
-        for (const char digit : text) *out++ = digit;
-    } else {
+        out[0] = text[0];
+        for (std::size_t i = 1; i < text.size(); ++i) out[i] = text[i];
+        Touch(c);
+    } else if (shown_number || c.text != text) {
         c.text.assign(text);
+        Touch(c);
     }
-    Touch(c);
 }
 
 bool Window::CanFocus(ControlId id) const {
