@@ -19,14 +19,15 @@ std::int32_t Sum(const NumberArray& a) { return std::accumulate(a.begin(), a.end
 void DetermineWin(Table& t) {
     TableState& s = t.state;
     s.WinByNumber.fill(0);
+    s.CoupWin = 0;  // the sum of WinByNumber, which holds at most the one win written here
     if (IsNumber(s.GameNumber)) {
         const auto hit = static_cast<std::size_t>(s.GameNumber);
         if (s.BetBoard[hit]) {
             s.WinByNumber[hit] = kWinUnits;
+            s.CoupWin = kWinUnits;
             SetMark(t, s.GameNumber, false);
         }
     }
-    s.CoupWin = Sum(s.WinByNumber);
     t.window.SetNumber(controls::kWinLabel, s.CoupWin);
     if (s.CoupWin == kWinUnits) {
         s.GameCounter = s.GameStart;
