@@ -104,7 +104,6 @@ std::string Session::RunStep(const std::vector<Action>& batch) {
         const std::size_t before = lines.size();
         lines += FormatAction(action);
         lines += '\n';
-        line_bytes_.push_back(static_cast<std::uint32_t>(lines.size() - before));
         action_bytes_ += lines.size() - before;
         actions_.push_back(action);
     }
@@ -134,7 +133,6 @@ void Session::Undo() {
     redo_.push_back(
         {{actions_.begin() + static_cast<std::ptrdiff_t>(mark.action), actions_.end()}, std::move(mark.name)});
     actions_.resize(mark.action);
-    line_bytes_.resize(mark.action);
     action_bytes_ = mark.bytes;
     coups_.resize(mark.coup);
     WithJournal([&](Journal& j) { j.Truncate(j.header_bytes() + mark.bytes); });

@@ -127,7 +127,6 @@ private:
     std::unique_ptr<TableApp> app_;
     std::vector<Action> prelude_;
     std::vector<Action> actions_;
-    std::vector<std::uint32_t> line_bytes_;  // journal bytes of each action's line
     std::uint64_t action_bytes_ = 0;         // their sum
     std::vector<CoupRow> coups_;
     std::vector<StepMark> steps_;
