@@ -127,7 +127,7 @@ private:
     std::unique_ptr<TableApp> app_;
     std::vector<Action> prelude_;
     std::vector<Action> actions_;
-    std::uint64_t action_bytes_ = 0;         // their sum
+    std::uint64_t action_bytes_ = 0;  // journal bytes of the actions' lines
     std::vector<CoupRow> coups_;
     std::vector<StepMark> steps_;
     std::vector<Undone> redo_;
