@@ -8,8 +8,6 @@ namespace tovelmark::replay {
 
 namespace {
 
-constexpr std::size_t kFlushSize = 1 << 16;
-
 void AppendNumber(std::string& out, std::int32_t value) {
     DecimalBuffer buffer;
     out.append(FormatDecimal(value, buffer));
@@ -58,18 +56,11 @@ void AppendCsvRow(std::string& out, const session::CoupRow& row) {
     out.push_back('\n');
 }
 
-CsvWriter::CsvWriter(std::ostream& out) : out_(out), buffer_(kCsvHeader) {}
-
-CsvWriter::~CsvWriter() { Flush(); }
-
-void CsvWriter::Flush() {
-    out_.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
-    buffer_.clear();
-}
+CsvWriter::CsvWriter(std::ostream& out) : BufferedWriter(out, std::string(kCsvHeader)) {}
 
 void CsvWriter::Record(const Step& step, const TableApp& app) {
     if (step.coup) AppendCsvRow(buffer_, session::ReadCoupRow(app));
-    if (buffer_.size() >= kFlushSize) Flush();
+    FlushIfFull();
 }
 
 void CsvWriter::Finish(const TableApp&, std::int64_t) { Flush(); }

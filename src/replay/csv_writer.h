@@ -21,18 +21,11 @@ void AppendCsvRow(std::string& out, const session::CoupRow& row);
 void AppendCsvField(std::string& out, std::string_view text);
 
 // The header, then a row for every coup; errors and lines without a coup are the caller's.
-class CsvWriter : public Writer {
+class CsvWriter : public BufferedWriter {
 public:
     explicit CsvWriter(std::ostream& out);
-    ~CsvWriter() override;
     void Record(const Step& step, const TableApp& app) override;
     void Finish(const TableApp& app, std::int64_t lines_without_coup) override;
-
-private:
-    void Flush();
-
-    std::ostream& out_;
-    std::string buffer_;
 };
 
 }  // namespace tovelmark::replay

@@ -6,6 +6,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "app/table_app.h"
 
@@ -29,6 +30,30 @@ public:
     virtual void Finish(const TableApp& app, std::int64_t lines_without_coup) = 0;
 };
 
+// A writer that collects its text and writes it out in large pieces, and whatever is left when it
+// goes.
+class BufferedWriter : public Writer {
+public:
+    ~BufferedWriter() override { Flush(); }
+
+protected:
+    explicit BufferedWriter(std::ostream& out, std::string start = {}) : buffer_(std::move(start)), out_(out) {}
+    void Flush() {
+        out_.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
+        buffer_.clear();
+    }
+    void FlushIfFull() {
+        if (buffer_.size() >= kFlushSize) Flush();
+    }
+
+    std::string buffer_;
+
+private:
+    static constexpr std::size_t kFlushSize = 1 << 16;
+
+    std::ostream& out_;
+};
+
 // JSON Lines: one object per record with the state, the shown labels and colours, the visible
 // grid cells, Edit1, the focus and the stay-on-top state. Invalid UTF-8 in an input is replaced.
 class TraceWriter : public Writer {
@@ -46,18 +71,13 @@ private:
 };
 
 // For a player: a row per coup in the window's terms and a summary; messages are the caller's.
-class TableWriter : public Writer {
+class TableWriter : public BufferedWriter {
 public:
     explicit TableWriter(std::ostream& out);
-    ~TableWriter() override;
     void Record(const Step& step, const TableApp& app) override;
     void Finish(const TableApp& app, std::int64_t lines_without_coup) override;
 
 private:
-    void Flush();
-
-    std::ostream& out_;
-    std::string buffer_;
     std::int64_t coups_ = 0;
 };
 

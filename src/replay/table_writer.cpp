@@ -13,8 +13,6 @@ namespace tovelmark::replay {
 
 namespace {
 
-constexpr std::size_t kFlushSize = 1 << 16;
-
 struct Column {
     std::string_view title;
     std::size_t width;
@@ -61,20 +59,13 @@ constexpr std::size_t kMaxRow = 128 + 3 * 37 + kFieldBytes;
 
 }  // namespace
 
-TableWriter::TableWriter(std::ostream& out) : out_(out) {
+TableWriter::TableWriter(std::ostream& out) : BufferedWriter(out) {
     for (const Column& c : kColumns) {
         buffer_.append(c.width - c.title.size(), ' ');
         buffer_.append(c.title);
     }
     buffer_.append(kBetTitle);
     buffer_.push_back('\n');
-}
-
-TableWriter::~TableWriter() { Flush(); }
-
-void TableWriter::Flush() {
-    out_.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
-    buffer_.clear();
 }
 
 void TableWriter::Record(const Step& step, const TableApp& app) {
@@ -104,7 +95,7 @@ void TableWriter::Record(const Step& step, const TableApp& app) {
         *p++ = '\n';
         buffer_.resize(static_cast<std::size_t>(p - buffer_.data()));
     }
-    if (buffer_.size() >= kFlushSize) Flush();
+    FlushIfFull();
 }
 
 void TableWriter::Finish(const TableApp& app, std::int64_t lines_without_coup) {
