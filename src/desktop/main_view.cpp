@@ -68,6 +68,12 @@ void SetBackground(QWidget* w, Colour c) {
     w->setAutoFillBackground(true);
 }
 
+bool IsUndoKey(const QKeyEvent& key) { return key.matches(QKeySequence::Undo); }
+
+bool IsRedoKey(const QKeyEvent& key) {
+    return key.matches(QKeySequence::Redo) || (key.modifiers() == Qt::ControlModifier && key.key() == Qt::Key_Y);
+}
+
 QWidget* MakeWidget(const Control& c, QWidget* parent) {
     const QString text = ToQString(c.text);
     switch (c.design.id.kind) {
@@ -219,10 +225,21 @@ bool MainView::eventFilter(QObject* watched, QEvent* e) {
     const bool entry = watched == WidgetOf(controls::kEntry);
     switch (e->type()) {
         case QEvent::KeyPress: {
-            const int key = static_cast<QKeyEvent*>(e)->key();
-            if (entry && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+            const auto* key = static_cast<QKeyEvent*>(e);
+            if (entry && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
                 session_->Enter();
                 AfterEvent();
+                return true;
+            }
+            // The keys reach a field as a key press only when the window's shortcuts did not take
+            // them (the window not active again yet after a message box): the session's undo and
+            // redo still, never the field's own.
+            if (IsUndoKey(*key)) {
+                Undo();
+                return true;
+            }
+            if (IsRedoKey(*key)) {
+                Redo();
                 return true;
             }
             break;
@@ -230,8 +247,7 @@ bool MainView::eventFilter(QObject* watched, QEvent* e) {
         case QEvent::ShortcutOverride: {
             // The fields' own undo and redo would take the keys of the session's.
             const auto* key = static_cast<QKeyEvent*>(e);
-            if (key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo) ||
-                (key->modifiers() == Qt::ControlModifier && key->key() == Qt::Key_Y)) {
+            if (IsUndoKey(*key) || IsRedoKey(*key)) {
                 e->ignore();
                 return true;
             }
@@ -292,8 +308,11 @@ void MainView::AfterEvent() {
     if (pending_error_) {
         const QString message = *std::exchange(pending_error_, std::nullopt);
         present_error_(this, message);
-        // The next keystroke replaces the text that could not be read.
-        if (auto* entry = qobject_cast<QLineEdit*>(WidgetOf(controls::kEntry)); entry && entry->hasFocus()) {
+        // The next keystroke replaces the text that could not be read. The entry gets its focus
+        // back only when the box has gone, so the model's focus decides; a line edit keeps its
+        // selection while another window is active.
+        if (auto* entry = qobject_cast<QLineEdit*>(WidgetOf(controls::kEntry));
+            entry && app().window().focus() == controls::kEntry) {
             entry->selectAll();
         }
     }

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -103,6 +104,12 @@ private slots:
         QTest::keyClick(edit1, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
         QCOMPARE(Label(view, "Label56"), QStringLiteral("3"));
         QVERIFY(!Entry(view, "redo")->isEnabled());
+
+        // A key press the window's shortcuts did not take (the window not yet active again after
+        // a message box) still undoes the session's step, not the field's typing.
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Z, Qt::ControlModifier);
+        QApplication::sendEvent(edit1, &press);
+        QCOMPARE(Label(view, "Label56"), QStringLiteral("2"));
     }
 
     void undoOfVordergrundTakesTheWindowOffTheTop() {
