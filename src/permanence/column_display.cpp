@@ -22,10 +22,10 @@ void ShowPermanence(Table& t) {
         const ControlId cell = controls::ColumnCell(k);
         if (slot == kEmptySlot) {
             t.window.SetText(cell, kEmptyCell);
+            t.window.SetFontColour(cell, ColumnColour(slot));
         } else {
-            t.window.SetNumber(cell, slot);
+            t.window.SetNumber(cell, slot, ColumnColour(slot));
         }
-        t.window.SetFontColour(cell, ColumnColour(slot));
     }
 }
 

@@ -57,10 +57,29 @@ public:
 
     const std::string& Text(ControlId id) const { return Get(id).text; }
     void SetText(ControlId id, std::string_view text);
-    // Plain decimal text. Inline up to the test that most calls end at: the number shown already.
+    // Plain decimal text. Inline for what most calls are: the number shown already, or a number
+    // below 100 in place of another short number (a spin, a counter).
     void SetNumber(ControlId id, std::int32_t value) {
         Control& c = Mutable(id);
-        if (c.number != value) WriteNumber(c, value);
+        if (c.number == value) return;
+        if (c.number && value >= 0 && value < 100 && c.text.size() <= 2) {
+            WriteShortNumber(c, value);
+        } else {
+            WriteNumber(c, value);
+        }
+    }
+
+    // SetNumber and SetFontColour in one, for a number shown in its colour: when the number is
+    // new the one change of its text marks the colour's change too.
+    void SetNumber(ControlId id, std::int32_t value, Colour colour) {
+        Control& c = Mutable(id);
+        if (c.number && *c.number != value && value >= 0 && value < 100 && c.text.size() <= 2) {
+            c.font_colour = colour;
+            WriteShortNumber(c, value);
+        } else {
+            SetNumber(id, value);
+            SetFontColour(id, colour);
+        }
     }
 
     bool Visible(ControlId id) const { return Get(id).visible; }
@@ -100,6 +119,21 @@ private:
     void WriteText(Control& c, std::string_view text);
     // The rest of SetNumber, for a control that does not show `value` yet.
     void WriteNumber(Control& c, std::int32_t value);
+    // The same for `value` from 0 to 99 on a control that shows another number of one or two
+    // characters: the text is rewritten in place, without a library call.
+    void WriteShortNumber(Control& c, std::int32_t value) {
+        std::string& text = c.text;
+        if (value < 10) {
+            text.resize(1);
+            text[0] = static_cast<char>('0' + value);
+        } else {
+            if (text.size() == 1) text.push_back('0');
+            text[0] = static_cast<char>('0' + value / 10);
+            text[1] = static_cast<char>('0' + value % 10);
+        }
+        c.number = value;
+        Touch(c);
+    }
     // Sets one property and marks the control changed if the value is new.
     template <typename T>
     void Assign(ControlId id, T Control::*field, T value) {
