@@ -29,7 +29,7 @@ bool IsDecimal(char c) { return c >= '0' && c <= '9'; }
 ConversionError::ConversionError(std::string_view text)
     : std::runtime_error(Message(text)), text_(text), message_(Message(text)) {}
 
-std::int32_t StrToInt(std::string_view text) {
+std::int32_t detail::ParseInteger(std::string_view text) {
     // The common case, up to nine decimal digits alone, cannot overflow and needs no other rule.
     if (!text.empty() && text.size() <= 9) {
         std::int32_t value = 0;

@@ -26,7 +26,24 @@ private:
 // whose value fits a signed 32-bit integer, or hexadecimal digits after "$", "x", "X", "0x" or
 // "0X" whose value fits 32 bits and is taken as a 32-bit pattern (a "-" negates that pattern,
 // wrapping). At least one digit, nothing after the digits. Anything else throws ConversionError.
-std::int32_t StrToInt(std::string_view text);
+namespace detail {
+std::int32_t ParseInteger(std::string_view text);  // every form StrToInt accepts
+}  // namespace detail
+
+// Inline for what it reads at every coup, one or two decimal digits (the entry, most settings),
+// without a branch on how many.
+inline std::int32_t StrToInt(std::string_view text) {
+    const std::size_t size = text.size();
+    if (size - 1 < 2) {
+        const unsigned first = static_cast<unsigned char>(text[0]) - unsigned{'0'};
+        const unsigned last = static_cast<unsigned char>(text[size - 1]) - unsigned{'0'};
+        if (first < 10 && last < 10) {
+            const unsigned two = size == 2 ? 1u : 0u;
+            return static_cast<std::int32_t>(first * (1 + 9 * two) + last * two);
+        }
+    }
+    return detail::ParseInteger(text);
+}
 
 // Plain decimal text: digits, a leading "-" when negative, no separators or padding.
 std::string IntToStr(std::int32_t value);
