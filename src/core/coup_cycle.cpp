@@ -13,14 +13,6 @@ namespace tovelmark {
 
 namespace {
 
-using Step = void (*)(Table&);
-
-// The twelve steps of a coup, in the order they run.
-constexpr Step kCoupSteps[] = {
-    ReadEnteredNumber, ReadGameNumber,      DetermineWin,   ComputeBalance, ComputeEndBalance, FindSleepers,
-    ShiftPermanence,   ShiftGamePermanence, ShowPermanence, DetermineStake, ClearEntry,        UpdateMinMax,
-};
-
 std::int32_t ReadEntry(const Table& t) { return StrToInt(t.window.Text(controls::kEntry)); }
 
 }  // namespace
@@ -45,7 +37,19 @@ void RunCoup(Table& t) {
     t.window.SetNumber(controls::kCoupCountLabel, s.CoupCount);
     t.window.SetNumber(controls::kGameCounterLabel, s.GameCounter);
 
-    for (Step step : kCoupSteps) step(t);
+    // The twelve steps of a coup, in the order they run.
+    ReadEnteredNumber(t);
+    ReadGameNumber(t);
+    DetermineWin(t);
+    ComputeBalance(t);
+    ComputeEndBalance(t);
+    FindSleepers(t);
+    ShiftPermanence(t);
+    ShiftGamePermanence(t);
+    ShowPermanence(t);
+    DetermineStake(t);
+    ClearEntry(t);
+    UpdateMinMax(t);
 
     if (t.window.Text(controls::kStakeLabel) != "0") s.StakedCoupCount = WrapAdd(s.StakedCoupCount, 1);
     if (t.window.Text(controls::kWinLabel) == "36") s.WinCount = WrapAdd(s.WinCount, 1);
