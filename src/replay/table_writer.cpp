@@ -45,16 +45,43 @@ static_assert(sizeof(DecimalBuffer) <= kFieldBytes);
 // The same as PutRight for a number, with stores of fixed size that need no library call: it
 // may write up to kFieldBytes past the returned end, which the next field overwrites.
 char* PutNumber(char* p, std::int32_t value, std::size_t width) {
+    std::memset(p, ' ', kFieldBytes);
+    if (static_cast<std::uint32_t>(value) < 100 && width >= 2) {
+        // A spin or a small count: both places are written, the tens a blank below 10, so that
+        // random spins cost no branch on their number of digits.
+        const auto v = static_cast<std::uint32_t>(value);
+        p[width - 1] = static_cast<char>('0' + v % 10);
+        p[width - 2] = v >= 10 ? static_cast<char>('0' + v / 10) : ' ';
+        return p + width;
+    }
     DecimalBuffer buffer{};
     const std::string_view text = FormatDecimal(value, buffer);
-    std::memset(p, ' ', kFieldBytes);
     if (text.size() < width) p += width - text.size();
     std::memcpy(p, buffer.data(), buffer.size());
     return p + text.size();
 }
 
+// A bet number as it follows the one before it in the Satz column: a blank, then its digits.
+struct BetText {
+    std::array<char, 4> bytes{};  // the text, padded to a store of fixed size
+    std::size_t size = 0;
+};
+
+constexpr std::array<BetText, kNumbers> kBetTexts = [] {
+    std::array<BetText, kNumbers> texts{};
+    for (std::size_t n = 0; n < texts.size(); ++n) {
+        BetText& t = texts[n];
+        t.bytes = {' ', static_cast<char>(n < 10 ? '0' + n : '0' + n / 10), static_cast<char>('0' + n % 10), ' '};
+        if (n < 10) t.bytes[2] = ' ';
+        t.size = n < 10 ? 2 : 3;
+    }
+    return texts;
+}();
+static_assert(kBetTexts[7].bytes[1] == '7' && kBetTexts[7].size == 2);
+static_assert(kBetTexts[36].bytes[1] == '3' && kBetTexts[36].bytes[2] == '6' && kBetTexts[36].size == 3);
+
 // The longest row: the fixed columns, a label text of up to 11 characters, and all 37 numbers,
-// plus the bytes PutNumber may write past the last of them.
+// plus the bytes PutNumber or a bet number may write past the last of them.
 constexpr std::size_t kMaxRow = 128 + 3 * 37 + kFieldBytes;
 
 }  // namespace
@@ -77,21 +104,29 @@ void TableWriter::Record(const Step& step, const TableApp& app) {
         char* p = buffer_.data() + start;
         p = PutNumber(p, st.CoupCount, kColumns[0].width);
         p = PutNumber(p, st.Permanence[0], kColumns[1].width);
-        p = PutRight(p, app.window().Text(controls::kGameCounterLabel), kColumns[2].width);
+        // The label shows its number's decimal text whenever the window wrote it as a number.
+        const Control& game = app.window().Get(controls::kGameCounterLabel);
+        p = game.number ? PutNumber(p, *game.number, kColumns[2].width) : PutRight(p, game.text, kColumns[2].width);
         p = session::WindowEvaluated(st) ? PutNumber(p, st.SleeperCount, kColumns[3].width)
                                          : PutRight(p, "-", kColumns[3].width);
         p = PutNumber(p, st.CoupStake, kColumns[4].width);
         p = PutNumber(p, st.CoupWin, kColumns[5].width);
         p = PutNumber(p, st.Balance, kColumns[6].width);
         p = PutNumber(p, st.EndBalance, kColumns[7].width);
-        p = std::fill_n(p, 2, ' ');
-        const char* bet_start = p;
-        for (int n = 0; n < kNumbers; ++n) {
-            if (!st.BetBoard[static_cast<std::size_t>(n)]) continue;
-            if (p != bet_start) *p++ = ' ';
-            p = PutNumber(p, n, 0);
+        *p++ = ' ';
+        char* const bets = p;
+        if (st.BetBoard != decltype(st.BetBoard){}) {
+            // Every number is written and only a staked one kept: no branch on the random board.
+            for (std::size_t n = 0; n < kBetTexts.size(); ++n) {
+                std::memcpy(p, kBetTexts[n].bytes.data(), kBetTexts[n].bytes.size());
+                p += kBetTexts[n].size * static_cast<std::size_t>(st.BetBoard[n]);
+            }
         }
-        if (p == bet_start) *p++ = '-';
+        if (p == bets) {
+            p[0] = ' ';
+            p[1] = '-';
+            p += 2;
+        }
         *p++ = '\n';
         buffer_.resize(static_cast<std::size_t>(p - buffer_.data()));
     }

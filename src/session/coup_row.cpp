@@ -1,13 +1,14 @@
 #include "session/coup_row.h"
 
-#include <algorithm>
-
 #include "core/controls.h"
 
 namespace tovelmark::session {
 
 bool WindowEvaluated(const TableState& s) {
-    return std::any_of(s.SleeperFlags.begin(), s.SleeperFlags.end(), [](std::int32_t f) { return f != 1; });
+    // All 37 flags without an early exit: one pass the compiler does in a few vector steps.
+    std::uint32_t differs = 0;
+    for (const std::int32_t f : s.SleeperFlags) differs |= static_cast<std::uint32_t>(f ^ 1);
+    return differs != 0;
 }
 
 CoupRow ReadCoupRow(const TableApp& app) {
