@@ -20,7 +20,8 @@ TableApp::TableApp(DateText date_text, Reporter report)
     for (const Control& c : table_.window.controls()) handlers_.push_back(ClickHandler(c.design.id));
 }
 
-void TableApp::Guarded(const Operation& operation) {
+template <typename F>
+void TableApp::Guarded(const F& operation) {
     try {
         operation(table_);
     } catch (const ConversionError& error) {

@@ -49,7 +49,10 @@ public:
     bool Focus(ControlId control);
 
 private:
-    void Guarded(const Operation& operation);
+    // Runs a bound Operation or a plain function such as ValidateEntry, which then needs no
+    // Operation made for it at every call.
+    template <typename F>
+    void Guarded(const F& operation);
 
     Table table_;
     Reporter report_;

@@ -14,11 +14,11 @@ namespace tovelmark::replay {
 
 // What one action line did, for the writers.
 struct Step {
-    std::int64_t line = 0;             // 1-based; 0 for start-up
-    std::optional<std::string> input;  // the line as read; none for start-up
-    std::optional<std::string> error;  // the message box text the action raised
-    bool coup = false;                 // a coup ran to its end
-    bool without_coup = false;         // an entry that ran no coup (no number 0 to 36, or an error)
+    std::int64_t line = 0;                  // 1-based; 0 for start-up
+    std::optional<std::string_view> input;  // the line as read, valid during Record; none for start-up
+    std::optional<std::string> error;       // the message box text the action raised
+    bool coup = false;                      // a coup ran to its end
+    bool without_coup = false;              // an entry that ran no coup (no number 0 to 36, or an error)
 };
 
 // Receives the start-up, every action line and the end of the replay.

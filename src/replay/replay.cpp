@@ -99,29 +99,39 @@ int Run(std::istream& in, std::ostream& out, std::ostream& err, const Options& o
     // Runs one line; false when it ends the replay with `status`.
     int status = kExitOk;
     const auto play = [&](std::int64_t at, std::string_view text) {
-        Action action;
-        try {
-            action = session::ParseAction(text, app.window());
-        } catch (const ScriptError& e) {
-            writer.reset();  // what was recorded so far is written out first
-            out.flush();
-            err << "Zeile " << at << ": " << e.what() << '\n';
-            status = kExitBadInput;
-            return false;
-        }
-        if (action.kind == Action::Kind::Comment) return true;
-
         const std::int32_t coups_before = app.state().CoupCount;
-        session::Apply(app, action);
-        Step step{at, std::string(text), std::exchange(error, std::nullopt), false};
+        // Most lines are plain entries, played straight from the line.
+        std::string_view entry = text;
+        const bool plain_entry = session::IsPlainEntry(text);
+        Action action;
+        if (!plain_entry) {
+            try {
+                action = session::ParseAction(text, app.window());
+            } catch (const ScriptError& e) {
+                writer.reset();  // what was recorded so far is written out first
+                out.flush();
+                err << "Zeile " << at << ": " << e.what() << '\n';
+                status = kExitBadInput;
+                return false;
+            }
+            if (action.kind == Action::Kind::Comment) return true;
+            entry = action.text;
+        }
+
+        if (plain_entry) {
+            session::ApplyEntry(app, text);
+        } else {
+            session::Apply(app, action);
+        }
+        Step step{at, text, std::exchange(error, std::nullopt), false};
         // A coup that ran to its end counted itself; a reset sets the count to 0 instead.
         step.coup = !step.error && app.state().CoupCount == WrapAdd(coups_before, 1);
-        step.without_coup = action.kind == Action::Kind::Entry && !step.coup;
+        step.without_coup = (plain_entry || action.kind == Action::Kind::Entry) && !step.coup;
         if (step.without_coup) ++without_coup;
         if (messages && step.error) {
             err << "Zeile " << at << ": " << SafeMessage(*step.error) << '\n';
         } else if (messages && step.without_coup) {
-            err << "Zeile " << at << ": " << kNoNumber << ": '" << SafeEcho(action.text) << "'\n";
+            err << "Zeile " << at << ": " << kNoNumber << ": '" << SafeEcho(entry) << "'\n";
         }
         writer->Record(step, app);
         if (!out) {

@@ -86,7 +86,8 @@ void AppendString(std::string& out, std::string_view text) {
     out.push_back('"');
 }
 
-void AppendOptionalString(std::string& out, const std::optional<std::string>& text) {
+template <typename Text>
+void AppendOptionalString(std::string& out, const std::optional<Text>& text) {
     if (text) {
         AppendString(out, *text);
     } else {

@@ -239,12 +239,14 @@ void Apply(TableApp& app, const Action& action) {
         case Action::Kind::Click: app.Click(action.control); break;
         case Action::Kind::Check: app.SetChecked(action.control, action.checked); break;
         case Action::Kind::Text: app.SetText(action.control, action.text); break;
-        case Action::Kind::Entry:
-            app.Focus(controls::kEntry);
-            app.SetText(controls::kEntry, action.text);
-            app.KeyPress(controls::kEntry, kEnterKey);
-            break;
+        case Action::Kind::Entry: ApplyEntry(app, action.text); break;
     }
+}
+
+void ApplyEntry(TableApp& app, std::string_view text) {
+    app.Focus(controls::kEntry);
+    app.SetText(controls::kEntry, text);
+    app.KeyPress(controls::kEntry, kEnterKey);
 }
 
 }  // namespace tovelmark::session

@@ -39,6 +39,9 @@ public:
 // confirmed with Enter.
 Action ParseAction(std::string_view line, const Window& window);
 
+// True for a line that ParseAction reads as an entry of the line itself: no command, no comment.
+inline bool IsPlainEntry(std::string_view line) { return !line.starts_with(':') && !line.starts_with('#'); }
+
 // A script as a window plays it. A window starts up when it first becomes active; settings lines
 // (:text, :etext, :check) at the very start of a script that are followed by ":start" are given
 // to the window before its start-up, so that the start-up reads them: they are the prelude. In
@@ -69,5 +72,8 @@ std::string FormatAction(const Action& action);
 // text there and presses Enter; a click on a focusable control moves the focus to it first;
 // Start activates the window.
 void Apply(TableApp& app, const Action& action);
+
+// What Apply does for an Entry action of this text.
+void ApplyEntry(TableApp& app, std::string_view text);
 
 }  // namespace tovelmark::session
