@@ -20,6 +20,10 @@ constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
 const Case kCases[] = {
     {"17", 17},
     {"0", 0},
+    {"36", 36},
+    {"09", 9},
+    {"/5", std::nullopt},  // the bytes just below and above the digits
+    {"5:", std::nullopt},
     {"-3", -3},
     {"+5", 5},
     {" 5", 5},

@@ -71,23 +71,51 @@ TEST(Window, FocusStartsAtTheFirstTabStopAndNeverGoesToHiddenControls) {
     EXPECT_EQ(w.focus(), Button(1));
 }
 
-TEST(Window, SetNumberChangesTheControlExactlyWhenItsTextChanges) {
+TEST(Window, SetNumberChangesTheControlExactlyWhenItsTextOrColourChanges) {
     struct Write {
         std::optional<std::int32_t> number;  // none: SetText(text)
         const char* text;
         bool changed;
+        std::optional<Colour> colour = std::nullopt;  // SetNumber with the colour
     };
     const Write kWrites[] = {
-        {std::nullopt, "5", true},   {5, "5", false},         {6, "6", true},
-        {123, "123", true},          {7, "7", true},          {-7, "-7", true},
-        {std::nullopt, "-7", false}, {-7, "-7", false},       {std::nullopt, "x", true},
-        {10000, "10000", true},      {10000, "10000", false},
+        {std::nullopt, "5", true},
+        {5, "5", false},
+        {6, "6", true},
+        {12, "12", true},  // one digit to two, in place
+        {34, "34", true},
+        {9, "9", true},  // two to one
+        {123, "123", true},
+        {7, "7", true},
+        {-7, "-7", true},
+        {45, "45", true},  // over a negative number's two characters
+        {std::nullopt, "-7", true},
+        {std::nullopt, "-7", false},
+        {-7, "-7", false},
+        {std::nullopt, "x", true},
+        {10000, "10000", true},
+        {10000, "10000", false},
+        {std::nullopt, "8", true},
+        {8, "8", false, kWindowText},  // SetText's text, the colour it had
+        {8, "8", true, kRed},          // the colour alone
+        {8, "8", false, kRed},
+        {36, "36", true, kRed},
+        {0, "0", true, kLime},
+        {0, "0", false, kLime},
+        {2, "2", true, kBlack},
+        {-1, "-1", true, kBlack},
+        {std::nullopt, "--", true},
+        {17, "17", true, kBlack},
+        {-2147483647 - 1, "-2147483648", true, kRed},
     };
     Window w(SmallDesign());
     for (const Write& write : kWrites) {
         SCOPED_TRACE(write.text);
         const auto before = w.revision();
-        if (write.number) {
+        if (write.number && write.colour) {
+            w.SetNumber(Label(7), *write.number, *write.colour);
+            EXPECT_EQ(w.FontColour(Label(7)), *write.colour);
+        } else if (write.number) {
             w.SetNumber(Label(7), *write.number);
         } else {
             w.SetText(Label(7), write.text);
