@@ -120,20 +120,29 @@ private:
     // The rest of SetNumber, for a control that does not show `value` yet.
     void WriteNumber(Control& c, std::int32_t value);
     // The same for `value` from 0 to 99 on a control that shows another number of one or two
-    // characters: the text is rewritten in place, without a library call.
+    // characters: the text is rewritten in place, without a library call. It first grows by a
+    // character and is then cut to the number's length, and its characters come from a table, so
+    // that every number takes the same branches: random spins make no branch mispredict on their
+    // number of digits.
     void WriteShortNumber(Control& c, std::int32_t value) {
+        const auto& chars = kShortNumberChars[static_cast<std::size_t>(value)];
         std::string& text = c.text;
-        if (value < 10) {
-            text.resize(1);
-            text[0] = static_cast<char>('0' + value);
-        } else {
-            if (text.size() == 1) text.push_back('0');
-            text[0] = static_cast<char>('0' + value / 10);
-            text[1] = static_cast<char>('0' + value % 10);
-        }
+        text.push_back(' ');
+        text[0] = chars[0];
+        text[1] = chars[1];
+        text.erase(value >= 10 ? 2 : 1);
         c.number = value;
         Touch(c);
     }
+    // The first two characters of the decimal texts of 0 to 99 (the second one of 0 to 9 unused).
+    static constexpr auto kShortNumberChars = [] {
+        std::array<std::array<char, 2>, 100> chars{};
+        for (std::size_t n = 0; n < chars.size(); ++n) {
+            chars[n] = n < 10 ? std::array<char, 2>{static_cast<char>('0' + n), ' '}
+                              : std::array<char, 2>{static_cast<char>('0' + n / 10), static_cast<char>('0' + n % 10)};
+        }
+        return chars;
+    }();
     // Sets one property and marks the control changed if the value is new.
     template <typename T>
     void Assign(ControlId id, T Control::*field, T value) {
