@@ -1,16 +1,8 @@
 #include "betting/placement.h"
 
-#include <array>
-
 #include "core/controls.h"
 
 namespace tovelmark {
-
-bool AnyMark(const TableState& s) {
-    // Compared as a whole (one memcmp), not number by number: most coups find the board clear.
-    constexpr std::array<bool, kNumbers> kClear{};
-    return s.BetBoard != kClear;
-}
 
 void SetMark(Table& t, int n, bool staked) {
     t.state.BetBoard[static_cast<std::size_t>(n)] = staked;

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <array>
+#include <cstdint>
+#include <cstring>
+
 #include "core/table.h"
 
 namespace tovelmark {
@@ -7,8 +11,14 @@ namespace tovelmark {
 // Sets or clears the mark of number n (0 to 36) and shows or hides its grid cell with it.
 void SetMark(Table& t, int n, bool staked);
 
-// True when at least one number is marked.
-bool AnyMark(const TableState& s);
+// True when at least one number is marked. The 37 marks are read as whole words and or-ed
+// together: a few instructions and no branch, at every coup.
+inline bool AnyMark(const TableState& s) {
+    static_assert(sizeof(s.BetBoard) == kNumbers && kNumbers <= 40);
+    std::array<std::uint64_t, 5> words{};
+    std::memcpy(words.data(), s.BetBoard.data(), sizeof(s.BetBoard));
+    return (words[0] | words[1] | words[2] | words[3] | words[4]) != 0;
+}
 
 // Clears all 37 marks: every grid cell hidden.
 void ClearBoard(Table& t);

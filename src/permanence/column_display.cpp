@@ -1,5 +1,7 @@
 #include "permanence/column_display.h"
 
+#include <array>
+
 #include "core/controls.h"
 #include "core/wheel.h"
 
@@ -9,11 +11,19 @@ namespace {
 
 constexpr std::string_view kEmptyCell = "--";
 
+constexpr std::array<Colour, kNumbers> kNumberColours = [] {
+    std::array<Colour, kNumbers> colours{};
+    for (std::size_t n = 0; n < colours.size(); ++n) {
+        colours[n] = n == 0 ? kLime : IsRed(static_cast<std::int32_t>(n)) ? kRed : kBlack;
+    }
+    return colours;
+}();
+
 }  // namespace
 
+// From a table, so that a random spin's colour costs no branch.
 Colour ColumnColour(std::int32_t slot) {
-    if (slot == 0) return kLime;
-    return IsRed(slot) ? kRed : kBlack;
+    return IsNumber(slot) ? kNumberColours[static_cast<std::size_t>(slot)] : kBlack;
 }
 
 void ShowPermanence(Table& t) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "betting/placement.h"
 #include "core/controls.h"
 #include "platform/conversion.h"
 #include "replay/records.h"
@@ -115,7 +116,7 @@ void TableWriter::Record(const Step& step, const TableApp& app) {
         p = PutNumber(p, st.EndBalance, kColumns[7].width);
         *p++ = ' ';
         char* const bets = p;
-        if (st.BetBoard != decltype(st.BetBoard){}) {
+        if (AnyMark(st)) {
             // Every number is written and only a staked one kept: no branch on the random board.
             for (std::size_t n = 0; n < kBetTexts.size(); ++n) {
                 std::memcpy(p, kBetTexts[n].bytes.data(), kBetTexts[n].bytes.size());
