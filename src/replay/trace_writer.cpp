@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstring>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -69,63 +71,107 @@ std::vector<ControlId> LabelsInRecord() {
     return labels;
 }
 
-// Appends text as a JSON string exactly as nlohmann::json's dump (no ASCII forcing, invalid UTF-8
-// replaced) writes it. Printable ASCII without quote and backslash is written directly, which is
-// what dump does with it; anything else goes through dump itself.
-void AppendString(std::string& out, std::string_view text) {
-    const bool plain = std::all_of(text.begin(), text.end(), [](char c) {
-        const auto b = static_cast<unsigned char>(c);
-        return b >= 0x20 && b < 0x7F && c != '"' && c != '\\';
-    });
-    if (!plain) {
-        out += Json(std::string(text)).dump(-1, ' ', false, Json::error_handler_t::replace);
-        return;
+// Where a record is written: raw stores behind a pointer into a buffer made large enough for
+// the whole record beforehand (RecordBound), so that no store needs a test of the room left.
+class Cursor {
+public:
+    explicit Cursor(char* p) : p_(p) {}
+    char* get() const { return p_; }
+
+    void Put(char c) { *p_++ = c; }
+    void Put(std::string_view text) {
+        std::memcpy(p_, text.data(), text.size());
+        p_ += text.size();
     }
-    out.push_back('"');
-    out.append(text);
-    out.push_back('"');
-}
 
-template <typename Text>
-void AppendOptionalString(std::string& out, const std::optional<Text>& text) {
-    if (text) {
-        AppendString(out, *text);
-    } else {
-        out += "null";
+    // Decimal digits as std::to_chars writes them; 0 to 99 from a table.
+    void PutInteger(std::int64_t value) {
+        if (static_cast<std::uint64_t>(value) < 100) {
+            const auto& chars = kPairs[static_cast<std::size_t>(value)];
+            p_[0] = chars[0];
+            p_[1] = chars[1];
+            p_ += value >= 10 ? 2 : 1;
+            return;
+        }
+        p_ = std::to_chars(p_, p_ + kMaxInteger, value).ptr;
     }
-}
 
-void AppendInteger(std::string& out, std::int64_t value) {
-    std::array<char, 24> buffer;
-    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
-    out.append(buffer.data(), result.ptr);
-}
-
-template <typename Array>
-void AppendNumbers(std::string& out, const Array& values) {
-    out.push_back('[');
-    for (std::size_t k = 0; k < values.size(); ++k) {
-        if (k > 0) out.push_back(',');
-        AppendInteger(out, static_cast<std::int64_t>(values[k]));
+    // A JSON string exactly as nlohmann::json's dump (no ASCII forcing, invalid UTF-8 replaced)
+    // writes it. Printable ASCII without quote and backslash is written directly, which is what
+    // dump does with it; anything else goes through dump itself.
+    void PutString(std::string_view text) {
+        if (!IsPlain(text)) {
+            Put(Json(std::string(text)).dump(-1, ' ', false, Json::error_handler_t::replace));
+            return;
+        }
+        Put('"');
+        Put(text);
+        Put('"');
     }
-    out.push_back(']');
-}
 
-// A colour as six upper-case hex digits in quotes, as "%06X" writes its 24 bits.
-void AppendHex(std::string& out, std::uint32_t rgb) {
-    constexpr char kDigits[] = "0123456789ABCDEF";
-    out.push_back('"');
-    for (int shift = 20; shift >= 0; shift -= 4) out.push_back(kDigits[(rgb >> shift) & 0xFu]);
-    out.push_back('"');
-}
+    template <typename Text>
+    void PutOptionalString(const std::optional<Text>& text) {
+        if (text) {
+            PutString(*text);
+        } else {
+            Put("null");
+        }
+    }
 
-// "name": with the comma before it unless it opens its object.
-void AppendKey(std::string& out, std::string_view name, bool first = false) {
-    if (!first) out.push_back(',');
-    out.push_back('"');
-    out.append(name);
-    out += "\":";
-}
+    template <typename Array>
+    void PutNumbers(const Array& values) {
+        Put('[');
+        for (std::size_t k = 0; k < values.size(); ++k) {
+            PutInteger(static_cast<std::int64_t>(values[k]));
+            Put(',');
+        }
+        p_[-1] = ']';  // over the last comma; no array here is empty
+    }
+
+    // A colour as six upper-case hex digits in quotes, as "%06X" writes its 24 bits.
+    void PutHex(std::uint32_t rgb) {
+        constexpr char kDigits[] = "0123456789ABCDEF";
+        Put('"');
+        for (int shift = 20; shift >= 0; shift -= 4) Put(kDigits[(rgb >> shift) & 0xFu]);
+        Put('"');
+    }
+
+    // "name": with the comma before it unless it opens its object.
+    void PutKey(std::string_view name, bool first = false) {
+        if (!first) Put(',');
+        Put('"');
+        Put(name);
+        Put("\":");
+    }
+
+    static bool IsPlain(std::string_view text) {
+        return std::all_of(text.begin(), text.end(), [](char c) {
+            const auto b = static_cast<unsigned char>(c);
+            return b >= 0x20 && b < 0x7F && c != '"' && c != '\\';
+        });
+    }
+
+    // The most bytes PutString writes for a text: dump writes at most six for a byte ("\u001f").
+    static std::size_t StringBound(std::string_view text) { return 6 * text.size() + 2; }
+
+    static constexpr std::size_t kMaxInteger = 20;  // "-9223372036854775808"
+
+private:
+    static constexpr auto kPairs = [] {
+        std::array<std::array<char, 2>, 100> pairs{};
+        for (std::size_t n = 0; n < pairs.size(); ++n) {
+            pairs[n] = n < 10 ? std::array<char, 2>{static_cast<char>('0' + n), ' '}
+                              : std::array<char, 2>{static_cast<char>('0' + n / 10), static_cast<char>('0' + n % 10)};
+        }
+        return pairs;
+    }();
+
+    char* p_;
+};
+
+// More than the bytes of a record without its texts: its keys and punctuation, 19 scalars and
+// 7 arrays of 37 numbers at their widest, the colours and the visible cells.
+constexpr std::size_t kFixedBound = 2048 + (19 + 7 * 37 + 37) * (Cursor::kMaxInteger + 1);
 
 }  // namespace
 
@@ -139,7 +185,7 @@ struct TraceWriter::Document {
     std::vector<ControlId> labels;
     std::vector<std::string> label_names;
     std::vector<std::string> colour_names;
-    std::string text;  // the record being written, kept for its capacity
+    std::string text;  // where records are written; never shrinks
 };
 
 TraceWriter::TraceWriter(std::ostream& out) : out_(out), document_(std::make_unique<Document>()) {}
@@ -152,68 +198,75 @@ void TraceWriter::Record(const Step& step, const TableApp& app) {
     Document& d = *document_;
     const Window& w = app.window();
     const TableState& s = app.state();
-    std::string& out = d.text;
-    out.clear();
 
-    out.push_back('{');
-    AppendKey(out, "line", true);
-    AppendInteger(out, step.line);
-    AppendKey(out, "input");
-    AppendOptionalString(out, step.input);
-    AppendKey(out, "error");
-    AppendOptionalString(out, step.error);
+    std::size_t bound = kFixedBound + Cursor::StringBound(w.Text(controls::kEntry));
+    if (step.input) bound += Cursor::StringBound(*step.input);
+    if (step.error) bound += Cursor::StringBound(*step.error);
+    for (std::size_t i = 0; i < d.labels.size(); ++i) {
+        bound += d.label_names[i].size() + Cursor::StringBound(w.Text(d.labels[i]));
+    }
+    if (d.text.size() < bound) d.text.resize(std::max(bound, 2 * d.text.size()));
+    Cursor out(d.text.data());
 
-    AppendKey(out, "state");
-    out.push_back('{');
+    out.Put('{');
+    out.PutKey("line", true);
+    out.PutInteger(step.line);
+    out.PutKey("input");
+    out.PutOptionalString(step.input);
+    out.PutKey("error");
+    out.PutOptionalString(step.error);
+
+    out.PutKey("state");
+    out.Put('{');
     for (std::size_t i = 0; i < kScalars.size(); ++i) {
-        AppendKey(out, kScalars[i].name, i == 0);
-        AppendInteger(out, s.*(kScalars[i].field));
+        out.PutKey(kScalars[i].name, i == 0);
+        out.PutInteger(s.*(kScalars[i].field));
     }
     for (const ArrayField& f : kArrays) {
-        AppendKey(out, f.name);
-        AppendNumbers(out, s.*(f.field));
+        out.PutKey(f.name);
+        out.PutNumbers(s.*(f.field));
     }
-    AppendKey(out, kBetBoard);
-    AppendNumbers(out, s.BetBoard);
-    out.push_back('}');
+    out.PutKey(kBetBoard);
+    out.PutNumbers(s.BetBoard);
+    out.Put('}');
 
-    AppendKey(out, "labels");
-    out.push_back('{');
+    out.PutKey("labels");
+    out.Put('{');
     for (std::size_t i = 0; i < d.labels.size(); ++i) {
-        AppendKey(out, d.label_names[i], i == 0);
-        AppendString(out, w.Text(d.labels[i]));
+        out.PutKey(d.label_names[i], i == 0);
+        out.PutString(w.Text(d.labels[i]));
     }
-    out.push_back('}');
+    out.Put('}');
 
-    AppendKey(out, "colours");
-    out.push_back('{');
+    out.PutKey("colours");
+    out.Put('{');
     for (int k = 0; k < controls::kColumnCells; ++k) {
-        AppendKey(out, d.colour_names[static_cast<std::size_t>(k)], k == 0);
+        out.PutKey(d.colour_names[static_cast<std::size_t>(k)], k == 0);
         const Colour c = w.FontColour(controls::ColumnCell(k));
-        AppendHex(out, c.system == SystemColour::None ? c.rgb : 0u);
+        out.PutHex(c.system == SystemColour::None ? c.rgb : 0u);
     }
-    out.push_back('}');
+    out.Put('}');
 
-    AppendKey(out, "visibleCells");
-    out.push_back('[');
+    out.PutKey("visibleCells");
+    out.Put('[');
     bool first_cell = true;
     for (int n = 0; n < kNumbers; ++n) {
         if (!w.Visible(controls::GridCell(n))) continue;
-        if (!first_cell) out.push_back(',');
-        AppendInteger(out, n);
+        if (!first_cell) out.Put(',');
+        out.PutInteger(n);
         first_cell = false;
     }
-    out.push_back(']');
+    out.Put(']');
 
-    AppendKey(out, "edit1");
-    AppendString(out, w.Text(controls::kEntry));
-    AppendKey(out, "focus");
-    AppendString(out, ControlName(w.focus()));
-    AppendKey(out, "stayOnTop");
-    out += w.stay_on_top() ? "true" : "false";
-    out += "}\n";
+    out.PutKey("edit1");
+    out.PutString(w.Text(controls::kEntry));
+    out.PutKey("focus");
+    out.PutString(ControlName(w.focus()));
+    out.PutKey("stayOnTop");
+    out.Put(w.stay_on_top() ? "true" : "false");
+    out.Put("}\n");
 
-    out_.write(out.data(), static_cast<std::streamsize>(out.size()));
+    out_.write(d.text.data(), out.get() - d.text.data());
 }
 
 }  // namespace tovelmark::replay
