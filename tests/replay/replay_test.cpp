@@ -112,6 +112,19 @@ TEST(Replay, InvalidUtf8InAnInputIsReplaced) {
     EXPECT_EQ(nul[1]["error"], std::string(kMessage, sizeof kMessage - 1));
 }
 
+TEST(Replay, TextsThatEscapeToTheWidestFormFitTheirRecord) {
+    // Every control byte becomes six ("\u0001"), in the input, the error and Edit1 alike.
+    const std::string line(100000, '\x01');
+    const Result r = Play(line + "\n" + line + "\n", true);
+    const std::vector<Json> records = Records(r.out);
+    ASSERT_EQ(records.size(), 3u);
+    for (std::size_t i = 1; i < records.size(); ++i) {
+        EXPECT_EQ(records[i]["input"], line);
+        EXPECT_EQ(records[i]["edit1"], line);
+        EXPECT_EQ(records[i]["error"], "'" + line + "' ist kein gültiger Integerwert.");
+    }
+}
+
 TEST(Replay, ABadActionLineStopsWithItsNumberAndKeepsWhatWasWritten) {
     const Result r = Play("17\n# fine\n:click Label5\n5\n", true);
     EXPECT_EQ(r.status, kExitBadInput);
