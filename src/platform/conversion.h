@@ -22,14 +22,15 @@ private:
     std::string message_;
 };
 
-// Text to integer. Accepts: leading blanks, one optional "-" or "+", then either decimal digits
-// whose value fits a signed 32-bit integer, or hexadecimal digits after "$", "x", "X", "0x" or
-// "0X" whose value fits 32 bits and is taken as a 32-bit pattern (a "-" negates that pattern,
-// wrapping). At least one digit, nothing after the digits. Anything else throws ConversionError.
 namespace detail {
 std::int32_t ParseInteger(std::string_view text);  // every form StrToInt accepts
 }  // namespace detail
 
+// Text to integer. Accepts: leading blanks, one optional "-" or "+", then either decimal digits
+// whose value fits a signed 32-bit integer, or hexadecimal digits after "$", "x", "X", "0x" or
+// "0X" whose value fits 32 bits and is taken as a 32-bit pattern (a "-" negates that pattern,
+// wrapping). At least one digit, nothing after the digits. Anything else throws ConversionError.
+//
 // Inline for what it reads at every coup, one or two decimal digits (the entry, most settings),
 // without a branch on how many.
 inline std::int32_t StrToInt(std::string_view text) {
