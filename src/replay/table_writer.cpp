@@ -81,11 +81,10 @@ struct BetText {
 
 constexpr std::array<BetText, kNumbers> kBetTexts = [] {
     std::array<BetText, kNumbers> texts{};
+    const auto digit = [](std::size_t d) { return static_cast<char>('0' + d); };
     for (std::size_t n = 0; n < texts.size(); ++n) {
-        BetText& t = texts[n];
-        t.bytes = {' ', static_cast<char>(n < 10 ? '0' + n : '0' + n / 10), static_cast<char>('0' + n % 10), ' '};
-        if (n < 10) t.bytes[2] = ' ';
-        t.size = n < 10 ? 2 : 3;
+        texts[n] =
+            n < 10 ? BetText{{' ', digit(n), ' ', ' '}, 2} : BetText{{' ', digit(n / 10), digit(n % 10), ' '}, 3};
     }
     return texts;
 }();
