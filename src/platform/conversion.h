@@ -49,6 +49,18 @@ inline std::int32_t StrToInt(std::string_view text) {
 // Plain decimal text: digits, a leading "-" when negative, no separators or padding.
 std::string IntToStr(std::int32_t value);
 
+// The first two characters of the decimal texts of 0 to 99, a blank after the single digit of 0
+// to 9: a number below 100 is written from here with stores of fixed size, without a branch on
+// its number of digits.
+inline constexpr auto kShortDecimals = [] {
+    std::array<std::array<char, 2>, 100> chars{};
+    for (std::size_t n = 0; n < chars.size(); ++n) {
+        chars[n] = n < 10 ? std::array<char, 2>{static_cast<char>('0' + n), ' '}
+                          : std::array<char, 2>{static_cast<char>('0' + n / 10), static_cast<char>('0' + n % 10)};
+    }
+    return chars;
+}();
+
 // The same text written into a caller's buffer, without allocating; valid as long as the buffer.
 using DecimalBuffer = std::array<char, 11>;  // fits "-2147483648"
 

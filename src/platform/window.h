@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/control.h"
+#include "platform/conversion.h"
 
 namespace tovelmark {
 
@@ -125,7 +126,7 @@ private:
     // that every number takes the same branches: random spins make no branch mispredict on their
     // number of digits.
     void WriteShortNumber(Control& c, std::int32_t value) {
-        const auto& chars = kShortNumberChars[static_cast<std::size_t>(value)];
+        const auto& chars = kShortDecimals[static_cast<std::size_t>(value)];
         std::string& text = c.text;
         text.push_back(' ');
         text[0] = chars[0];
@@ -134,15 +135,6 @@ private:
         c.number = value;
         Touch(c);
     }
-    // The first two characters of the decimal texts of 0 to 99 (the second one of 0 to 9 unused).
-    static constexpr auto kShortNumberChars = [] {
-        std::array<std::array<char, 2>, 100> chars{};
-        for (std::size_t n = 0; n < chars.size(); ++n) {
-            chars[n] = n < 10 ? std::array<char, 2>{static_cast<char>('0' + n), ' '}
-                              : std::array<char, 2>{static_cast<char>('0' + n / 10), static_cast<char>('0' + n % 10)};
-        }
-        return chars;
-    }();
     // Sets one property and marks the control changed if the value is new.
     template <typename T>
     void Assign(ControlId id, T Control::*field, T value) {

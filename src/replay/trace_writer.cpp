@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/controls.h"
+#include "platform/conversion.h"
 #include "replay/records.h"
 
 namespace tovelmark::replay {
@@ -87,7 +88,7 @@ public:
     // Decimal digits as std::to_chars writes them; 0 to 99 from a table.
     void PutInteger(std::int64_t value) {
         if (static_cast<std::uint64_t>(value) < 100) {
-            const auto& chars = kPairs[static_cast<std::size_t>(value)];
+            const auto& chars = kShortDecimals[static_cast<std::size_t>(value)];
             p_[0] = chars[0];
             p_[1] = chars[1];
             p_ += value >= 10 ? 2 : 1;
@@ -157,15 +158,6 @@ public:
     static constexpr std::size_t kMaxInteger = 20;  // "-9223372036854775808"
 
 private:
-    static constexpr auto kPairs = [] {
-        std::array<std::array<char, 2>, 100> pairs{};
-        for (std::size_t n = 0; n < pairs.size(); ++n) {
-            pairs[n] = n < 10 ? std::array<char, 2>{static_cast<char>('0' + n), ' '}
-                              : std::array<char, 2>{static_cast<char>('0' + n / 10), static_cast<char>('0' + n % 10)};
-        }
-        return pairs;
-    }();
-
     char* p_;
 };
 
