@@ -81,10 +81,9 @@ struct BetText {
 
 constexpr std::array<BetText, kNumbers> kBetTexts = [] {
     std::array<BetText, kNumbers> texts{};
-    const auto digit = [](std::size_t d) { return static_cast<char>('0' + d); };
     for (std::size_t n = 0; n < texts.size(); ++n) {
-        texts[n] =
-            n < 10 ? BetText{{' ', digit(n), ' ', ' '}, 2} : BetText{{' ', digit(n / 10), digit(n % 10), ' '}, 3};
+        const auto& digits = kShortDecimals[n];
+        texts[n] = BetText{{' ', digits[0], digits[1], ' '}, n < 10 ? 2u : 3u};
     }
     return texts;
 }();
