@@ -5,6 +5,8 @@
 #include <limits>
 #include <sstream>
 
+#include "platform/cli_messages.h"
+
 namespace tovelmark::backtest {
 
 namespace {
@@ -35,9 +37,10 @@ std::optional<std::int64_t> Integer(std::string_view text) {
 }
 
 std::int32_t Value(std::string_view option, std::string_view text) {
-    const auto value = Integer(text);
-    if (!value) throw InputError(std::string(option) + ": '" + std::string(text) + "' ist keine ganze Zahl");
-    return static_cast<std::int32_t>(*value);
+    const cli::IntegerReading value = cli::ReadInteger(text, std::numeric_limits<std::int32_t>::min(),
+                                                       std::numeric_limits<std::int32_t>::max());
+    if (!value.value) throw InputError(std::string(option) + ": " + value.problem);
+    return static_cast<std::int32_t>(*value.value);
 }
 
 constexpr std::size_t kMaxListLength = 1'000'000;

@@ -1,12 +1,17 @@
 #include "desktop/tables.h"
 
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QScreen>
 #include <QSettings>
+#include <QStandardPaths>
 
 #include <chrono>
 #include <sstream>
@@ -15,6 +20,7 @@
 #include "core/controls.h"
 #include "desktop/chart_window.h"
 #include "desktop/help.h"
+#include "desktop/placement.h"
 #include "desktop/settings_store.h"
 #include "platform/conversion.h"
 #include "replay/replay.h"
@@ -29,7 +35,11 @@ QString Caption() { return QString::fromUtf8(kWindowCaption.data(), static_cast<
 
 constexpr const char* kScriptFilter = "Sitzungen und Permanenzen (*.txt);;Alle Dateien (*)";
 
-Presenters WithDefaults(Presenters p) {
+// The settings store's key of the folder the file dialogs start in.
+constexpr const char* kFolderKey = "files/folder";
+
+// `folder` gives the folder the file dialogs start in.
+Presenters WithDefaults(Presenters p, const std::function<QString()>& folder) {
     if (!p.error) p.error = [](QWidget* parent, const QString& message) { MakeErrorBox(parent, message)->exec(); };
     if (!p.ask) {
         p.ask = [](QWidget* parent, const QString& question) {
@@ -42,15 +52,15 @@ Presenters WithDefaults(Presenters p) {
         };
     }
     if (!p.open_file) {
-        p.open_file = [](QWidget* parent, const QString& title, const QString& filter) {
-            return QFileDialog::getOpenFileName(parent, title, QString(), filter);
+        p.open_file = [folder](QWidget* parent, const QString& title, const QString& filter) {
+            return QFileDialog::getOpenFileName(parent, title, folder(), filter);
         };
     }
     if (!p.settings)
         p.settings = [](QWidget* parent, const session::Settings& current) { return AskSettings(current, parent); };
     if (!p.save_file) {
-        p.save_file = [](QWidget* parent, const QString& title, const QString& filter, const QString& name) {
-            return QFileDialog::getSaveFileName(parent, title, name, filter);
+        p.save_file = [folder](QWidget* parent, const QString& title, const QString& filter, const QString& name) {
+            return QFileDialog::getSaveFileName(parent, title, QDir(folder()).filePath(name), filter);
         };
     }
     return p;
@@ -75,7 +85,7 @@ Tables::Tables(std::filesystem::path sessions_folder, DateText date_text, Presen
                std::unique_ptr<QSettings> store)
     : folder_(std::move(sessions_folder)),
       date_text_(std::move(date_text)),
-      presenters_(WithDefaults(std::move(presenters))),
+      presenters_(WithDefaults(std::move(presenters), [this] { return FileFolder(); })),
       store_(std::move(store)),
       kept_(session::DefaultSettings()) {
     if (store_) {
@@ -95,6 +105,22 @@ Tables::~Tables() {
 
 void Tables::Report(QWidget* parent, const QString& message) const { presenters_.error(parent, message); }
 
+QString Tables::FileFolder() const {
+    if (store_) {
+        const QString kept = store_->value(QString::fromLatin1(kFolderKey)).toString();
+        if (!kept.isEmpty() && QFileInfo(kept).isDir()) return kept;
+    }
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QFileInfo(documents).isDir()) return documents;
+    return QDir::homePath();
+}
+
+void Tables::KeepFolderOf(const QString& path) {
+    if (!store_ || path.isEmpty()) return;
+    store_->setValue(QString::fromLatin1(kFolderKey), QFileInfo(path).absolutePath());
+    store_->sync();  // a failure loses only the folder; the dialogs then start in the default one
+}
+
 std::vector<MainView*> Tables::windows() const {
     std::vector<MainView*> open;
     for (const QPointer<MainView>& w : windows_) {
@@ -103,7 +129,7 @@ std::vector<MainView*> Tables::windows() const {
     return open;
 }
 
-MainView* Tables::MakeView(MainView* beside) {
+MainView* Tables::MakeView(MainView* beside, const QString& title) {
     auto* view = new MainView(date_text_, presenters_.error);
     view->setAttribute(Qt::WA_DeleteOnClose);
     view->session().SetJournalFactory([folder = folder_](std::string_view pre) {
@@ -151,9 +177,31 @@ MainView* Tables::MakeView(MainView* beside) {
     };
     new TableMenu(view, commands);
     ApplyToolTips(view);
-    if (beside) view->SetPlace(beside->pos() + QPoint(30, 30));
+    ++tables_made_;
+    if (tables_made_ > 1 || !title.isEmpty()) {
+        // The name alone: the table's title bar is narrow, and the name is what tells tables apart.
+        view->setWindowTitle(title.isEmpty() ? QStringLiteral("Tisch %1").arg(tables_made_) : title);
+    }
+    Place(view, beside);
     windows_.emplace_back(view);
     return view;
+}
+
+void Tables::Place(MainView* view, MainView* beside) {
+    std::vector<QRect> taken;
+    QSize frame_extra;  // what the window manager's frame adds to a table's size
+    QWidget* anchor = beside && beside->isVisible() ? beside : nullptr;
+    for (MainView* w : windows()) {
+        if (!w->isVisible()) continue;
+        taken.push_back(w->frameGeometry());
+        frame_extra = w->frameGeometry().size() - w->size();
+        if (!anchor) anchor = w;
+    }
+    if (!anchor) return;  // the only window: the middle of the screen
+    const QScreen* screen = anchor->screen() ? anchor->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return;
+    view->SetPlace(
+        PlaceTable(anchor->frameGeometry(), view->size() + frame_extra, taken, screen->availableGeometry()));
 }
 
 MainView* Tables::Start() {
@@ -196,6 +244,7 @@ bool Tables::Resume(MainView*& view, const std::filesystem::path& path) {
                     .arg(file.started.empty() ? QStringLiteral("unbekannt") : Text(file.started));
     if (!presenters_.ask(nullptr, question)) {
         delete view;  // a fresh window, as without the journal; the file stays as it is
+        --tables_made_;  // it stands in for the first window
         view = MakeView(nullptr);
         return false;
     }
@@ -226,6 +275,20 @@ MainView* Tables::Open(MainView* from) {
     const QString path =
         presenters_.open_file(from, QStringLiteral("Sitzung öffnen"), QString::fromUtf8(kScriptFilter));
     if (path.isEmpty()) return nullptr;
+    KeepFolderOf(path);
+    return OpenFile(path, from);
+}
+
+std::vector<MainView*> Tables::StartWith(const QStringList& files) {
+    std::vector<MainView*> opened;
+    for (const QString& path : files) {
+        if (MainView* view = OpenFile(path, opened.empty() ? nullptr : opened.back())) opened.push_back(view);
+    }
+    if (opened.empty()) opened.push_back(Start());
+    return opened;
+}
+
+MainView* Tables::OpenFile(const QString& path, MainView* from) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         Report(from, QStringLiteral("Die Datei '%1' kann nicht gelesen werden: %2.").arg(path, file.errorString()));
@@ -241,7 +304,7 @@ MainView* Tables::Open(MainView* from) {
         Report(from, QStringLiteral("Die Datei '%1' kann nicht geöffnet werden: %2.").arg(path, Text(e.what())));
         return nullptr;
     }
-    MainView* view = MakeView(from);
+    MainView* view = MakeView(from, QFileInfo(path).fileName());
     view->session().SetPrelude(script.prelude.empty() ? KeptPrelude() : std::move(script.prelude));
     view->session().Load(script.actions);
     view->SessionChanged();
@@ -253,6 +316,7 @@ bool Tables::WriteFile(MainView* from, const QString& title, const QString& filt
                        const std::string& bytes, const QString& what) {
     const QString path = presenters_.save_file(from, title, filter, name);
     if (path.isEmpty()) return false;
+    KeepFolderOf(path);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) ||
         file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()) ||
@@ -307,11 +371,22 @@ ChartWindow* Tables::ShowChart(MainView* view) {
     if (!chart) {
         chart = new ChartWindow(
             [this](QWidget* parent) {
-                return presenters_.save_file(parent, QStringLiteral("Bild speichern"),
-                                             QStringLiteral("PNG-Bild (*.png);;SVG-Bild (*.svg)"),
-                                             QStringLiteral("saldo-verlauf.png"));
+                const QString path = presenters_.save_file(parent, QStringLiteral("Bild speichern"),
+                                                           QStringLiteral("PNG-Bild (*.png);;SVG-Bild (*.svg)"),
+                                                           QStringLiteral("saldo-verlauf.png"));
+                KeepFolderOf(path);
+                return path;
             },
             view);
+        if (const QScreen* screen = view->screen()) {
+            // Beside the table, never over its entry field and balances; the kept size stays
+            // where the screen has room for it.
+            const QRect table = view->frameGeometry();
+            const QSize frame_extra = view->isVisible() ? table.size() - view->size() : QSize();
+            const QRect place = PlaceChart(table, chart->size() + frame_extra, screen->availableGeometry());
+            chart->resize(place.size() - frame_extra);
+            chart->move(place.topLeft());
+        }
         chart->SetRows(view->session().coups());
         chart->SetLines(view->app().state().StartBalance, StopValue(view->app().window()));
         // From now on the chart follows the session: new coups are appended, undone ones cut.

@@ -2,6 +2,7 @@
 #include <CLI/CLI.hpp>
 
 #include <cerrno>
+#include <clocale>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/cli_messages.h"
 #include "replay/replay.h"
 
 namespace {
@@ -55,6 +57,7 @@ Optionen:
 )";
 
 constexpr std::string_view kVersion = "tovelmark-replay 0.1.0";
+constexpr std::string_view kProgram = "tovelmark-replay";
 constexpr std::string_view kName = "tovelmark-replay: ";
 
 namespace replay = tovelmark::replay;
@@ -66,18 +69,45 @@ int BadCall(std::string_view message) {
 
 // Standard output as it ends: anything it could not take is a failure, not a success.
 int Checked(int status) {
+    errno = 0;
     std::cout.flush();
     if (!std::cout && status == replay::kExitOk) {
-        std::cerr << kName << "Schreibfehler bei der Ausgabe\n";
+        std::cerr << tovelmark::cli::Prefixed(kProgram, tovelmark::cli::WriteFailure(errno)) << '\n';
         return replay::kExitWriteError;
     }
     return status;
 }
 
+// Standard error with the program's name before every line, so the messages of the run read
+// like every other message of the program.
+class PrefixedLines : public std::streambuf {
+public:
+    PrefixedLines(std::streambuf* target, std::string_view prefix) : target_(target), prefix_(prefix) {}
+
+protected:
+    int_type overflow(int_type c) override {
+        if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+        if (at_line_start_ &&
+            target_->sputn(prefix_.data(), static_cast<std::streamsize>(prefix_.size())) !=
+                static_cast<std::streamsize>(prefix_.size())) {
+            return traits_type::eof();
+        }
+        at_line_start_ = traits_type::to_char_type(c) == '\n';
+        return target_->sputc(traits_type::to_char_type(c));
+    }
+    int sync() override { return target_->pubsync(); }
+
+private:
+    std::streambuf* target_;
+    std::string_view prefix_;
+    bool at_line_start_ = true;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
+    std::setlocale(LC_MESSAGES, "");  // the C library's reasons (strerror) in the user's language
 
     CLI::App cli("tovelmark-replay");
     cli.set_help_flag();
@@ -95,7 +125,7 @@ int main(int argc, char** argv) {
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
-        return BadCall("ungültiger Aufruf: " + std::string(e.what()));
+        return BadCall(tovelmark::cli::GermanParseError(e));
     }
     bool options_done = false;  // after "--" every argument is a file
     for (const std::string& extra : cli.remaining()) {
@@ -118,9 +148,11 @@ int main(int argc, char** argv) {
     if (trace && csv) return BadCall("--trace und --csv schließen einander aus");
     if (inputs.size() > 1) return BadCall("nur eine Datei");
 
+    PrefixedLines prefixed(std::cerr.rdbuf(), kName);
+    std::ostream messages(&prefixed);
     replay::Options options;
     options.format = trace ? replay::Format::Trace : csv ? replay::Format::Csv : replay::Format::Table;
-    if (inputs.empty() || inputs[0] == "-") return Checked(replay::Run(std::cin, std::cout, std::cerr, options));
+    if (inputs.empty() || inputs[0] == "-") return Checked(replay::Run(std::cin, std::cout, messages, options));
 
     const std::string& path = inputs[0];
     std::error_code ec;
@@ -134,5 +166,5 @@ int main(int argc, char** argv) {
         return replay::kExitBadInput;
     }
     options.source = path;
-    return Checked(replay::Run(file, std::cout, std::cerr, options));
+    return Checked(replay::Run(file, std::cout, messages, options));
 }
