@@ -2,6 +2,7 @@
 
 #include <CLI/Error.hpp>
 
+#include <algorithm>
 #include <cstring>
 
 namespace tovelmark::cli {
@@ -50,7 +51,9 @@ std::string GermanParseError(const CLI::ParseError& error) {
     if (dynamic_cast<const CLI::ArgumentMismatch*>(&error)) {
         // "NAME: 1 required TYPE missing", "Expected exactly N arguments to NAME, got M", ...
         if (EndsWith(what, " missing") && what.find(" required ") != std::string_view::npos) {
-            return std::string(NameBeforeColon(what)) + ": der Wert fehlt";
+            const std::string_view name = NameBeforeColon(what);
+            const bool one = StartsWith(what.substr(std::min(what.size(), name.size() + 2)), "1 required");
+            return std::string(name) + (one ? ": der Wert fehlt" : ": Werte fehlen");
         }
         constexpr std::string_view kTo = " arguments to ";
         if (const std::size_t to = what.find(kTo); to != std::string_view::npos) {

@@ -56,8 +56,8 @@ TEST(GermanParseError, NamesTheOptionAndTheTrouble) {
     const Case cases[] = {
         {{"--zahl", "x"}, "--zahl: 'x' ist kein zulässiger Wert"},
         {{"--zahl"}, "--zahl: der Wert fehlt"},
-        {{"--schalter=ja"}, "--schalter: nimmt keinen Wert"},
-        {{"--paar", "1"}, "--paar: falsche Zahl von Werten"},
+        {{"--schalter=ja"}, "--schalter: 'ja' ist kein zulässiger Wert"},
+        {{"--paar", "1"}, "--paar: Werte fehlen"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
