@@ -1,6 +1,7 @@
 #include "session/script.h"
 
 #include "core/controls.h"
+#include "session/setting_names.h"
 
 namespace tovelmark::session {
 
@@ -23,7 +24,8 @@ std::string_view KindNoun(ControlKind kind) {
 }
 
 ControlId Control(std::string_view name, ControlKind kind, const Window& window) {
-    const auto id = ParseControlName(name);
+    std::optional<ControlId> id = ControlOfSettingName(name);
+    if (!id) id = ParseControlName(name);
     if (!id || !window.Find(*id)) throw ScriptError("unbekanntes Steuerelement '" + std::string(name) + "'");
     if (id->kind != kind) throw ScriptError("'" + std::string(name) + "' ist " + std::string(KindNoun(kind)));
     return *id;
