@@ -37,6 +37,22 @@ oder mit "-" von der Standardeingabe):
                           bewirkt :start nichts
 Eine UTF-8-Bytereihenfolgemarke am Dateianfang wird übergangen.
 
+Die Steuerelemente: statt des inneren Namens (links) darf ein Skript den deutschen
+Namen (rechts) schreiben; Sitzungen und Journale schreiben den inneren.
+  Edit1                   Eingabe       das Eingabefeld
+  Button1, Button2        Reset, Vordergrund
+  CheckBox6, Edit41       Stop, Stoppwert   "mit Stop bei" und sein Wert
+  Edit29, Edit30          Spielstart, Spielende
+  Edit40                  Erwartung1    erwartete Restanten bei 1 Spin
+  Edit31 bis Edit39       Erwartung2 bis Erwartung10
+  Edit2 bis Edit28        Erwartung11 bis Erwartung37
+  CheckBox1, 2, 3         gleich, größer, kleiner   die Vergleiche
+  CheckBox4, CheckBox5    Restanten, Favoriten      was gesetzt wird
+  Button60 bis Button68, Button26 bis Button52, Button70
+                          Auswertung des Fensters von 2 bis 10, 11 bis 37, 1 Spin
+Beispiel: ":text Spielende 30" ist ":text Edit30 30", ":check Restanten on" ist
+":check CheckBox4 on".
+
 Ausgabe: je Coup eine Zeile mit Coup, Zahl, Spiel, Restanten, Einsatz, Gewinn,
 Saldo, Endsaldo und dem Satz für den nächsten Coup, am Ende eine Zusammenfassung.
 Jede Zeile mit einer Fehlermeldung und jede Zahlzeile ohne Coup (keine Zahl von
