@@ -41,27 +41,31 @@ QPoint PlaceTable(const QRect& anchor, QSize size, const std::vector<QRect>& tak
     return Inside(step, available).topLeft();
 }
 
-QRect PlaceChart(const QRect& table, QSize wanted, const QRect& available, int least_width) {
+QRect PlaceChart(const QRect& table, QSize wanted, const QRect& available, const std::vector<QRect>& others,
+                 int least_width) {
+    const int height = std::min(wanted.height(), available.height());
+    const auto beside = [&](bool right, int width) {
+        QRect chart(0, table.top(), width, height);
+        if (right) {
+            chart.moveLeft(table.right() + 1 + kGap);
+        } else {
+            chart.moveRight(table.left() - 1 - kGap);
+        }
+        return Inside(chart, available);
+    };
     const int right_room = available.right() - (table.right() + kGap);
     const int left_room = (table.left() - kGap) - available.left();
-    int width = wanted.width();
-    bool right = true;
-    if (width <= right_room) {
-        right = true;
-    } else if (width <= left_room) {
-        right = false;
-    } else {
-        right = right_room >= left_room;
-        width = std::max(least_width, std::max(right_room, left_room));
+    const bool right_fits = wanted.width() <= right_room;
+    const bool left_fits = wanted.width() <= left_room;
+    if (right_fits && left_fits) {
+        const QRect right = beside(true, wanted.width());
+        return Free(right, others, available) || !Free(beside(false, wanted.width()), others, available)
+                   ? right
+                   : beside(false, wanted.width());
     }
-    const int height = std::min(wanted.height(), available.height());
-    QRect chart(0, table.top(), width, height);
-    if (right) {
-        chart.moveLeft(table.right() + 1 + kGap);
-    } else {
-        chart.moveRight(table.left() - 1 - kGap);
-    }
-    return Inside(chart, available);
+    if (right_fits || left_fits) return beside(right_fits, wanted.width());
+    const bool right = right_room >= left_room;
+    return beside(right, std::max(least_width, std::max(right_room, left_room)));
 }
 
 }  // namespace tovelmark::desktop

@@ -20,10 +20,12 @@ namespace tovelmark::desktop {
 QPoint PlaceTable(const QRect& anchor, QSize size, const std::vector<QRect>& taken, const QRect& available);
 
 // The frame rectangle for a table's chart of frame size `wanted` beside `table`: right of it,
-// else left of it, keeping the size when the side has room; when neither side has, the side with
-// more room, narrowed to it (never below `least_width`, the only case in which it may overlap
-// the table). Vertically it starts level with the table, moved up as far as it must to end
-// inside `available`.
-QRect PlaceChart(const QRect& table, QSize wanted, const QRect& available, int least_width = 360);
+// else left of it, keeping the size when the side has room, and of two sides with room the one
+// that covers none of the `other` tables; when neither side has room, the side with more, the
+// chart narrowed to it (never below `least_width`, the only case in which it may overlap its
+// table). Vertically it starts level with the table, moved up as far as it must to end inside
+// `available`.
+QRect PlaceChart(const QRect& table, QSize wanted, const QRect& available, const std::vector<QRect>& others = {},
+                 int least_width = 360);
 
 }  // namespace tovelmark::desktop

@@ -383,7 +383,12 @@ ChartWindow* Tables::ShowChart(MainView* view) {
             // where the screen has room for it.
             const QRect table = view->frameGeometry();
             const QSize frame_extra = view->isVisible() ? table.size() - view->size() : QSize();
-            const QRect place = PlaceChart(table, chart->size() + frame_extra, screen->availableGeometry());
+            std::vector<QRect> others;
+            for (MainView* w : windows()) {
+                if (w != view && w->isVisible()) others.push_back(w->frameGeometry());
+            }
+            const QRect place =
+                PlaceChart(table, chart->size() + frame_extra, screen->availableGeometry(), others);
             chart->resize(place.size() - frame_extra);
             chart->move(place.topLeft());
         }

@@ -72,6 +72,17 @@ private slots:
         QVERIFY(!chart.intersects(table));
         QVERIFY(screen_.contains(chart));
     }
+
+    // With room on both sides the chart takes the one where it covers no other table.
+    void theChartSparesTheOtherTables() {
+        const QRect table(QPoint(700, 200), table_);
+        const QSize chart(600, 400);
+        QCOMPARE(PlaceChart(table, chart, screen_), QRect(881, 200, 600, 400));
+        const QRect other(QPoint(1300, 100), table_);
+        QCOMPARE(PlaceChart(table, chart, screen_, {other}), QRect(92, 200, 600, 400));
+        const QRect left_other(QPoint(100, 100), table_);  // both sides covered: the right one
+        QCOMPARE(PlaceChart(table, chart, screen_, {other, left_other}), QRect(881, 200, 600, 400));
+    }
 };
 
 }  // namespace tovelmark::desktop
