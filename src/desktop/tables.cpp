@@ -1,6 +1,8 @@
 #include "desktop/tables.h"
 
+#include <QCoreApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -187,6 +189,17 @@ MainView* Tables::MakeView(MainView* beside, const QString& title) {
     return view;
 }
 
+void Tables::WaitForFrame(MainView* view) {
+    // A window manager frames a new window a moment after it is shown; the next window, placed
+    // level with that frame, waits for it, a moment at most (all of it without a window manager).
+    constexpr int kFrameWaitMs = 150;
+    QElapsedTimer waited;
+    waited.start();
+    while (view->isVisible() && view->frameGeometry() == view->geometry() && waited.elapsed() < kFrameWaitMs) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+}
+
 void Tables::Place(MainView* view, MainView* beside) {
     std::vector<QRect> taken;
     QSize frame_extra;  // what the window manager's frame adds to a table's size
@@ -282,6 +295,7 @@ MainView* Tables::Open(MainView* from) {
 std::vector<MainView*> Tables::StartWith(const QStringList& files) {
     std::vector<MainView*> opened;
     for (const QString& path : files) {
+        if (!opened.empty()) WaitForFrame(opened.back());
         if (MainView* view = OpenFile(path, opened.empty() ? nullptr : opened.back())) opened.push_back(view);
     }
     if (opened.empty()) opened.push_back(Start());
