@@ -192,7 +192,7 @@ MainView* Tables::MakeView(MainView* beside, const QString& title) {
 void Tables::WaitForFrame(MainView* view) {
     // A window manager frames a new window a moment after it is shown; the next window, placed
     // level with that frame, waits for it, a moment at most (all of it without a window manager).
-    constexpr int kFrameWaitMs = 150;
+    constexpr int kFrameWaitMs = 400;
     QElapsedTimer waited;
     waited.start();
     while (view->isVisible() && view->frameGeometry() == view->geometry() && waited.elapsed() < kFrameWaitMs) {
