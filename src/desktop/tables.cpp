@@ -93,6 +93,7 @@ Tables::Tables(std::filesystem::path sessions_folder, DateText date_text, Presen
     if (store_) {
         LoadedSettings loaded = LoadSettings(*store_);
         kept_ = std::move(loaded.settings);
+        store_damaged_ = loaded.problem.has_value();
         store_problem_ = std::move(loaded.problem);
     }
 }
@@ -118,7 +119,8 @@ QString Tables::FileFolder() const {
 }
 
 void Tables::KeepFolderOf(const QString& path) {
-    if (!store_ || path.isEmpty()) return;
+    // A settings file that could not be read stays as it is until the user chooses settings.
+    if (!store_ || store_damaged_ || path.isEmpty()) return;
     store_->setValue(QString::fromLatin1(kFolderKey), QFileInfo(path).absolutePath());
     store_->sync();  // a failure loses only the folder; the dialogs then start in the default one
 }
@@ -372,7 +374,9 @@ void Tables::EditSettings(MainView* view) {
     view->session().Run(std::move(actions));
     view->SessionChanged();
     kept_ = choice->settings;
-    if (store_ && !SaveSettings(*store_, kept_)) {
+    if (store_ && SaveSettings(*store_, kept_)) {
+        store_damaged_ = false;
+    } else if (store_) {
         Report(view,
                QStringLiteral("Die Einstellungen können nicht in '%1' gespeichert werden.").arg(store_->fileName()));
     }

@@ -105,6 +105,7 @@ private:
     session::Settings kept_;
     std::optional<QString> store_problem_;
     int tables_made_ = 0;
+    bool store_damaged_ = false;
 };
 
 }  // namespace tovelmark::desktop

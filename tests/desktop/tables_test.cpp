@@ -349,6 +349,15 @@ private slots:
         QVERIFY(QDir(dir_->filePath(QStringLiteral("weg"))).removeRecursively());
         tables_ = MakeTables();
         QCOMPARE(tables_->FileFolder(), fallback);
+
+        // A settings file the program could not use is not rewritten for the folder's sake.
+        const QByteArray damaged = "[expected]\n1=abc\n";
+        QCOMPARE(WriteFile(QStringLiteral("tovelmark.conf"), damaged), dir_->filePath(QStringLiteral("tovelmark.conf")));
+        tables_ = MakeTables();
+        QVERIFY(tables_->Open(StartActive()));
+        QFile conf(dir_->filePath(QStringLiteral("tovelmark.conf")));
+        QVERIFY(conf.open(QIODevice::ReadOnly));
+        QCOMPARE(conf.readAll(), damaged);
     }
 
     void newTableHasASessionOfItsOwn() {
