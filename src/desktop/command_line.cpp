@@ -54,7 +54,7 @@ std::optional<int> HandleCommandLine(const QStringList& arguments, QStringList* 
     };
 
     if (!parser.parse(arguments)) {
-        Write(stderr, QStringLiteral("%1: %2\nHilfe: %1 --help\n").arg(program, parser.errorText()));
+        Write(stderr, QStringLiteral("%1: %2 (siehe --help)\n").arg(program, parser.errorText()));
         return kBadCommandLine;
     }
     if (parser.isSet(help)) {
