@@ -2,8 +2,8 @@
 
 #include <QCoreApplication>
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -191,13 +191,14 @@ MainView* Tables::MakeView(MainView* beside, const QString& title) {
     return view;
 }
 
-void Tables::WaitForFrame(MainView* view) {
+void Tables::WaitForFrame(const QPointer<MainView>& view) {
     // A window manager frames a new window a moment after it is shown; the next window, placed
     // level with that frame, waits for it, a moment at most (all of it without a window manager).
     constexpr int kFrameWaitMs = 400;
     QElapsedTimer waited;
     waited.start();
-    while (view->isVisible() && view->frameGeometry() == view->geometry() && waited.elapsed() < kFrameWaitMs) {
+    while (view && view->isVisible() && view->frameGeometry() == view->geometry() &&
+           waited.elapsed() < kFrameWaitMs) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
 }
@@ -295,13 +296,19 @@ MainView* Tables::Open(MainView* from) {
 }
 
 std::vector<MainView*> Tables::StartWith(const QStringList& files) {
-    std::vector<MainView*> opened;
+    // Events run while a window waits for its frame: a window may close (and go) meanwhile.
+    std::vector<QPointer<MainView>> opened;
     for (const QString& path : files) {
-        if (!opened.empty()) WaitForFrame(opened.back());
-        if (MainView* view = OpenFile(path, opened.empty() ? nullptr : opened.back())) opened.push_back(view);
+        QPointer<MainView> previous = opened.empty() ? nullptr : opened.back();
+        if (previous) WaitForFrame(previous);
+        if (MainView* view = OpenFile(path, previous.data())) opened.emplace_back(view);
     }
-    if (opened.empty()) opened.push_back(Start());
-    return opened;
+    std::vector<MainView*> open;
+    for (const QPointer<MainView>& view : opened) {
+        if (view) open.push_back(view.data());
+    }
+    if (open.empty()) open.push_back(Start());
+    return open;
 }
 
 MainView* Tables::OpenFile(const QString& path, MainView* from) {

@@ -88,7 +88,7 @@ private:
     // other open table (Place).
     MainView* MakeView(MainView* beside, const QString& title = {});
     void Place(MainView* view, MainView* beside);
-    void WaitForFrame(MainView* view);
+    void WaitForFrame(const QPointer<MainView>& view);
     void KeepFolderOf(const QString& path);
     // True when the user chose to go on with the journal at `path`; `view` is then playing it.
     bool Resume(MainView*& view, const std::filesystem::path& path);
