@@ -26,8 +26,8 @@ std::vector<std::string_view> Items(std::string_view option, std::string_view li
 }
 
 std::int32_t Value(std::string_view option, std::string_view text) {
-    const cli::IntegerReading value = cli::ReadInteger(text, std::numeric_limits<std::int32_t>::min(),
-                                                       std::numeric_limits<std::int32_t>::max());
+    const cli::IntegerReading value =
+        cli::ReadInteger(text, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max());
     if (!value.value) throw InputError(std::string(option) + ": " + value.problem);
     return static_cast<std::int32_t>(*value.value);
 }
@@ -64,8 +64,8 @@ ExpectedTable ReadExpectedTable(const std::string& path) {
     ExpectedTable table{path, {}};
     std::size_t count = 0;
     for (std::string word; file >> word; ++count) {
-        const cli::IntegerReading value = cli::ReadInteger(word, std::numeric_limits<std::int32_t>::min(),
-                                                           std::numeric_limits<std::int32_t>::max());
+        const cli::IntegerReading value =
+            cli::ReadInteger(word, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max());
         if (!value.value) throw InputError("--erwartung: '" + path + "': " + value.problem);
         if (count < table.counts.size()) table.counts[count] = static_cast<std::int32_t>(*value.value);
     }

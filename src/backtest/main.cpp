@@ -5,8 +5,8 @@
 
 #include <atomic>
 #include <cerrno>
-#include <clocale>
 #include <chrono>
+#include <clocale>
 #include <cstdio>
 #include <fstream>
 #include <iostream>

@@ -197,8 +197,7 @@ void Tables::WaitForFrame(const QPointer<MainView>& view) {
     constexpr int kFrameWaitMs = 400;
     QElapsedTimer waited;
     waited.start();
-    while (view && view->isVisible() && view->frameGeometry() == view->geometry() &&
-           waited.elapsed() < kFrameWaitMs) {
+    while (view && view->isVisible() && view->frameGeometry() == view->geometry() && waited.elapsed() < kFrameWaitMs) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
 }
@@ -216,8 +215,7 @@ void Tables::Place(MainView* view, MainView* beside) {
     if (!anchor) return;  // the only window: the middle of the screen
     const QScreen* screen = anchor->screen() ? anchor->screen() : QGuiApplication::primaryScreen();
     if (!screen) return;
-    view->SetPlace(
-        PlaceTable(anchor->frameGeometry(), view->size() + frame_extra, taken, screen->availableGeometry()));
+    view->SetPlace(PlaceTable(anchor->frameGeometry(), view->size() + frame_extra, taken, screen->availableGeometry()));
 }
 
 MainView* Tables::Start() {
@@ -259,7 +257,7 @@ bool Tables::Resume(MainView*& view, const std::filesystem::path& path) {
                     .arg(view->session().coups().size())
                     .arg(file.started.empty() ? QStringLiteral("unbekannt") : Text(file.started));
     if (!presenters_.ask(nullptr, question)) {
-        delete view;  // a fresh window, as without the journal; the file stays as it is
+        delete view;     // a fresh window, as without the journal; the file stays as it is
         --tables_made_;  // it stands in for the first window
         view = MakeView(nullptr);
         return false;
@@ -412,8 +410,7 @@ ChartWindow* Tables::ShowChart(MainView* view) {
             for (MainView* w : windows()) {
                 if (w != view && w->isVisible()) others.push_back(w->frameGeometry());
             }
-            const QRect place =
-                PlaceChart(table, chart->size() + frame_extra, screen->availableGeometry(), others);
+            const QRect place = PlaceChart(table, chart->size() + frame_extra, screen->availableGeometry(), others);
             chart->resize(place.size() - frame_extra);
             chart->move(place.topLeft());
         }

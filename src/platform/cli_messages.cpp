@@ -106,7 +106,8 @@ IntegerReading ReadInteger(std::string_view text, std::int64_t low, std::int64_t
     constexpr std::uint64_t kMaxPositive = static_cast<std::uint64_t>(INT64_MAX);
     std::int64_t value = 0;
     if (!negative) {
-        if (huge || magnitude > kMaxPositive) return {std::nullopt, quoted + " ist zu groß (höchstens " + std::to_string(high) + ")"};
+        if (huge || magnitude > kMaxPositive)
+            return {std::nullopt, quoted + " ist zu groß (höchstens " + std::to_string(high) + ")"};
         value = static_cast<std::int64_t>(magnitude);
     } else {
         if (huge || magnitude > kMaxPositive + 1) {

@@ -103,9 +103,8 @@ public:
 protected:
     int_type overflow(int_type c) override {
         if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
-        if (at_line_start_ &&
-            target_->sputn(prefix_.data(), static_cast<std::streamsize>(prefix_.size())) !=
-                static_cast<std::streamsize>(prefix_.size())) {
+        if (at_line_start_ && target_->sputn(prefix_.data(), static_cast<std::streamsize>(prefix_.size())) !=
+                                  static_cast<std::streamsize>(prefix_.size())) {
             return traits_type::eof();
         }
         at_line_start_ = traits_type::to_char_type(c) == '\n';

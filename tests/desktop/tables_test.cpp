@@ -352,7 +352,8 @@ private slots:
 
         // A settings file the program could not use is not rewritten for the folder's sake.
         const QByteArray damaged = "[expected]\n1=abc\n";
-        QCOMPARE(WriteFile(QStringLiteral("tovelmark.conf"), damaged), dir_->filePath(QStringLiteral("tovelmark.conf")));
+        QCOMPARE(WriteFile(QStringLiteral("tovelmark.conf"), damaged),
+                 dir_->filePath(QStringLiteral("tovelmark.conf")));
         tables_ = MakeTables();
         QVERIFY(tables_->Open(StartActive()));
         QFile conf(dir_->filePath(QStringLiteral("tovelmark.conf")));

@@ -1,7 +1,7 @@
 #include "platform/cli_messages.h"
 
-#include <CLI/CLI.hpp>
 #include <gtest/gtest.h>
+#include <CLI/CLI.hpp>
 
 #include <cerrno>
 #include <limits>
