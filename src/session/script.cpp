@@ -1,6 +1,7 @@
 #include "session/script.h"
 
 #include "core/controls.h"
+#include "platform/safe_echo.h"
 
 namespace tovelmark::session {
 
@@ -24,8 +25,8 @@ std::string_view KindNoun(ControlKind kind) {
 
 ControlId Control(std::string_view name, ControlKind kind, const Window& window) {
     const auto id = ParseControlName(name);
-    if (!id || !window.Find(*id)) throw ScriptError("unbekanntes Steuerelement '" + std::string(name) + "'");
-    if (id->kind != kind) throw ScriptError("'" + std::string(name) + "' ist " + std::string(KindNoun(kind)));
+    if (!id || !window.Find(*id)) throw ScriptError("unbekanntes Steuerelement '" + SafeEcho(name) + "'");
+    if (id->kind != kind) throw ScriptError("'" + SafeEcho(name) + "' ist " + std::string(KindNoun(kind)));
     return *id;
 }
 
@@ -70,7 +71,7 @@ std::string Unescape(std::string_view text) {
                 i += 2;
                 break;
             }
-            default: throw ScriptError("unbekannte Escape-Folge '\\" + std::string(1, text[i]) + "'");
+            default: throw ScriptError("unbekannte Escape-Folge '" + SafeEcho(text.substr(i - 1, 2)) + "'");
         }
     }
     return out;
@@ -136,7 +137,7 @@ Action ParseAction(std::string_view line, const Window& window) {
         action.control = Control(rest.substr(0, blank), ControlKind::CheckBox, window);
         const std::string_view state = rest.substr(blank + 1);
         if (state != "on" && state != "off") {
-            throw ScriptError(":check braucht 'on' oder 'off', nicht '" + std::string(state) + "'");
+            throw ScriptError(":check braucht 'on' oder 'off', nicht '" + SafeEcho(state) + "'");
         }
         action.checked = state == "on";
         return action;
@@ -158,7 +159,7 @@ Action ParseAction(std::string_view line, const Window& window) {
         return action;
     }
     const std::string_view word = line.substr(0, line.find(' '));
-    throw ScriptError("unbekannter Befehl '" + std::string(word) + "'");
+    throw ScriptError("unbekannter Befehl '" + SafeEcho(word) + "'");
 }
 
 std::size_t SplitPrelude(std::vector<Action>& actions, std::vector<Action>& prelude) {
