@@ -183,24 +183,45 @@ std::string PreludeLines(const std::vector<Action>& prelude) {
 }
 
 Script ParseScript(std::string_view bytes, const Window& window) {
+    ScriptParser parser(bytes, window);
+    while (parser.Step(std::size_t(-1))) {
+    }
+    return parser.Finish();
+}
+
+ScriptParser::ScriptParser(std::string_view bytes, const Window& window)
+    : rest_(bytes), total_(bytes.size()), window_(window) {
     constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-    if (bytes.starts_with(kByteOrderMark)) bytes.remove_prefix(kByteOrderMark.size());
-    std::vector<Action> actions;
-    for (std::int64_t number = 1; !bytes.empty(); ++number) {
-        const std::size_t end = bytes.find('\n');
-        std::string_view line = bytes.substr(0, end);
-        bytes.remove_prefix(end == std::string_view::npos ? bytes.size() : end + 1);
+    if (rest_.starts_with(kByteOrderMark)) rest_.remove_prefix(kByteOrderMark.size());
+    constexpr std::string_view kHeaderStart = "# tovelmark ";
+    constexpr std::string_view kHeaderEnd = " Sitzung";
+    std::string_view first = rest_.substr(0, rest_.find('\n'));
+    if (first.ends_with('\r')) first.remove_suffix(1);
+    if (first.starts_with(kHeaderStart) && first.ends_with(kHeaderEnd)) permanence_ = false;
+}
+
+bool ScriptParser::Step(std::size_t lines) {
+    for (; lines > 0 && !rest_.empty(); --lines, ++number_) {
+        const std::size_t end = rest_.find('\n');
+        std::string_view line = rest_.substr(0, end);
+        rest_.remove_prefix(end == std::string_view::npos ? rest_.size() : end + 1);
         if (line.ends_with('\r')) line.remove_suffix(1);
+        if (!IsPlainEntry(line) && !line.starts_with('#')) permanence_ = false;
         try {
-            Action action = ParseAction(line, window);
-            if (action.kind != Action::Kind::Comment) actions.push_back(std::move(action));
+            Action action = ParseAction(line, window_);
+            if (action.kind != Action::Kind::Comment) actions_.push_back(std::move(action));
         } catch (const ScriptError& e) {
-            throw ScriptError("Zeile " + std::to_string(number) + ": " + e.what());
+            throw ScriptError("Zeile " + std::to_string(number_) + ": " + e.what());
         }
     }
+    return !rest_.empty();
+}
+
+Script ScriptParser::Finish() {
     Script script;
-    SplitPrelude(actions, script.prelude);
-    script.actions = std::move(actions);
+    SplitPrelude(actions_, script.prelude);
+    script.actions = std::move(actions_);
+    script.permanence = permanence_;
     return script;
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -11,6 +12,7 @@
 
 #include "app/main_window.h"
 #include "core/controls.h"
+#include "session/settings.h"
 #include "support/random_user.h"
 #include "support/table_print.h"
 
@@ -74,7 +76,7 @@ TEST(Session, EveryStateIsTheReplayOfItsActionsAndTheJournalHoldsExactlyThem) {
         ASSERT_EQ(TablePrint(s.app()), ReplayPrint(s.actions())) << "after user step " << i;
         if (s.journal()) {
             const std::string text = FileText(s.journal()->path());
-            ASSERT_EQ(text.substr(s.journal()->header_bytes()), s.Script().substr(s.Script().find('\n') + 1))
+            ASSERT_EQ(text.substr(s.journal()->header_bytes()), s.Script().substr(s.Script().find("\n:start\n") + 8))
                 << "after user step " << i;
             const JournalFile file = ReadJournal(s.journal()->path(), s.app().window());
             ASSERT_EQ(file.actions, s.actions());
@@ -113,6 +115,26 @@ TEST(Session, UndoAndRedoGoStepByStep) {
     EXPECT_FALSE(s.CanUndo());
     Spin(s, "8");  // a new action drops what could be redone
     EXPECT_FALSE(s.CanRedo());
+}
+
+TEST(Session, UndoAndRedoReportNoOldError) {
+    std::vector<std::string> errors;
+    Session s(Today(), [&errors](const std::string& m) { errors.push_back(m); });
+    s.Activate();
+    Spin(s, "abc");
+    Spin(s, "5");
+    Spin(s, "5a");
+    ASSERT_EQ(errors, (std::vector<std::string>{"'abc' ist kein gültiger Integerwert.",
+                                                "'5a' ist kein gültiger Integerwert."}));
+    const std::string end = TablePrint(s.app());
+    s.Undo();
+    s.Undo();
+    s.Redo();
+    s.Redo();
+    EXPECT_EQ(TablePrint(s.app()), end);
+    EXPECT_EQ(errors.size(), 2u);
+    Spin(s, "x");  // a new entry is reported again
+    EXPECT_EQ(errors.size(), 3u);
 }
 
 TEST(Session, TypedTextBecomesAnActionBeforeTheNextOne) {
@@ -240,7 +262,12 @@ TEST(Session, APreludeReachesTheStartUpAndStaysThroughUndoAndResume) {
     EXPECT_EQ(file.actions, s.actions());
     EXPECT_TRUE(file.appendable);
     EXPECT_EQ(file.header_bytes, text.find("\n:start\n") + 8);  // the actions start after ":start"
-    EXPECT_EQ(ParseScript(s.Script(), s.app().window()).prelude, prelude);
+    // A saved session names every setting, the prelude's own lines last, and plays as the session.
+    const std::vector<Action> saved = ParseScript(s.Script(), s.app().window()).prelude;
+    ASSERT_EQ(saved.size(), TextSettings().size() + SwitchSettings().size());
+    EXPECT_TRUE(std::equal(prelude.begin(), prelude.end(), saved.end() - static_cast<std::ptrdiff_t>(prelude.size())));
+    EXPECT_EQ(ReplayPrint(s.actions(), saved), before);
+    EXPECT_EQ(ParseScript(Session(Today(), nullptr).Script(), s.app().window()).prelude.size(), saved.size());
 
     Session resumed(Today(), nullptr);
     resumed.SetPrelude(file.prelude);
