@@ -93,7 +93,7 @@ std::optional<QString> ReadRegularFile(const QString& path, qint64 limit, QByteA
                            : S_ISFIFO(info.st_mode) ? "eine Pipe"
                            : S_ISSOCK(info.st_mode) ? "ein Socket"
                                                     : "ein Gerät";
-        return QStringLiteral("sie ist %1, keine gewöhnliche Datei").arg(QLatin1String(what));
+        return QStringLiteral("sie ist %1, keine gewöhnliche Datei").arg(QString::fromUtf8(what));
     }
     const auto too_large = [limit] {
         return QStringLiteral("sie ist größer als %1 MB").arg(limit / (1000 * 1000));
