@@ -366,7 +366,8 @@ bool Tables::WriteFile(MainView* from, const QString& title, const QString& filt
         file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()) ||
         !file.commit()) {
         Report(from,
-               QStringLiteral("%1 kann nicht nach '%2' geschrieben werden: %3.").arg(what, path, file.errorString()));
+               QStringLiteral("%1 kann nicht nach '%2' geschrieben werden: %3.")
+                   .arg(what, Text(SafeEcho(path.toStdString(), kArgumentEchoLimit)), file.errorString()));
         return false;
     }
     return true;
