@@ -243,7 +243,7 @@ bool MainView::eventFilter(QObject* watched, QEvent* e) {
                     IsUndoKey(*key) ? Undo() : Redo();
                 } else if (IsUndoKey(*key)) {
                     edit->undo();  // reports the text as edited, as typing does
-                } else {
+                } else if (edit->isRedoAvailable()) {
                     edit->redo();
                 }
                 return true;
@@ -274,7 +274,8 @@ bool MainView::eventFilter(QObject* watched, QEvent* e) {
 bool MainView::FieldUndoes(QObject* field, const QKeyEvent& key) const {
     const auto* edit = qobject_cast<const QLineEdit*>(field);
     if (!edit || edit->isReadOnly()) return false;
-    return IsUndoKey(key) ? edit->isUndoAvailable() : edit->isRedoAvailable();
+    // Redo never throws typing away: a field holding typing keeps the key even with nothing to redo.
+    return IsUndoKey(key) ? edit->isUndoAvailable() : edit->isUndoAvailable() || edit->isRedoAvailable();
 }
 
 void MainView::ForgetTyping() {

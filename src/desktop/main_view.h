@@ -75,8 +75,8 @@ private:
     void Refresh();
     void ApplyStayOnTop(bool on);
     void ShowContextMenu(const QPoint& global);
-    // True when `field` is a line edit with typing that the undo or redo `key` takes back or
-    // brings back: the field's own undo then, not the session's.
+    // True when the undo or redo `key` belongs to `field`, not to the session: a line edit with
+    // typing to take back (undo), or with typing at all, taken back or not (redo).
     bool FieldUndoes(QObject* field, const QKeyEvent& key) const;
     // Clears the fields' own undo history: typing that an action has confirmed or replaced.
     void ForgetTyping();

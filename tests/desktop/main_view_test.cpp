@@ -167,6 +167,9 @@ private slots:
         QCOMPARE(LabelText("Label56"), QStringLiteral("1"));
         keys(Qt::Key_Y);
         QCOMPARE(edit1->text(), QStringLiteral("12"));
+        keys(Qt::Key_Y);  // nothing more to bring back; the typing stays, no step is redone
+        QCOMPARE(edit1->text(), QStringLiteral("12"));
+        QCOMPARE(LabelText("Label56"), QStringLiteral("1"));
         keys(Qt::Key_Z);
         keys(Qt::Key_Z);  // the field is back to what it held: now the step
         QCOMPARE(LabelText("Label56"), QStringLiteral("0"));

@@ -171,6 +171,23 @@ private slots:
         QVERIFY(opened->session().journal());
         QCOMPARE(session::ReadJournal(opened->session().journal()->path(), opened->app().window()).prelude,
                  tables_->KeptPrelude());
+
+        // A journal or an older saved session (its header line) and a script (a command) are
+        // played as they are, without the kept settings.
+        const struct {
+            const char* name;
+            QByteArray bytes;
+        } played_as_they_are[] = {
+            {"journal.txt", "# tovelmark 0.1.0 Sitzung\n# begonnen 15.12.2026 20:15:00\n17\n5\n"},
+            {"skript.txt", "17\n:click Button1\n5\n"},
+        };
+        for (const auto& c : played_as_they_are) {
+            file_to_open_ = WriteFile(c.name, c.bytes);
+            MainView* script = tables_->Open(view);
+            QVERIFY(script);
+            QVERIFY(script->session().prelude().empty());
+            QCOMPARE(session::ReadSettings(script->app().window()), session::DefaultSettings());
+        }
     }
 
     // Only a regular file of at most the limit is read; nothing blocks, nothing opens otherwise.
