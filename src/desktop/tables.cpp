@@ -292,8 +292,10 @@ MainView* Tables::Open(MainView* from) {
     constexpr int kRange = 1000;
     constexpr std::size_t kLinesPerStep = 50000;
     constexpr std::size_t kActionsPerStep = 20000;
+    // No parent: whatever happens to `from` meanwhile, the dialog is this function's alone.
+    const QPointer<MainView> origin(from);
     QProgressDialog progress(QStringLiteral("'%1' wird gelesen …").arg(shown), QStringLiteral("Abbrechen"), 0,
-                             kRange, from);
+                             kRange);
     progress.setObjectName(QStringLiteral("openProgress"));
     progress.setWindowTitle(QStringLiteral("Sitzung öffnen"));
     progress.setWindowModality(Qt::ApplicationModal);
@@ -322,13 +324,13 @@ MainView* Tables::Open(MainView* from) {
         script = parser.Finish();
     } catch (const session::ScriptError& e) {
         progress.close();
-        Report(from, QStringLiteral("Die Datei '%1' kann nicht geöffnet werden: %2.").arg(shown, Text(e.what())));
+        Report(origin, QStringLiteral("Die Datei '%1' kann nicht geöffnet werden: %2.").arg(shown, Text(e.what())));
         return nullptr;
     }
     bytes.clear();
 
     // The window plays the file unseen and without a journal; only a whole file gets both.
-    std::unique_ptr<MainView> view(MakeView(from));
+    std::unique_ptr<MainView> view(MakeView(origin));
     session::Session& session = view->session();
     session.SetJournalFactory(nullptr);
     session.SetPrelude(script.permanence ? KeptPrelude() : std::move(script.prelude));
@@ -348,7 +350,7 @@ MainView* Tables::Open(MainView* from) {
         try {
             session.SetJournal(session::Journal::Create(folder_, std::chrono::system_clock::now(), session.Preamble()));
         } catch (const session::JournalError& e) {
-            Report(from, Text(e.what()) + QLatin1Char('.'));
+            Report(origin, Text(e.what()) + QLatin1Char('.'));
         }
     }
     MainView* shown_view = view.release();
