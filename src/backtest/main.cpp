@@ -164,7 +164,9 @@ int main(int argc, char** argv) {
     if (version) return Emit(std::string(kVersion) + "\n");
     if (csv && json) return BadInput("--csv und --json schließen einander aus");
     const auto key = ParseSortKey(sort);
-    if (!key) return BadInput("--sortierung: '" + SafeEcho(sort, kArgumentEchoLimit) + "' ist keine von " + std::string(kSortKeyNames));
+    if (!key)
+        return BadInput("--sortierung: '" + SafeEcho(sort, kArgumentEchoLimit) + "' ist keine von " +
+                        std::string(kSortKeyNames));
     const Output output = csv ? Output::Csv : json ? Output::Json : Output::Table;
     if (files.empty()) return BadInput(merge ? "keine CSV-Datei angegeben" : "keine Permanenzdatei angegeben");
     if (threads < 1) return BadInput("--threads: mindestens 1");

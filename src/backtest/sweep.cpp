@@ -36,12 +36,21 @@ constexpr std::uint64_t kProgressStep = 1 << 16;
 
 Permanence ReadPermanence(const std::string& path) {
     std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) throw InputError("'" + SafeEcho(path, kArgumentEchoLimit) + "' ist ein Verzeichnis, keine Datei");
+    if (std::filesystem::is_directory(path, ec))
+        throw InputError("'" + SafeEcho(path, kArgumentEchoLimit) + "' ist ein Verzeichnis, keine Datei");
     std::ifstream file(path, std::ios::binary);
-    if (!file) throw InputError("'" + SafeEcho(path, kArgumentEchoLimit) + "' kann nicht gelesen werden: " + std::strerror(errno));
+    if (!file)
+        throw InputError("'" + SafeEcho(path, kArgumentEchoLimit) +
+                         "' kann nicht gelesen werden: " + std::strerror(errno));
     Permanence p{path, {}};
-    std::string line;
-    for (std::uint64_t number = 1; std::getline(file, line); ++number) {
+    // A line is read up to kLongestLine bytes: a longer one is no spin and is reported with what
+    // was read, so that a file without line ends (a device such as /dev/zero) ends the read.
+    constexpr std::streamsize kLongestLine = 64;
+    char buffer[kLongestLine + 1];
+    for (std::uint64_t number = 1; file.getline(buffer, kLongestLine + 1) || file.gcount() == kLongestLine; ++number) {
+        const bool cut = file.fail();  // no line end within kLongestLine bytes
+        const std::streamsize stored = file.gcount() - (cut || file.eof() ? 0 : 1);  // less the line end
+        std::string line(buffer, static_cast<std::size_t>(stored));
         if (number == 1 && line.starts_with("\xEF\xBB\xBF")) line.erase(0, 3);
         if (!line.empty() && line.back() == '\r') line.pop_back();
         const bool digits =

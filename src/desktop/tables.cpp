@@ -8,8 +8,8 @@
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QSettings>
 
 #include <fcntl.h>
@@ -95,9 +95,7 @@ std::optional<QString> ReadRegularFile(const QString& path, qint64 limit, QByteA
                                                     : "ein Gerät";
         return QStringLiteral("sie ist %1, keine gewöhnliche Datei").arg(QString::fromUtf8(what));
     }
-    const auto too_large = [limit] {
-        return QStringLiteral("sie ist größer als %1 MB").arg(limit / (1000 * 1000));
-    };
+    const auto too_large = [limit] { return QStringLiteral("sie ist größer als %1 MB").arg(limit / (1000 * 1000)); };
     if (info.st_size > limit) return too_large();
     bytes.resize(static_cast<qsizetype>(info.st_size) + 1);  // one more byte tells a file that grew
     qsizetype got = 0;
@@ -294,8 +292,7 @@ MainView* Tables::Open(MainView* from) {
     constexpr std::size_t kActionsPerStep = 20000;
     // No parent: whatever happens to `from` meanwhile, the dialog is this function's alone.
     const QPointer<MainView> origin(from);
-    QProgressDialog progress(QStringLiteral("'%1' wird gelesen …").arg(shown), QStringLiteral("Abbrechen"), 0,
-                             kRange);
+    QProgressDialog progress(QStringLiteral("'%1' wird gelesen …").arg(shown), QStringLiteral("Abbrechen"), 0, kRange);
     progress.setObjectName(QStringLiteral("openProgress"));
     progress.setWindowTitle(QStringLiteral("Sitzung öffnen"));
     progress.setWindowModality(Qt::ApplicationModal);
@@ -367,9 +364,8 @@ bool Tables::WriteFile(MainView* from, const QString& title, const QString& filt
     if (!file.open(QIODevice::WriteOnly) ||
         file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()) ||
         !file.commit()) {
-        Report(from,
-               QStringLiteral("%1 kann nicht nach '%2' geschrieben werden: %3.")
-                   .arg(what, Text(SafeEcho(path.toStdString(), kArgumentEchoLimit)), file.errorString()));
+        Report(from, QStringLiteral("%1 kann nicht nach '%2' geschrieben werden: %3.")
+                         .arg(what, Text(SafeEcho(path.toStdString(), kArgumentEchoLimit)), file.errorString()));
         return false;
     }
     return true;

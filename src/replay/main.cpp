@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "replay/replay.h"
 #include "platform/safe_echo.h"
+#include "replay/replay.h"
 
 namespace {
 
@@ -126,12 +126,14 @@ int main(int argc, char** argv) {
     const std::string& path = inputs[0];
     std::error_code ec;
     if (std::filesystem::is_directory(path, ec)) {
-        std::cerr << kName << "'" << tovelmark::SafeEcho(path, tovelmark::kArgumentEchoLimit) << "' ist ein Verzeichnis, keine Datei\n";
+        std::cerr << kName << "'" << tovelmark::SafeEcho(path, tovelmark::kArgumentEchoLimit)
+                  << "' ist ein Verzeichnis, keine Datei\n";
         return replay::kExitBadInput;
     }
     std::ifstream file(path, std::ios::binary);
     if (!file) {
-        std::cerr << kName << "'" << tovelmark::SafeEcho(path, tovelmark::kArgumentEchoLimit) << "' kann nicht gelesen werden: " << std::strerror(errno) << '\n';
+        std::cerr << kName << "'" << tovelmark::SafeEcho(path, tovelmark::kArgumentEchoLimit)
+                  << "' kann nicht gelesen werden: " << std::strerror(errno) << '\n';
         return replay::kExitBadInput;
     }
     options.source = path;

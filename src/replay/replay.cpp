@@ -56,7 +56,8 @@ int Run(std::istream& in, std::ostream& out, std::ostream& err, const Options& o
         return kExitBadInput;
     }
     if (messages && LooksBinary(reader.Pending())) {
-        err << "'" << SafeEcho(options.source, kArgumentEchoLimit) << "' ist eine Binärdatei, keine Aktionen und keine Permanenz\n";
+        err << "'" << SafeEcho(options.source, kArgumentEchoLimit)
+            << "' ist eine Binärdatei, keine Aktionen und keine Permanenz\n";
         return kExitBadInput;
     }
 
@@ -153,7 +154,8 @@ int Run(std::istream& in, std::ostream& out, std::ostream& err, const Options& o
     if (reader.failed()) {
         writer.reset();
         out.flush();
-        err << "Lesefehler in '" << SafeEcho(options.source, kArgumentEchoLimit) << "' nach Zeile " << number - 1 << '\n';
+        err << "Lesefehler in '" << SafeEcho(options.source, kArgumentEchoLimit) << "' nach Zeile " << number - 1
+            << '\n';
         return kExitBadInput;
     }
     writer->Finish(app, without_coup);

@@ -32,7 +32,8 @@ std::string ExplicitPreamble(const std::vector<Action>& prelude) {
     std::vector<Action> lines;
     const std::vector<TextSetting>& fields = TextSettings();
     for (std::size_t i = 0; i < fields.size(); ++i) {
-        if (!touched(fields[i].field)) lines.push_back({Action::Kind::Text, fields[i].field, false, TextOf(defaults, i)});
+        if (!touched(fields[i].field))
+            lines.push_back({Action::Kind::Text, fields[i].field, false, TextOf(defaults, i)});
     }
     for (const SwitchSetting& sw : SwitchSettings()) {
         if (!touched(sw.box)) lines.push_back({Action::Kind::Check, sw.box, defaults.*sw.checked, {}});

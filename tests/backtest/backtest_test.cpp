@@ -176,6 +176,15 @@ TEST(Input, MessagesEscapeWhatTheyQuote) {
                   "'" + path.string() + "' Zeile 2: '\\x1B]0;X\\x07\\x1B[2J' ist kein Spin (keine Zahl von 0 bis 36)");
     }
     std::filesystem::remove(path);
+    std::string zeros;  // the first 40 of the 64 bytes read, escaped
+    for (int i = 0; i < 40; ++i) zeros += "\\x00";
+    try {  // a device without line ends ends the read at once
+        ReadPermanence("/dev/zero");
+        ADD_FAILURE() << "no error";
+    } catch (const InputError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "'/dev/zero' Zeile 1: '" + zeros + "… (64 Bytes)' ist kein Spin (keine Zahl von 0 bis 36)");
+    }
     try {
         ParseIntegers("--spielstart", "1,\x1b[2J");
         ADD_FAILURE() << "no error";

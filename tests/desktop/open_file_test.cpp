@@ -216,8 +216,9 @@ private slots:
             errors_.clear();
             file_to_open_ = c.path;
             QCOMPARE(tables_->Open(view), nullptr);
-            QCOMPARE(errors_, QStringList{QStringLiteral("Die Datei '%1' kann nicht geöffnet werden: %2.")
-                                              .arg(c.path, c.reason)});
+            QCOMPARE(
+                errors_,
+                QStringList{QStringLiteral("Die Datei '%1' kann nicht geöffnet werden: %2.").arg(c.path, c.reason)});
         }
         QCOMPARE(tables_->windows().size(), std::size_t{1});
     }

@@ -5,8 +5,8 @@
 
 #include <sstream>
 
-#include "replay/csv_writer.h"
 #include "platform/safe_echo.h"
+#include "replay/csv_writer.h"
 
 namespace tovelmark::replay {
 namespace {
