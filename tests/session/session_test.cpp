@@ -292,6 +292,25 @@ TEST(ParseScript, APreludeIsOnlySettingsRightBeforeStart) {
     }
 }
 
+TEST(ParseScript, APermanenceIsSpinsAndCommentsWithoutASessionHeader) {
+    const Window window(MainWindowDesign());
+    const struct {
+        std::string_view bytes;
+        bool permanence;
+    } cases[] = {
+        {"17\n# Tisch 2\n5\n40", true},
+        {"# Sitzung vom Dienstag\n17\n", true},
+        {"# tovelmark 0.1.0 Sitzung\n17\n", false},
+        {"\xEF\xBB\xBF# tovelmark 0.2.0 Sitzung\r\n17\r\n", false},
+        {":text Edit30 12\n:start\n17\n", false},
+        {"17\n:entry 5\n", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        EXPECT_EQ(ParseScript(c.bytes, window).permanence, c.permanence);
+    }
+}
+
 TEST(Journal, DamagedFilesKeepTheirValidPart) {
     const Window window(MainWindowDesign());
     const std::string header = "# tovelmark 0.1.0 Sitzung\n# begonnen 15.12.2026 06:30:12\n";
