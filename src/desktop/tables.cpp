@@ -373,11 +373,11 @@ bool Tables::WriteFile(MainView* from, const QString& title, const QString& filt
 
 bool Tables::SaveAs(MainView* from) {
     return WriteFile(from, QStringLiteral("Sitzung speichern unter"), QString::fromUtf8(kScriptFilter),
-                     QStringLiteral("sitzung.txt"), from->session().Script(), QStringLiteral("Die Sitzung"));
+                     QStringLiteral("sitzung.txt"), from->session().SavedScript(), QStringLiteral("Die Sitzung"));
 }
 
 bool Tables::Export(MainView* from) {
-    std::istringstream script(from->session().Script());
+    std::istringstream script(from->session().SavedScript());
     std::ostringstream rows;
     std::ostringstream messages;  // the lines without a coup; the window has shown them already
     replay::Options options;

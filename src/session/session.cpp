@@ -222,6 +222,15 @@ std::string Session::UndoName() const { return steps_.empty() ? std::string() : 
 std::string Session::RedoName() const { return redo_.empty() ? std::string() : redo_.back().name; }
 
 std::string Session::Script() const {
+    std::string script = "# tovelmark " TOVELMARK_VERSION " Sitzung\n" + Preamble();
+    for (const Action& action : actions_) {
+        script += FormatAction(action);
+        script += '\n';
+    }
+    return script;
+}
+
+std::string Session::SavedScript() const {
     std::string script = "# tovelmark " TOVELMARK_VERSION " Sitzung\n" + ExplicitPreamble(prelude_);
     for (const Action& action : actions_) {
         script += FormatAction(action);

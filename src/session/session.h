@@ -83,10 +83,12 @@ public:
     void Undo();
     void Redo();
 
-    // The actions as a script, with a comment header naming the program: a saved session. It
-    // begins with every setting and ":start" (the prelude written out in full, also when it holds
-    // the defaults), so that it plays exactly as this session whatever the player's kept settings.
+    // The actions as a script, with a comment header naming the program: what the journal holds.
     std::string Script() const;
+    // The same as a saved session: it begins with every setting and ":start" (the prelude written
+    // out in full, also when it holds the defaults), so that it plays exactly as this session
+    // whatever the defaults and the kept settings of the program that opens it.
+    std::string SavedScript() const;
 
     // Journaling: from the first action on, a journal made by `factory` (lazily, so a session
     // without actions leaves no file); or an open journal that already holds every action, or

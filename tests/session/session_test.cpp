@@ -76,7 +76,7 @@ TEST(Session, EveryStateIsTheReplayOfItsActionsAndTheJournalHoldsExactlyThem) {
         ASSERT_EQ(TablePrint(s.app()), ReplayPrint(s.actions())) << "after user step " << i;
         if (s.journal()) {
             const std::string text = FileText(s.journal()->path());
-            ASSERT_EQ(text.substr(s.journal()->header_bytes()), s.Script().substr(s.Script().find("\n:start\n") + 8))
+            ASSERT_EQ(text.substr(s.journal()->header_bytes()), s.Script().substr(s.Script().find('\n') + 1))
                 << "after user step " << i;
             const JournalFile file = ReadJournal(s.journal()->path(), s.app().window());
             ASSERT_EQ(file.actions, s.actions());
@@ -262,12 +262,13 @@ TEST(Session, APreludeReachesTheStartUpAndStaysThroughUndoAndResume) {
     EXPECT_EQ(file.actions, s.actions());
     EXPECT_TRUE(file.appendable);
     EXPECT_EQ(file.header_bytes, text.find("\n:start\n") + 8);  // the actions start after ":start"
+    EXPECT_EQ(ParseScript(s.Script(), s.app().window()).prelude, prelude);
     // A saved session names every setting, the prelude's own lines last, and plays as the session.
-    const std::vector<Action> saved = ParseScript(s.Script(), s.app().window()).prelude;
+    const std::vector<Action> saved = ParseScript(s.SavedScript(), s.app().window()).prelude;
     ASSERT_EQ(saved.size(), TextSettings().size() + SwitchSettings().size());
     EXPECT_TRUE(std::equal(prelude.begin(), prelude.end(), saved.end() - static_cast<std::ptrdiff_t>(prelude.size())));
     EXPECT_EQ(ReplayPrint(s.actions(), saved), before);
-    EXPECT_EQ(ParseScript(Session(Today(), nullptr).Script(), s.app().window()).prelude.size(), saved.size());
+    EXPECT_EQ(ParseScript(Session(Today(), nullptr).SavedScript(), s.app().window()).prelude.size(), saved.size());
 
     Session resumed(Today(), nullptr);
     resumed.SetPrelude(file.prelude);
