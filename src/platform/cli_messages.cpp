@@ -39,8 +39,8 @@ std::string GermanParseError(const CLI::ParseError& error) {
             const std::string_view rest = what.substr(kCouldNot.size());
             const std::size_t equals = rest.find(" = ");
             if (equals != std::string_view::npos) {
-                return std::string(rest.substr(0, equals)) + ": '" + std::string(rest.substr(equals + 3)) +
-                       "' ist kein zulässiger Wert";
+                return SafeEcho(rest.substr(0, equals), kArgumentEchoLimit) + ": '" +
+                       SafeEcho(rest.substr(equals + 3), kArgumentEchoLimit) + "' ist kein zulässiger Wert";
             }
         }
         if (EndsWith(what, "too many inputs for a flag") || EndsWith(what, "Should be true/false or a number")) {
@@ -83,8 +83,8 @@ std::string WriteFailure(int error_number) {
     return message;
 }
 
-IntegerReading ReadInteger(std::string_view text, std::int64_t low, std::int64_t high) {
-    const std::string quoted = "'" + std::string(text) + "'";
+IntegerReading ReadInteger(std::string_view text, std::int64_t low, std::int64_t high, std::size_t echo_limit) {
+    const std::string quoted = "'" + SafeEcho(text, echo_limit) + "'";
     std::size_t i = 0;
     const bool negative = !text.empty() && text[0] == '-';
     if (!text.empty() && (text[0] == '-' || text[0] == '+')) i = 1;

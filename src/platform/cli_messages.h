@@ -5,6 +5,9 @@
 // (Prefixed), so every line on standard error starts the same way.
 #include <CLI/Error.hpp>
 
+#include "platform/safe_echo.h"
+
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -26,11 +29,13 @@ std::string WriteFailure(int error_number);
 
 // A whole decimal number from `low` to `high` (an optional sign, digits, nothing else), or why
 // not: "'TEXT' ist keine ganze Zahl", "'TEXT' ist zu groß (höchstens HIGH)" or "'TEXT' ist zu klein
-// (mindestens LOW)". A number too large for 64 bits is too large, not "keine ganze Zahl".
+// (mindestens LOW)", TEXT quoted as SafeEcho does with `echo_limit`. A number too large for 64
+// bits is too large, not "keine ganze Zahl".
 struct IntegerReading {
     std::optional<std::int64_t> value;
     std::string problem;  // empty when value holds the number
 };
-IntegerReading ReadInteger(std::string_view text, std::int64_t low, std::int64_t high);
+IntegerReading ReadInteger(std::string_view text, std::int64_t low, std::int64_t high,
+                           std::size_t echo_limit = kArgumentEchoLimit);
 
 }  // namespace tovelmark::cli
