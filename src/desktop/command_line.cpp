@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "desktop/help.h"
+#include "platform/safe_echo.h"
 
 namespace tovelmark::desktop {
 
@@ -54,7 +55,9 @@ std::optional<int> HandleCommandLine(const QStringList& arguments, QStringList* 
     };
 
     if (!parser.parse(arguments)) {
-        Write(stderr, QStringLiteral("%1: %2 (siehe --help)\n").arg(program, parser.errorText()));
+        // The parser's message quotes the argument as given: made safe for the terminal.
+        const std::string error = SafeEcho(parser.errorText().toStdString(), kArgumentEchoLimit);
+        Write(stderr, QStringLiteral("%1: %2 (siehe --help)\n").arg(program, QString::fromStdString(error)));
         return kBadCommandLine;
     }
     if (parser.isSet(help)) {

@@ -24,6 +24,8 @@ private slots:
                             << "";
         QTest::newRow("unknown option") << QStringList{"--fast"} << 2 << ""
                                         << "tovelmark: Unbekannte Option 'fast'";
+        QTest::newRow("escape in an option") << QStringList{"--x\x1b[2J"} << 2 << ""
+                                             << "tovelmark: Unbekannte Option 'x\\x1B[2J'";
         // Files open in windows of their own.
         QTest::newRow("files") << QStringList{"a.txt", "--", "--b.txt"} << 100 << ""
                                << "";
