@@ -17,6 +17,7 @@
 #include "backtest/ranking.h"
 #include "backtest/sweep.h"
 #include "backtest/thread_pool.h"
+#include "wheel/fair_wheel.h"
 
 namespace {
 
@@ -29,13 +30,17 @@ constexpr std::string_view kName = "tovelmark-backtest: ";
 constexpr std::string_view kVersion = "tovelmark-backtest 0.1.0";
 
 constexpr std::string_view kUsage = R"(Aufruf: tovelmark-backtest [OPTIONEN] DATEI...
+       tovelmark-backtest [OPTIONEN] --zufall N [--seed S] [DATEI...]
+       tovelmark-backtest --zufall N [--seed S] --schreibe DATEI
        tovelmark-backtest --merge [--csv | --json] [--sortierung SPALTE] CSV...
 
 Spielt aufgezeichnete Permanenzen (eine Zahl von 0 bis 36 je Zeile) für jede
 Kombination der angegebenen Einstellungen durch den Tisch: jeder Lauf beginnt mit
-einem frisch geöffneten Fenster mit diesen Einstellungen, spielt alle DATEIen der
-Reihe nach und klickt zwischen zwei Dateien auf "Reset". Die Läufe laufen parallel
-auf allen Kernen; die Ausgabe hängt nicht von deren Zahl ab.
+einem frisch geöffneten Fenster mit diesen Einstellungen und spielt alle DATEIen
+der Reihe nach, jede nach einem Klick auf "Reset", auch die erste. So hängt, was
+eine Datei beiträgt, nicht von ihrem Platz ab. Der Drawdown gilt für das Netto
+aller Dateien zusammen, als eine Kasse. Die Läufe laufen parallel auf allen
+Kernen; die Ausgabe hängt nicht von deren Zahl ab.
 
 Einstellungen (LISTE: Werte und Bereiche A..B oder A..B:SCHRITT, durch Kommas
 getrennt; ohne Angabe gilt der Wert des Fensters):
@@ -48,22 +53,43 @@ getrennt; ohne Angabe gilt der Wert des Fensters):
   --erwartung LISTE    Tabelle der erwarteten Restanten: standard, theorie
                        (37 · (36/37)^W gerundet) oder eine DATEI mit 37 Zahlen (standard)
 
+Fairer Kessel (pcg32 mit unverzerrter Ziehung: gleicher Seed, gleiche Spins auf
+jedem Rechner, in jedem Thread und jedem Teil von --shard):
+  --zufall N           N Spins eines fairen Kessels statt oder nach den DATEIen
+  --seed S             Seed des Zufallsgenerators (37); wird immer mit ausgegeben
+  --schreibe DATEI     die N Spins von --zufall in DATEI schreiben (für
+                       tovelmark-replay und Strg+O im Fenster), nichts weiter
+  --zufallsbasis R     jede Einstellung zusätzlich auf R fairen Permanenzen derselben
+                       Längen spielen; "Basis p" ist der Anteil (mit dem echten Lauf)
+                       der fairen Läufe mit mindestens so hohem Netto, (1 + #≥)/(R + 1).
+                       Kostet R-mal die Zeit des Rasters: etwa 3 M Spins·Läufe je
+                       Sekunde und Kern, bei 100 Einstellungen auf 4 M Spins und
+                       R = 19 also gut eine Stunde auf 2 Kernen.
+
 Ausgabe:
-  --sortierung SPALTE  netto, rendite, ki-unten, drawdown, serie oder lauf (rendite)
+  --sortierung SPALTE  evidenz, netto, rendite, ki-unten, drawdown, serie oder lauf
+                       (evidenz: erst Läufe mit mindestens 1.000 Coups mit Einsatz,
+                       die den Hausvorteil auch nach Holm schlagen, dann die übrigen
+                       mit mindestens 1.000 Coups, dann die mit weniger; je nach z)
   --csv                CSV (Semikolon, UTF-8) statt der Tabelle
   --json               JSON statt der Tabelle
   --threads N          Zahl der Threads (alle Kerne)
   --shard K/N          nur den K-ten von N gleichen Teilen des Rasters rechnen; die
                        CSVs der Teile ergeben hintereinandergehängt das ganze Ergebnis
-  --merge              die angegebenen CSVs von tovelmark-backtest zusammenführen
-                       und neu ordnen
+  --merge              die angegebenen CSVs von tovelmark-backtest zusammenführen,
+                       Holm über alle neu rechnen und neu ordnen
   -h, --help           diese Hilfe
   --version            Version ausgeben
 
 Je Lauf: Coups, Coups mit Einsatz, Stücke Einsatz und Gewinn, Netto, Rendite je
-Stück Einsatz mit 95-%-Konfidenzintervall, ob der Hausvorteil (-1/37 = -2,70 %)
-darin liegt, größter Rückgang vom Höchststand (Drawdown), längste Serie gesetzter
-Coups ohne Gewinn und wie oft die Stoppregel griff. Auf einem Terminal zeigt die
+Stück Einsatz mit 95-%-Intervall (Score-Intervall, nie unter -100 %), ob der
+Hausvorteil (-1/37 = -2,70 %) darin liegt, der Test gegen den Hausvorteil (z und
+zweiseitiges p: bis 2.000 Coups mit Einsatz exakt, darüber normal genähert; gültig
+auch mit Stoppregel), p nach Holm über alle Läufe, größter Rückgang vom Höchststand
+(Drawdown), längste Serie gesetzter Coups ohne Gewinn und wie oft die Stoppregel
+griff. Griff sie, sind Rendite und Intervall verzerrt (in der Tabelle mit *).
+Unter der Tabelle: wie viele Läufe verglichen wurden und wie viele allein durch
+Zufall bei 5 % "signifikant" wären. Auf einem Terminal zeigt die
 Standardfehlerausgabe den Fortschritt.
 
 Rückgabewert: 0 bei Erfolg; 1 bei einem Schreibfehler der Ausgabe; 2 bei falschem
@@ -89,6 +115,7 @@ int Emit(const std::string& text) {
 enum class Output { Table, Csv, Json };
 
 int Write(std::vector<Row>& rows, SortKey key, Output output) {
+    AdjustHolm(rows);
     Rank(rows, key);
     std::string text;
     switch (output) {
@@ -97,6 +124,39 @@ int Write(std::vector<Row>& rows, SortKey key, Output output) {
         case Output::Json: WriteJson(text, rows); break;
     }
     return Emit(text);
+}
+
+constexpr std::uint64_t kMaxRandomSpins = 100'000'000;
+
+// Writes `count` spins of the --zufall permanence of `seed` to `path`, one per line: first to a
+// new file beside it, then renamed over it, so a failure never leaves a half-written file there.
+int WriteRandom(const std::string& path, std::uint64_t seed, std::uint64_t count) {
+    if (path.empty()) return BadInput("--schreibe: kein Dateiname");
+    const Permanence p = FairPermanence(seed, kRandomStream, count);
+    std::string text;
+    text.reserve(p.spins.size() * 3);
+    for (std::uint8_t spin : p.spins) {
+        text += std::to_string(spin);
+        text += '\n';
+    }
+    const std::string temporary = path + ".tmp-" + std::to_string(::getpid());
+    {
+        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
+        file.write(text.data(), static_cast<std::streamsize>(text.size()));
+        file.flush();
+        if (!file) {
+            std::remove(temporary.c_str());
+            std::cerr << kName << "'" << path << "' kann nicht geschrieben werden\n";
+            return kExitWriteError;
+        }
+    }
+    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+        std::remove(temporary.c_str());
+        std::cerr << kName << "'" << path << "' kann nicht geschrieben werden\n";
+        return kExitWriteError;
+    }
+    std::cerr << kName << count << " Spins (pcg32, --seed " << seed << ") nach '" << path << "' geschrieben\n";
+    return kExitOk;
 }
 
 std::string Duration(double seconds) {
@@ -119,7 +179,7 @@ int main(int argc, char** argv) {
     bool csv = false;
     bool json = false;
     bool merge = false;
-    std::string sort = "rendite";
+    std::string sort = "evidenz";
     std::string shard_text = "1/1";
     unsigned threads = MachineThreads();
     std::vector<std::string> files;
@@ -129,6 +189,10 @@ int main(int argc, char** argv) {
     std::string gates;
     std::string placements;
     std::string expected;
+    std::uint64_t random_spins = 0;
+    std::uint64_t seed = tovelmark::wheel::FairWheel::kDefaultSeed;
+    std::uint64_t replicates = 0;
+    std::string write_path;
     cli.add_flag("-h,--help", help);
     cli.add_flag("--version", version);
     cli.add_flag("--csv", csv);
@@ -142,6 +206,10 @@ int main(int argc, char** argv) {
         cli.add_option("--stop", stops),        cli.add_option("--vergleich", gates),
         cli.add_option("--satz", placements),   cli.add_option("--erwartung", expected),
     };
+    cli.add_option("--zufall", random_spins);
+    cli.add_option("--seed", seed);
+    cli.add_option("--zufallsbasis", replicates);
+    cli.add_option("--schreibe", write_path);
     cli.add_option("DATEI", files);
     try {
         cli.parse(argc, argv);
@@ -163,7 +231,19 @@ int main(int argc, char** argv) {
     const auto key = ParseSortKey(sort);
     if (!key) return BadInput("--sortierung: '" + sort + "' ist keine von " + std::string(kSortKeyNames));
     const Output output = csv ? Output::Csv : json ? Output::Json : Output::Table;
-    if (files.empty()) return BadInput(merge ? "keine CSV-Datei angegeben" : "keine Permanenzdatei angegeben");
+    const bool random = cli.count("--zufall") > 0;
+    if (random && random_spins == 0) return BadInput("--zufall: mindestens 1 Spin");
+    if (random_spins > kMaxRandomSpins) return BadInput("--zufall: höchstens 100.000.000 Spins");
+    if (!write_path.empty() || cli.count("--schreibe")) {
+        if (!random || merge || !files.empty()) return BadInput("--schreibe DATEI nimmt nur --zufall N und --seed S");
+        return WriteRandom(write_path, seed, random_spins);
+    }
+    if (merge && (random || cli.count("--zufallsbasis") || cli.count("--seed"))) {
+        return BadInput("--merge nimmt kein --zufall, --zufallsbasis oder --seed");
+    }
+    if (files.empty() && !random) {
+        return BadInput(merge ? "keine CSV-Datei angegeben" : "keine Permanenzdatei angegeben");
+    }
     if (threads < 1) return BadInput("--threads: mindestens 1");
 
     try {
@@ -204,15 +284,19 @@ int main(int argc, char** argv) {
 
         std::vector<Permanence> permanences;
         std::uint64_t spins = 0;
-        for (const std::string& path : files) {
-            permanences.push_back(ReadPermanence(path));
-            spins += permanences.back().spins.size();
+        for (const std::string& path : files) permanences.push_back(ReadPermanence(path));
+        if (random) permanences.push_back(FairPermanence(seed, kRandomStream, random_spins));
+        for (const Permanence& p : permanences) spins += p.spins.size();
+        if (random || replicates > 0) {
+            std::cerr << kName << "Zufallszahlen: pcg32, --seed " << seed << '\n';
         }
 
         const std::uint64_t total = grid.size();
         const std::uint64_t first = shard.first(total);
         const std::uint64_t last = shard.last(total);
-        const std::uint64_t work = (last - first) * spins;
+        // Progress counts the real runs and the baseline's runs as one piece of work.
+        const std::uint64_t all_runs = (last - first) * (1 + replicates);
+        const std::uint64_t work = all_runs * spins;
         Progress done;
         const auto start = std::chrono::steady_clock::now();
         const bool progress = isatty(STDERR_FILENO) == 1;
@@ -223,10 +307,13 @@ int main(int argc, char** argv) {
             const double left = rate > 0 ? static_cast<double>(work - std::min(now, work)) / rate : 0;
             std::fprintf(stderr, "\rLäufe %llu/%llu  %.2f M Spins/s  noch %s   ",
                          static_cast<unsigned long long>(done.runs.load(std::memory_order_relaxed)),
-                         static_cast<unsigned long long>(last - first), rate / 1e6, Duration(left).c_str());
+                         static_cast<unsigned long long>(all_runs), rate / 1e6, Duration(left).c_str());
         };
         const std::vector<RunFigures> figures =
             Sweep(grid, first, last, permanences, threads, &done, progress ? std::function<void()>(show) : nullptr);
+        const std::vector<double> baseline =
+            Baseline(grid, first, figures, permanences, seed, replicates, threads, &done,
+                     progress ? std::function<void()>(show) : nullptr);
         if (progress) {
             show();
             std::fputc('\n', stderr);
@@ -234,8 +321,13 @@ int main(int argc, char** argv) {
 
         std::vector<Row> rows;
         rows.reserve(figures.size());
-        for (std::size_t k = 0; k < figures.size(); ++k)
+        for (std::size_t k = 0; k < figures.size(); ++k) {
             rows.push_back(MakeRow(first + k, grid.At(first + k), figures[k]));
+            if (replicates > 0) {
+                rows.back().baseline_p = baseline[k];
+                rows.back().baseline_runs = static_cast<std::int64_t>(replicates);
+            }
+        }
         return Write(rows, *key, output);
     } catch (const InputError& e) {
         return BadInput(e.what());

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <tuple>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -42,7 +45,7 @@ Replayed Replay(const Settings& settings, const std::vector<Permanence>& inputs)
     std::string script;
     for (const session::Action& action : SettingsActions(settings)) script += session::FormatAction(action) + "\n";
     for (std::size_t f = 0; f < inputs.size(); ++f) {
-        if (f > 0) script += session::FormatAction(ResetAction()) + "\n";
+        script += session::FormatAction(ResetAction()) + "\n";
         for (std::uint8_t spin : inputs[f].spins) script += std::to_string(spin) + "\n";
     }
     std::istringstream in(script);
@@ -94,6 +97,31 @@ TEST(Sweep, ARunIsWhatReplayPrintsForTheSameSettings) {
     }
 }
 
+TEST(Sweep, EveryPermanenceStartsAfterAReset) {
+    Settings no_game;
+    no_game.game_end = 0;
+    EXPECT_EQ(PlayRun(no_game, {Permanence{"tiny", {5, 7}}}).units_staked, 0);
+
+    // What a permanence contributes is the same wherever it stands among the files.
+    const Permanence& a = Inputs()[0];
+    const Permanence& b = Inputs()[1];
+    for (const Settings& settings : {Settings{}, Settings{10, 2, 1040, kGateEqual | kGateLess, Placement::Both, nullptr},
+                                     Settings{3, 30, std::nullopt, kGateGreater, Placement::Sleepers, nullptr}}) {
+        const RunFigures alone_a = PlayRun(settings, {a});
+        const RunFigures alone_b = PlayRun(settings, {b});
+        const RunFigures ab = PlayRun(settings, {a, b});
+        const RunFigures ba = PlayRun(settings, {b, a});
+        for (const auto& [both, first, second] : {std::tuple{ab, alone_a, alone_b}, {ba, alone_b, alone_a}}) {
+            EXPECT_EQ(both.coups, first.coups + second.coups);
+            EXPECT_EQ(both.staked_coups, first.staked_coups + second.staked_coups);
+            EXPECT_EQ(both.units_staked, first.units_staked + second.units_staked);
+            EXPECT_EQ(both.units_won, first.units_won + second.units_won);
+            EXPECT_EQ(both.stops, first.stops + second.stops);
+        }
+        EXPECT_GT(ab.units_staked, 0);
+    }
+}
+
 TEST(Sweep, ResultsDoNotDependOnTheThreadCount) {
     Grid grid;
     grid.game_starts = {2, 4};
@@ -125,20 +153,112 @@ TEST(Statistics, FiguresOfAHandMadeRun) {
     EXPECT_EQ(f.stops, 1);
 }
 
-TEST(Statistics, IntervalOfEqualStakesIsTheMeansInterval) {
-    // Four coups of one unit: +35, -1, -1, -1. Mean 8, sample variance 324, standard error 9.
+TEST(Statistics, IntervalOfEqualStakesIsWilsons) {
+    // Four coups of one unit, one hit: the Wilson interval of 1 in 4 for the hit probability
+    // q, [0.0455873, 0.6993582], as a return 36·q − 1. One coup has an interval too.
     FigureCounter counter;
     for (int win : {36, 0, 0, 0}) counter.Coup(1, win, false);
     const ReturnEstimate e = EstimateReturn(counter.figures());
     ASSERT_TRUE(e.rate && e.low && e.high);
     EXPECT_DOUBLE_EQ(*e.rate, 8.0);
-    EXPECT_NEAR(*e.low, 8.0 - 1.959964 * 9, 1e-5);
-    EXPECT_NEAR(*e.high, 8.0 + 1.959964 * 9, 1e-5);
+    EXPECT_NEAR(*e.low, 36 * 0.0455873 - 1, 1e-4);
+    EXPECT_NEAR(*e.high, 36 * 0.6993582 - 1, 1e-4);
+    EXPECT_TRUE(e.meaningful);
 
     FigureCounter single;
-    single.Coup(3, 0, false);
-    EXPECT_DOUBLE_EQ(*EstimateReturn(single.figures()).rate, -1.0);
-    EXPECT_FALSE(EstimateReturn(single.figures()).low);
+    single.Coup(3, 0, true);
+    const ReturnEstimate one = EstimateReturn(single.figures());
+    EXPECT_DOUBLE_EQ(*one.rate, -1.0);
+    EXPECT_DOUBLE_EQ(*one.low, -1.0);
+    EXPECT_GT(*one.high, 0.0);
+    EXPECT_FALSE(one.meaningful);  // the stop rule fired
+}
+
+// Runs given as their coups, stake and win; the stop rule fired after the coups marked.
+struct HandMadeRun {
+    std::string name;
+    std::vector<std::tuple<int, int, bool>> coups;
+};
+
+std::vector<HandMadeRun> HandMadeRuns() {
+    std::vector<HandMadeRun> runs = {
+        {"one hit in four", {{1, 36, false}, {1, 0, false}, {1, 0, false}, {1, 0, false}}},
+        {"one coup, a hit", {{5, 36, false}}},
+        {"one coup, lost", {{5, 0, false}}},
+        {"the stop rule fired at once", {{1, 36, true}, {0, 0, true}, {0, 0, true}, {0, 0, true}}},
+        {"every number covered", {{37, 36, false}, {37, 36, false}, {37, 36, false}}},
+    };
+    HandMadeRun lost{"every coup lost", {}};
+    for (int i = 0; i < 30; ++i) lost.coups.emplace_back(3, 0, false);
+    HandMadeRun mixed{"mixed stakes", {}};
+    for (int i = 0; i < 400; ++i) mixed.coups.emplace_back(1 + i % 6, i % 11 == 0 ? 36 : 0, false);
+    HandMadeRun large{"above the exact limit", {}};
+    for (int i = 0; i < 2500; ++i) large.coups.emplace_back(1 + i % 4, i % 13 == 0 ? 36 : 0, i > 2400);
+    runs.push_back(lost);
+    runs.push_back(mixed);
+    runs.push_back(large);
+    return runs;
+}
+
+TEST(Statistics, TestAndIntervalAgreeWithSciPy) {
+    const std::vector<HandMadeRun> runs = HandMadeRuns();
+    const std::string input = testing::TempDir() + "/statistics_reference_input.txt";
+    {
+        std::ofstream file(input);
+        for (const HandMadeRun& run : runs) {
+            for (const auto& [stake, win, stop] : run.coups) {
+                if (stake > 0) file << stake << ':' << win << ' ';
+            }
+            file << '\n';
+        }
+    }
+    const std::string command = std::string(TOVELMARK_PYTHON) + " " + TOVELMARK_STATISTICS_REFERENCE + " < " + input;
+    std::FILE* pipe = ::popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string reference;
+    for (char buffer[512]; std::fgets(buffer, sizeof buffer, pipe);) reference += buffer;
+    ASSERT_EQ(::pclose(pipe), 0) << reference;
+
+    std::istringstream lines(reference);
+    for (const HandMadeRun& run : runs) {
+        SCOPED_TRACE(run.name);
+        double z = 0, p = 0, low = 0, high = 0;
+        std::string z_text;
+        ASSERT_TRUE(lines >> z_text >> p >> low >> high);
+        FigureCounter counter;
+        for (const auto& [stake, win, stop] : run.coups) counter.Coup(stake, win, stop);
+        const EdgeTest test = TestAgainstHouseEdge(counter.figures());
+        const ReturnEstimate e = EstimateReturn(counter.figures());
+        if (z_text == "nan") {
+            EXPECT_FALSE(test.z);
+        } else {
+            z = std::stod(z_text);
+            ASSERT_TRUE(test.z);
+            EXPECT_NEAR(*test.z, z, 1e-9 * std::max(1.0, std::abs(z)));
+        }
+        ASSERT_TRUE(test.p && e.low && e.high);
+        EXPECT_NEAR(*test.p, p, 1e-9);
+        EXPECT_EQ(test.exact, counter.figures().staked_coups <= kExactLimit);
+        EXPECT_NEAR(*e.low, low, 1e-9);
+        EXPECT_NEAR(*e.high, high, 1e-9);
+        EXPECT_GE(*e.low, -1.0);
+        EXPECT_LT(*e.low, *e.high);
+        EXPECT_EQ(e.meaningful, counter.figures().stops == 0);
+    }
+}
+
+TEST(Statistics, HolmAdjustment) {
+    // m = 5: 0.005·5, 0.01·4, 0.03·3, then max(0.04·2, 0.09), 0.5·1; none stays none.
+    const std::vector<std::optional<double>> adjusted = HolmAdjust({0.01, 0.04, 0.03, 0.005, std::nullopt, 0.5});
+    const std::vector<std::optional<double>> expected = {0.04, 0.09, 0.09, 0.025, std::nullopt, 0.5};
+    ASSERT_EQ(adjusted.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(adjusted[i].has_value(), expected[i].has_value());
+        if (expected[i]) {
+            EXPECT_NEAR(*adjusted[i], *expected[i], 1e-15);
+        }
+    }
 }
 
 TEST(Grid, ListsAndTheirErrors) {
