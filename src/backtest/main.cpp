@@ -114,12 +114,13 @@ int Emit(const std::string& text) {
 
 enum class Output { Table, Csv, Json };
 
-int Write(std::vector<Row>& rows, SortKey key, Output output) {
+// `note`: a line for the end of the table.
+int Write(std::vector<Row>& rows, SortKey key, Output output, const std::string& note = "") {
     AdjustHolm(rows);
     Rank(rows, key);
     std::string text;
     switch (output) {
-        case Output::Table: WriteTable(text, rows); break;
+        case Output::Table: WriteTable(text, rows); text += note; break;
         case Output::Csv: WriteCsv(text, rows); break;
         case Output::Json: WriteJson(text, rows); break;
     }
@@ -128,31 +129,13 @@ int Write(std::vector<Row>& rows, SortKey key, Output output) {
 
 constexpr std::uint64_t kMaxRandomSpins = 100'000'000;
 
-// Writes `count` spins of the --zufall permanence of `seed` to `path`, one per line: first to a
-// new file beside it, then renamed over it, so a failure never leaves a half-written file there.
+// Writes `count` spins of the --zufall permanence of `seed` to `path`.
 int WriteRandom(const std::string& path, std::uint64_t seed, std::uint64_t count) {
     if (path.empty()) return BadInput("--schreibe: kein Dateiname");
-    const Permanence p = FairPermanence(seed, kRandomStream, count);
-    std::string text;
-    text.reserve(p.spins.size() * 3);
-    for (std::uint8_t spin : p.spins) {
-        text += std::to_string(spin);
-        text += '\n';
-    }
-    const std::string temporary = path + ".tmp-" + std::to_string(::getpid());
-    {
-        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-        file.write(text.data(), static_cast<std::streamsize>(text.size()));
-        file.flush();
-        if (!file) {
-            std::remove(temporary.c_str());
-            std::cerr << kName << "'" << path << "' kann nicht geschrieben werden\n";
-            return kExitWriteError;
-        }
-    }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        std::cerr << kName << "'" << path << "' kann nicht geschrieben werden\n";
+    try {
+        WritePermanence(path, FairPermanence(seed, kRandomStream, count));
+    } catch (const InputError& e) {
+        std::cerr << kName << e.what() << '\n';
         return kExitWriteError;
     }
     std::cerr << kName << count << " Spins (pcg32, --seed " << seed << ") nach '" << path << "' geschrieben\n";
@@ -287,8 +270,12 @@ int main(int argc, char** argv) {
         for (const std::string& path : files) permanences.push_back(ReadPermanence(path));
         if (random) permanences.push_back(FairPermanence(seed, kRandomStream, random_spins));
         for (const Permanence& p : permanences) spins += p.spins.size();
+        std::string note;
         if (random || replicates > 0) {
-            std::cerr << kName << "Zufallszahlen: pcg32, --seed " << seed << '\n';
+            note = "Fairer Kessel: pcg32, --seed " + std::to_string(seed) +
+                   (random ? ", --zufall " + std::to_string(random_spins) + " Spins" : "") +
+                   (replicates > 0 ? ", --zufallsbasis " + std::to_string(replicates) : "") + "\n";
+            if (output != Output::Table) std::cerr << kName << note;
         }
 
         const std::uint64_t total = grid.size();
@@ -328,7 +315,7 @@ int main(int argc, char** argv) {
                 rows.back().baseline_runs = static_cast<std::int64_t>(replicates);
             }
         }
-        return Write(rows, *key, output);
+        return Write(rows, *key, output, note);
     } catch (const InputError& e) {
         return BadInput(e.what());
     }

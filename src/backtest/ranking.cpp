@@ -69,7 +69,8 @@ int Tier(const Row& row) {
     if (row.staked_coups <= 0) return 3;
     if (row.staked_coups < kSolidCoups) return 2;
     const bool beats_edge = row.z && *row.z > 0 && row.p_holm && *row.p_holm < kLevel;
-    return beats_edge ? 0 : 1;
+    if (beats_edge) return 0;
+    return row.meaningful() ? 1 : 2;
 }
 
 std::string YesNo(const std::optional<bool>& value) {
@@ -172,7 +173,7 @@ Row MakeRow(std::uint64_t run, const Settings& s, const RunFigures& f) {
 void AdjustHolm(std::vector<Row>& rows) {
     std::vector<std::optional<double>> p;
     p.reserve(rows.size());
-    for (const Row& r : rows) p.push_back(r.p);
+    for (const Row& r : rows) p.push_back(r.tested_p());
     const std::vector<std::optional<double>> adjusted = HolmAdjust(p);
     for (std::size_t i = 0; i < rows.size(); ++i) rows[i].p_holm = adjusted[i];
 }
@@ -183,13 +184,18 @@ std::string ComparisonNote(const std::vector<Row>& rows) {
     std::int64_t holm = 0;
     std::int64_t thin = 0;
     std::int64_t stopped = 0;
+    std::int64_t untested = 0;
     for (const Row& r : rows) {
-        if (!r.p) continue;
+        if (r.staked_coups <= 0) continue;
+        stopped += r.meaningful() ? 0 : 1;
+        if (!r.tested_p()) {
+            ++untested;
+            continue;
+        }
         ++compared;
-        raw += *r.p < kLevel ? 1 : 0;
+        raw += *r.tested_p() < kLevel ? 1 : 0;
         holm += r.p_holm && *r.p_holm < kLevel ? 1 : 0;
         thin += r.staked_coups < kSolidCoups ? 1 : 0;
-        stopped += r.meaningful() ? 0 : 1;
     }
     char line[512];
     std::string chance = Fixed(static_cast<double>(compared) * kLevel, "%.1f");
@@ -206,8 +212,10 @@ std::string ComparisonNote(const std::vector<Row>& rows) {
     }
     if (stopped > 0) {
         note += "* Stoppregel griff (" + Thousands(stopped) +
-                " Läufe): Rendite und Intervall sind zugunsten glücklicher Anfänge verzerrt, nicht aussagekräftig; "
-                "z und p bleiben gültig.\n";
+                " Läufe): sie hält einen Lauf in einem glücklichen Moment an, Rendite, Intervall, z und p sind dort "
+                "zugunsten des Spielers verzerrt, nicht aussagekräftig. " +
+                (untested > 0 ? "Ungetestet (" + Thousands(untested) + "): nur --zufallsbasis prüft sie.\n"
+                              : "Getestet mit \"Basis p\" von --zufallsbasis.\n");
     }
     return note;
 }
@@ -238,7 +246,7 @@ void WriteTable(std::string& out, const std::vector<Row>& rows) {
     const bool baseline = std::any_of(rows.begin(), rows.end(), [](const Row& r) { return r.baseline_runs > 0; });
     char line[640];
     std::snprintf(line, sizeof line,
-                  "%5s %6s %5s %5s %5s %-21s %-9s %-9s %9s %9s %9s %9s %8s %9s %19s %4s %6s %7s %7s%s %8s %6s %6s\n",
+                  "%5s %6s %5s %5s %5s %-21s %-9s %-9s %9s %9s %9s %9s %8s %9s %19s %4s %6s %8s %7s%s %8s %6s %6s\n",
                   "Rang", "Lauf", "Start", "Ende", "Stop", "Vergleich", "Satz", "Erwartung", "Coups", "m. Einsatz",
                   "Einsatz", "Gewinn", "Netto", "Rendite %", "95-%-KI %", "HV?", "z", "p", "p Holm",
                   baseline ? "  Basis p" : "", "Drawdown", "Serie", "Stopps");
@@ -251,14 +259,15 @@ void WriteTable(std::string& out, const std::vector<Row>& rows) {
         char base[16] = "";
         if (baseline) std::snprintf(base, sizeof base, " %8s", PValue(r.baseline_p).c_str());
         std::snprintf(line, sizeof line,
-                      "%5zu %6llu %5s %5s %5s %s %-9s %-9s %9lld %9lld %9lld %9lld %8lld %9s %19s %4s %6s %7s %7s%s "
+                      "%5zu %6llu %5s %5s %5s %s %-9s %-9s %9lld %9lld %9lld %9lld %8lld %9s %19s %4s %6s %8s %7s%s "
                       "%8lld %6lld %6lld\n",
                       ++rank, static_cast<unsigned long long>(r.run), r.game_start.c_str(), r.game_end.c_str(),
                       r.stop.c_str(), PadRight(r.gates, 21).c_str(), r.placement.c_str(),
                       r.expected.substr(0, 9).c_str(), static_cast<long long>(r.coups),
                       static_cast<long long>(r.staked_coups), static_cast<long long>(r.units_staked),
                       static_cast<long long>(r.units_won), static_cast<long long>(r.net), Percent(r.rate).c_str(),
-                      ci.c_str(), inside.c_str(), Fixed(r.z, "%+.2f").c_str(), PValue(r.p).c_str(),
+                      ci.c_str(), inside.c_str(), Fixed(r.z, "%+.2f").c_str(),
+                      (PValue(r.p) + (r.meaningful() || !r.p ? "" : "*")).c_str(),
                       PValue(r.p_holm).c_str(), base, static_cast<long long>(r.max_drawdown),
                       static_cast<long long>(r.longest_dry), static_cast<long long>(r.stops));
         out += line;

@@ -36,21 +36,25 @@ struct Row {
     std::optional<double> z;       // the test against the house edge
     std::optional<double> p;       // its two-sided p-value
     bool exact = false;            // p from the exact distribution
-    std::optional<double> p_holm;  // p adjusted over every row ranked together (AdjustHolm)
+    std::optional<double> p_holm;  // tested_p adjusted over every row ranked together (AdjustHolm)
     std::optional<double> baseline_p;  // share of fair-wheel runs with a net as high: (1 + #≥) / (R + 1)
     std::int64_t baseline_runs = 0;    // R, 0 without a baseline
 
     // The house edge inside the interval; none without one.
     std::optional<bool> edge_inside() const;
-    // Return and interval mean what they say only when the stop rule never fired.
+    // Return, interval and the test's p mean what they say only when the stop rule never fired:
+    // it stops a run at a lucky moment (on a fair wheel 12 % of such runs reject at 5 %).
     bool meaningful() const { return stops == 0; }
+    // The p-value the run is judged by: the test's, or the baseline's when the stop rule fired
+    // (none without a baseline: such a run is not tested).
+    std::optional<double> tested_p() const { return meaningful() ? p : baseline_p; }
 
     friend bool operator==(const Row&, const Row&) = default;
 };
 
 Row MakeRow(std::uint64_t run, const Settings& settings, const RunFigures& figures);
 
-// Sets p_holm of every row: Holm's adjustment over all rows with a p-value.
+// Sets p_holm of every row: Holm's adjustment over all rows with a tested_p.
 void AdjustHolm(std::vector<Row>& rows);
 
 // Staked coups below which a run's evidence counts as thin, whatever its p-value.
@@ -58,8 +62,8 @@ inline constexpr std::int64_t kSolidCoups = 1000;
 
 // The columns a ranking can be sorted by, best first. evidenz (the default) ranks in tiers: runs
 // of at least kSolidCoups staked coups that beat the house edge after Holm's adjustment, then
-// the other runs of at least kSolidCoups staked coups, then the thin ones, then those without a
-// stake; within a tier by z from high to low. So neither a run on few coups nor a fluke that
+// the other runs of at least kSolidCoups staked coups without a stop, then the thin ones and
+// those whose stop rule fired, then those without a stake; within a tier by z from high to low. So neither a run on few coups nor a fluke that
 // does not survive the adjustment stands above one with solid evidence. netto, rendite and
 // ki-unten from high to low, drawdown and serie from low to high, lauf in grid order. Rows
 // without the value go last; equal values keep grid order.

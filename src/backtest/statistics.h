@@ -61,7 +61,10 @@ ReturnEstimate EstimateReturn(const RunFigures& figures);
 // The test of a run against the house edge. On a fair wheel a staked coup with s numbers wins
 // 36·Bernoulli(s/37), and the stake is fixed before the spin, so the sum of net + s/37 over the
 // staked coups is a martingale with variance Σ 36²·(s/37)(1 − s/37), whatever rule chose the
-// bets (the stop rule too). z is that sum over the square root of this null variance. The
+// bets. z is that sum over the square root of this null variance. A rule that stops betting once
+// ahead ends a run at a lucky moment, which the martingale does not forgive: on a fair wheel the
+// runs whose stop rule fired reject at 5 % in about 12 % of cases, the others in 5 %. So p judges
+// a run only when its stop rule never fired (Row::tested_p); the baseline judges the others. The
 // two-sided p-value is exact for runs of at most kExactLimit staked coups: the hits are then a
 // sum of independent Bernoullis with the run's stakes, their distribution the convolution of one
 // binomial per stake size, and p the probability of every hit count no more likely than the one

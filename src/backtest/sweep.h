@@ -48,6 +48,11 @@ std::vector<RunFigures> Sweep(const Grid& grid, std::uint64_t first, std::uint64
 inline constexpr std::uint64_t kRandomStream = 0;
 Permanence FairPermanence(std::uint64_t seed, std::uint64_t stream, std::size_t length);
 
+// Writes the spins one per line to `path`, as ReadPermanence, tovelmark-replay and the window
+// read them: first to a new file beside it, then renamed over it, so a failure never leaves a
+// half-written file under that name. A failure throws InputError naming the file.
+void WritePermanence(const std::string& path, const Permanence& permanence);
+
 // The fair permanences of baseline replicate `replicate`: one per permanence of `shape`, of the
 // same length, permanence f of it stream 1 + replicate · shape.size() + f. They depend on the seed
 // and the replicate only, so every setting, thread, shard and program run plays the same ones.

@@ -14,6 +14,7 @@
 #include "backtest/statistics.h"
 #include "backtest/sweep.h"
 #include "replay/replay.h"
+#include "wheel/fair_wheel.h"
 
 namespace tovelmark::backtest {
 namespace {
@@ -133,6 +134,49 @@ TEST(Sweep, ResultsDoNotDependOnTheThreadCount) {
     EXPECT_EQ(one, three);
     const std::vector<RunFigures> tail = Sweep(grid, 5, grid.size(), Inputs(), 2);
     EXPECT_EQ(std::vector<RunFigures>(one.begin() + 5, one.end()), tail);
+}
+
+TEST(FairBaseline, TheSameSpinsAndPValuesOnEveryThreadAndShard) {
+    const std::uint64_t seed = 2024;
+    const std::vector<Permanence> shape = {Permanence{"a", std::vector<std::uint8_t>(700)},
+                                           Permanence{"b", std::vector<std::uint8_t>(300)}};
+    // Replicate r, file f is stream 1 + 2r + f of the seed, of the file's length.
+    const std::vector<Permanence> replicate = BaselinePermanences(seed, 3, shape);
+    ASSERT_EQ(replicate.size(), 2u);
+    for (std::size_t f = 0; f < 2; ++f) {
+        const std::vector<int> spins = wheel::FairPermanence(seed, 1 + 2 * 3 + f, shape[f].spins.size());
+        EXPECT_EQ(std::vector<int>(replicate[f].spins.begin(), replicate[f].spins.end()), spins);
+    }
+
+    Grid grid;
+    grid.stops = {std::nullopt, 1020};
+    grid.placements = {Placement::Sleepers, Placement::Favourites};
+    const std::vector<RunFigures> real = Sweep(grid, 0, grid.size(), Inputs(), 2);
+    const std::uint64_t replicates = 6;
+    const std::vector<double> one = Baseline(grid, 0, real, shape, seed, replicates, 1);
+    const std::vector<double> three = Baseline(grid, 0, real, shape, seed, replicates, 3);
+    EXPECT_EQ(one, three);
+    const std::vector<double> shard =
+        Baseline(grid, 2, std::vector<RunFigures>(real.begin() + 2, real.end()), shape, seed, replicates, 2);
+    EXPECT_EQ(shard, std::vector<double>(one.begin() + 2, one.end()));
+
+    // By hand: (1 + the replicates with a net as high) / (replicates + 1).
+    for (std::uint64_t k = 0; k < grid.size(); ++k) {
+        int as_high = 0;
+        for (std::uint64_t r = 0; r < replicates; ++r) {
+            as_high += PlayRun(grid.At(k), BaselinePermanences(seed, r, shape)).net() >= real[k].net() ? 1 : 0;
+        }
+        EXPECT_DOUBLE_EQ(one[k], (1.0 + as_high) / (replicates + 1.0)) << k;
+    }
+}
+
+TEST(FairBaseline, AWrittenPermanenceReadsBackAsTheSameSpins) {
+    const Permanence fair = FairPermanence(7, kRandomStream, 1461);
+    const std::string path = testing::TempDir() + "/fair_permanence.txt";
+    WritePermanence(path, fair);
+    WritePermanence(path, fair);  // over an existing file
+    EXPECT_EQ(ReadPermanence(path).spins, fair.spins);
+    EXPECT_THROW(WritePermanence(testing::TempDir() + "/no-such-folder/x.txt", fair), InputError);
 }
 
 TEST(Statistics, FiguresOfAHandMadeRun) {
@@ -259,6 +303,62 @@ TEST(Statistics, HolmAdjustment) {
             EXPECT_NEAR(*adjusted[i], *expected[i], 1e-15);
         }
     }
+}
+
+// The test's calibration on a fair wheel, kept small here (bench/calibration.sh measures it on
+// 1,000 permanences of 1,461 spins and 200 of 50,000): every placement, stop rule off and on,
+// rejects at 5 % about as often as chance; on a grid of pure noise Holm rejects anything rarely.
+TEST(Calibration, TheTestRejectsAtItsLevelOnAFairWheel) {
+    constexpr std::uint64_t kSeed = 1461;
+    constexpr std::uint64_t kPermanences = 200;
+    constexpr std::size_t kSpins = 400;
+    for (Placement placement : {Placement::Sleepers, Placement::Favourites, Placement::Both}) {
+        for (std::optional<std::int32_t> stop : {std::optional<std::int32_t>{}, std::optional<std::int32_t>{1159}}) {
+            SCOPED_TRACE(PlacementName(placement) + " " + StopName(stop));
+            Settings settings;
+            settings.placement = placement;
+            settings.stop = stop;
+            int tested = 0;
+            int rejected = 0;
+            for (std::uint64_t k = 0; k < kPermanences; ++k) {
+                const Row row = MakeRow(k, settings, PlayRun(settings, {FairPermanence(kSeed, k, kSpins)}));
+                EXPECT_EQ(row.tested_p().has_value(), row.staked_coups > 0 && row.stops == 0);
+                if (!row.tested_p()) continue;
+                ++tested;
+                rejected += *row.tested_p() < 0.05 ? 1 : 0;
+            }
+            ASSERT_GT(tested, 80);
+            // 5 % of 100 to 200 is 5 to 10; room for chance on both sides.
+            EXPECT_GE(rejected, 2);
+            EXPECT_LE(rejected, 20);
+        }
+    }
+
+    Grid noise;
+    noise.game_ends = {20, 30, 37};
+    noise.gates = ParseGates("gleich,größer,kleiner,gleich+kleiner");
+    noise.placements = {Placement::Sleepers, Placement::Favourites};
+    int any_holm = 0;
+    std::int64_t raw = 0;
+    std::int64_t compared = 0;
+    constexpr std::uint64_t kGrids = 40;
+    for (std::uint64_t k = 0; k < kGrids; ++k) {
+        std::vector<Row> rows;
+        const std::vector<RunFigures> figures = Sweep(noise, 0, noise.size(), {FairPermanence(kSeed + 1, k, 300)}, 2);
+        for (std::size_t i = 0; i < figures.size(); ++i) rows.push_back(MakeRow(i, noise.At(i), figures[i]));
+        AdjustHolm(rows);
+        bool any = false;
+        for (const Row& r : rows) {
+            if (!r.tested_p()) continue;
+            ++compared;
+            raw += *r.tested_p() < 0.05 ? 1 : 0;
+            any = any || *r.p_holm < 0.05;
+        }
+        any_holm += any ? 1 : 0;
+    }
+    EXPECT_LE(any_holm, 4);  // at most 5 % of 40 grids, with room for chance
+    EXPECT_GT(raw, 0);       // chance alone passes some runs unadjusted
+    EXPECT_LT(static_cast<double>(raw) / static_cast<double>(compared), 0.10);
 }
 
 TEST(Grid, ListsAndTheirErrors) {
