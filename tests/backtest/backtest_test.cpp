@@ -361,6 +361,50 @@ TEST(Calibration, TheTestRejectsAtItsLevelOnAFairWheel) {
     EXPECT_LT(static_cast<double>(raw) / static_cast<double>(compared), 0.10);
 }
 
+TEST(Ranking, EvidenceNeverPutsThinRunsOrFlukesAboveSolidEvidence) {
+    // run, staked coups, z, p, stops, baseline p
+    struct Case {
+        std::uint64_t run;
+        std::int64_t staked;
+        double z;
+        double p;
+        std::int64_t stops;
+        std::optional<double> baseline;
+    };
+    const Case cases[] = {
+        {0, 400, 4.5, 0.00001, 0, std::nullopt},  // large z on few coups: thin, even though Holm keeps it
+        {1, 20000, 2.2, 0.028, 0, std::nullopt},   // a fluke: p < 5 % that Holm does not keep
+        {2, 30000, 5.0, 0.0000006, 0, std::nullopt},  // solid: survives Holm over 6 runs
+        {3, 5000, 3.9, 0.0001, 7, std::nullopt},   // stop rule fired, no baseline: not tested
+        {4, 25000, -1.0, 0.32, 0, std::nullopt},
+        {5, 0, 0, 0, 0, std::nullopt},
+    };
+    std::vector<Row> rows;
+    for (const Case& c : cases) {
+        Row r;
+        r.run = c.run;
+        r.staked_coups = c.staked;
+        if (c.staked > 0) {
+            r.z = c.z;
+            r.p = c.p;
+        }
+        r.stops = c.stops;
+        r.baseline_p = c.baseline;
+        rows.push_back(r);
+    }
+    AdjustHolm(rows);
+    Rank(rows, SortKey::Evidence);
+    std::vector<std::uint64_t> order;
+    for (const Row& r : rows) order.push_back(r.run);
+    EXPECT_EQ(order, (std::vector<std::uint64_t>{2, 1, 4, 0, 3, 5}));
+    EXPECT_FALSE(rows[4].p_holm);  // the stopped run takes no part in the comparison
+    const std::string note = ComparisonNote(rows);
+    EXPECT_NE(note.find("Verglichen: 4 Läufe"), std::string::npos) << note;
+    EXPECT_NE(note.find("etwa 0,2 davon p < 5 %"), std::string::npos) << note;
+    EXPECT_NE(note.find("hier 3. Nach Holm über alle 4: 2."), std::string::npos) << note;
+    EXPECT_NE(note.find("Ungetestet (1)"), std::string::npos) << note;
+}
+
 TEST(Grid, ListsAndTheirErrors) {
     EXPECT_EQ(ParseIntegers("--x", "2,5..7,10..16:3,-1"), (std::vector<std::int32_t>{2, 5, 6, 7, 10, 13, 16, -1}));
     EXPECT_EQ(ParseStops("aus,1100..1200:100"), (std::vector<std::optional<std::int32_t>>{std::nullopt, 1100, 1200}));
