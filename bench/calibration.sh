@@ -50,7 +50,7 @@ seq 1 "$permanences" | xargs -P "$jobs" -I{} sh -c \
         --satz restanten,favoriten --stop aus --csv --threads 1 2>/dev/null | tail -n +2 > \"$out/grid.{}\""
 for f in "$out"/grid.*; do
     awk -F';' '$21 != "" { m++; if ($21 < 0.05) raw++; if ($23 != "" && $23 < 0.05) holm++ }
-               END { printf "%d %d %d\n", m, raw, holm > 0 }' "$f"
+               END { printf "%d %d %d\n", m, raw, (holm > 0) }' "$f"
 done | awk -v n="$permanences" '
     { m += $1; raw += $2; any += $3 }
     END {

@@ -64,13 +64,14 @@ jedem Rechner, in jedem Thread und jedem Teil von --shard):
                        der fairen Läufe mit mindestens so hohem Netto, (1 + #≥)/(R + 1).
                        Kostet R-mal die Zeit des Rasters: etwa 3 M Spins·Läufe je
                        Sekunde und Kern, bei 100 Einstellungen auf 4 M Spins und
-                       R = 19 also gut eine Stunde auf 2 Kernen.
+                       R = 19 also gut 20 Minuten auf 2 Kernen (R bis 1.000.000).
 
 Ausgabe:
   --sortierung SPALTE  evidenz, netto, rendite, ki-unten, drawdown, serie oder lauf
                        (evidenz: erst Läufe mit mindestens 1.000 Coups mit Einsatz,
                        die den Hausvorteil auch nach Holm schlagen, dann die übrigen
-                       mit mindestens 1.000 Coups, dann die mit weniger; je nach z)
+                       mit mindestens 1.000 Coups ohne Stopp, dann die mit weniger
+                       und die gestoppten; je Stufe nach z)
   --csv                CSV (Semikolon, UTF-8) statt der Tabelle
   --json               JSON statt der Tabelle
   --threads N          Zahl der Threads (alle Kerne)
@@ -84,10 +85,11 @@ Ausgabe:
 Je Lauf: Coups, Coups mit Einsatz, Stücke Einsatz und Gewinn, Netto, Rendite je
 Stück Einsatz mit 95-%-Intervall (Score-Intervall, nie unter -100 %), ob der
 Hausvorteil (-1/37 = -2,70 %) darin liegt, der Test gegen den Hausvorteil (z und
-zweiseitiges p: bis 2.000 Coups mit Einsatz exakt, darüber normal genähert; gültig
-auch mit Stoppregel), p nach Holm über alle Läufe, größter Rückgang vom Höchststand
-(Drawdown), längste Serie gesetzter Coups ohne Gewinn und wie oft die Stoppregel
-griff. Griff sie, sind Rendite und Intervall verzerrt (in der Tabelle mit *).
+zweiseitiges p: bis 2.000 Coups mit Einsatz exakt, darüber normal genähert), p
+nach Holm über alle Läufe, größter Rückgang vom Höchststand (Drawdown), längste
+Serie gesetzter Coups ohne Gewinn und wie oft die Stoppregel griff. Griff sie,
+hielt sie den Lauf in einem glücklichen Moment an: Rendite, Intervall und p sind
+dann verzerrt (in der Tabelle mit *), und nur --zufallsbasis prüft den Lauf.
 Unter der Tabelle: wie viele Läufe verglichen wurden und wie viele allein durch
 Zufall bei 5 % "signifikant" wären. Auf einem Terminal zeigt die
 Standardfehlerausgabe den Fortschritt.
@@ -128,6 +130,7 @@ int Write(std::vector<Row>& rows, SortKey key, Output output, const std::string&
 }
 
 constexpr std::uint64_t kMaxRandomSpins = 100'000'000;
+constexpr std::uint64_t kMaxReplicates = 1'000'000;
 
 // Writes `count` spins of the --zufall permanence of `seed` to `path`.
 int WriteRandom(const std::string& path, std::uint64_t seed, std::uint64_t count) {
@@ -217,6 +220,7 @@ int main(int argc, char** argv) {
     const bool random = cli.count("--zufall") > 0;
     if (random && random_spins == 0) return BadInput("--zufall: mindestens 1 Spin");
     if (random_spins > kMaxRandomSpins) return BadInput("--zufall: höchstens 100.000.000 Spins");
+    if (replicates > kMaxReplicates) return BadInput("--zufallsbasis: höchstens 1.000.000");
     if (!write_path.empty() || cli.count("--schreibe")) {
         if (!random || merge || !files.empty()) return BadInput("--schreibe DATEI nimmt nur --zufall N und --seed S");
         return WriteRandom(write_path, seed, random_spins);
@@ -281,9 +285,12 @@ int main(int argc, char** argv) {
         const std::uint64_t total = grid.size();
         const std::uint64_t first = shard.first(total);
         const std::uint64_t last = shard.last(total);
+        if (static_cast<long double>(last - first) * static_cast<long double>(replicates) > 1e9L) {
+            return BadInput("--zufallsbasis: mehr als eine Milliarde faire Läufe");
+        }
         // Progress counts the real runs and the baseline's runs as one piece of work.
         const std::uint64_t all_runs = (last - first) * (1 + replicates);
-        const std::uint64_t work = all_runs * spins;
+        const double work = static_cast<double>(all_runs) * static_cast<double>(spins);
         Progress done;
         const auto start = std::chrono::steady_clock::now();
         const bool progress = isatty(STDERR_FILENO) == 1;
@@ -291,7 +298,7 @@ int main(int argc, char** argv) {
             const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             const auto now = done.spins.load(std::memory_order_relaxed);
             const double rate = seconds > 0 ? static_cast<double>(now) / seconds : 0;
-            const double left = rate > 0 ? static_cast<double>(work - std::min(now, work)) / rate : 0;
+            const double left = rate > 0 ? std::max(work - static_cast<double>(now), 0.0) / rate : 0;
             std::fprintf(stderr, "\rLäufe %llu/%llu  %.2f M Spins/s  noch %s   ",
                          static_cast<unsigned long long>(done.runs.load(std::memory_order_relaxed)),
                          static_cast<unsigned long long>(all_runs), rate / 1e6, Duration(left).c_str());
