@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -449,6 +450,11 @@ TEST(Ranking, ShardsConcatenatedMergeToTheWholeRanking) {
     std::vector<Row> merged = ReadCsv(in, "merged");
     Rank(merged, SortKey::Low);
     EXPECT_EQ(merged, whole);
+    // Holm over the merged rows is Holm over the whole grid, not over a shard.
+    AdjustHolm(whole);
+    AdjustHolm(merged);
+    EXPECT_EQ(merged, whole);
+    EXPECT_TRUE(std::any_of(merged.begin(), merged.end(), [](const Row& r) { return r.p_holm.has_value(); }));
 }
 
 }  // namespace
