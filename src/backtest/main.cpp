@@ -17,11 +17,14 @@
 #include "backtest/ranking.h"
 #include "backtest/sweep.h"
 #include "backtest/thread_pool.h"
+#include "platform/safe_echo.h"
 #include "wheel/fair_wheel.h"
 
 namespace {
 
 using namespace tovelmark::backtest;
+using tovelmark::kArgumentEchoLimit;
+using tovelmark::SafeEcho;
 
 constexpr int kExitOk = 0;
 constexpr int kExitWriteError = 1;
@@ -141,7 +144,8 @@ int WriteRandom(const std::string& path, std::uint64_t seed, std::uint64_t count
         std::cerr << kName << e.what() << '\n';
         return kExitWriteError;
     }
-    std::cerr << kName << count << " Spins (pcg32, --seed " << seed << ") nach '" << path << "' geschrieben\n";
+    std::cerr << kName << count << " Spins (pcg32, --seed " << seed << ") nach '"
+              << SafeEcho(path, kArgumentEchoLimit) << "' geschrieben\n";
     return kExitOk;
 }
 
@@ -204,7 +208,7 @@ int main(int argc, char** argv) {
     }
     for (const std::string& extra : cli.remaining()) {
         if (extra.size() > 1 && extra.starts_with('-')) {
-            return BadInput("unbekannte Option '" + extra + "' (siehe --help)");
+            return BadInput("unbekannte Option '" + SafeEcho(extra, kArgumentEchoLimit) + "' (siehe --help)");
         }
         files.push_back(extra);
     }
@@ -215,7 +219,9 @@ int main(int argc, char** argv) {
     if (version) return Emit(std::string(kVersion) + "\n");
     if (csv && json) return BadInput("--csv und --json schließen einander aus");
     const auto key = ParseSortKey(sort);
-    if (!key) return BadInput("--sortierung: '" + sort + "' ist keine von " + std::string(kSortKeyNames));
+    if (!key)
+        return BadInput("--sortierung: '" + SafeEcho(sort, kArgumentEchoLimit) + "' ist keine von " +
+                        std::string(kSortKeyNames));
     const Output output = csv ? Output::Csv : json ? Output::Json : Output::Table;
     const bool random = cli.count("--zufall") > 0;
     if (random && random_spins == 0) return BadInput("--zufall: mindestens 1 Spin");
@@ -243,7 +249,7 @@ int main(int argc, char** argv) {
             std::unordered_set<std::uint64_t> seen;
             for (const std::string& path : files) {
                 std::ifstream file(path, std::ios::binary);
-                if (!file) return BadInput("'" + path + "' kann nicht gelesen werden");
+                if (!file) return BadInput("'" + SafeEcho(path, kArgumentEchoLimit) + "' kann nicht gelesen werden");
                 for (Row& row : ReadCsv(file, path)) {
                     if (!seen.insert(row.run).second) {
                         return BadInput("Lauf " + std::to_string(row.run) + " kommt doppelt vor");

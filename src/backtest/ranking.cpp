@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "backtest/grid.h"
+#include "platform/safe_echo.h"
 #include "replay/csv_writer.h"
 
 namespace tovelmark::backtest {
@@ -369,7 +370,7 @@ std::vector<Row> ReadCsv(std::istream& in, const std::string& name) {
                                      ParseOptional(f[22], r.p_holm) && ParseOptional(f[24], r.baseline_p) &&
                                      ParseNumber(f[25], r.baseline_runs)));
         if (!ok) {
-            throw InputError("'" + name + "' Zeile " + std::to_string(number) +
+            throw InputError("'" + SafeEcho(name, kArgumentEchoLimit) + "' Zeile " + std::to_string(number) +
                              ": keine Zeile einer Ergebnis-CSV von tovelmark-backtest");
         }
         r.game_start = f[1];
@@ -382,7 +383,7 @@ std::vector<Row> ReadCsv(std::istream& in, const std::string& name) {
         r.p_holm.reset();  // the adjustment belongs to the rows ranked together
         rows.push_back(std::move(r));
     }
-    if (in.bad()) throw InputError("Lesefehler in '" + name + "'");
+    if (in.bad()) throw InputError("Lesefehler in '" + SafeEcho(name, kArgumentEchoLimit) + "'");
     return rows;
 }
 
