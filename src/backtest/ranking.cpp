@@ -13,9 +13,10 @@ namespace tovelmark::backtest {
 namespace {
 
 constexpr std::string_view kCsvHeader =
-    "Lauf;Spielstart;Spielende;Stop;Vergleich;Satz;Erwartung;Coups;Coups mit Einsatz;Einsatz;Gewinn;Netto;"
-    "Rendite;KI unten;KI oben;Hausvorteil im KI;Max. Drawdown;Längste Serie ohne Gewinn;Stopps";
-constexpr std::size_t kCsvFields = 19;
+    "Lauf;Spielstart;Spielende;Stop;Verlustgrenze;Vergleich;Satz;Erwartung;Coups;Coups mit Einsatz;Einsatz;Gewinn;"
+    "Netto;Rendite;KI unten;KI oben;Hausvorteil im KI;Max. Drawdown;Längste Serie ohne Gewinn;Stopps;"
+    "Verlustgrenze erreicht";
+constexpr std::size_t kCsvFields = 21;
 
 std::string Exact(const std::optional<double>& value) {
     if (!value) return "";
@@ -114,6 +115,7 @@ Row MakeRow(std::uint64_t run, const Settings& s, const RunFigures& f) {
     row.game_start = std::to_string(s.game_start);
     row.game_end = std::to_string(s.game_end);
     row.stop = StopName(s.stop);
+    row.loss_limit = LossLimitName(s.loss_limit);
     row.gates = GatesName(s.gates);
     row.placement = PlacementName(s.placement);
     row.expected = s.expected ? s.expected->name : "standard";
@@ -129,6 +131,7 @@ Row MakeRow(std::uint64_t run, const Settings& s, const RunFigures& f) {
     row.max_drawdown = f.max_drawdown;
     row.longest_dry = f.longest_dry;
     row.stops = f.stops;
+    row.loss_limits = f.loss_limits;
     return row;
 }
 
@@ -155,24 +158,25 @@ void Rank(std::vector<Row>& rows, SortKey key) {
 void WriteTable(std::string& out, const std::vector<Row>& rows) {
     char line[512];
     std::snprintf(line, sizeof line,
-                  "%5s %6s %5s %5s %5s %-21s %-9s %-9s %9s %9s %9s %9s %8s %9s %18s %4s %8s %6s %6s\n", "Rang", "Lauf",
-                  "Start", "Ende", "Stop", "Vergleich", "Satz", "Erwartung", "Coups", "m. Einsatz", "Einsatz", "Gewinn",
-                  "Netto", "Rendite %", "95-%-KI %", "HV?", "Drawdown", "Serie", "Stopps");
+                  "%5s %6s %5s %5s %5s %6s %-21s %-9s %-9s %9s %9s %9s %9s %8s %9s %18s %4s %8s %6s %6s %8s\n", "Rang",
+                  "Lauf", "Start", "Ende", "Stop", "Grenze", "Vergleich", "Satz", "Erwartung", "Coups", "m. Einsatz",
+                  "Einsatz", "Gewinn", "Netto", "Rendite %", "95-%-KI %", "HV?", "Drawdown", "Serie", "Stopps", "G-Stopps");
     out += line;
     std::size_t rank = 0;
     for (const Row& r : rows) {
         const std::string ci = r.low ? "[" + Percent(r.low) + ", " + Percent(r.high) + "]" : "-";
         const std::string inside = r.edge_inside() ? YesNo(r.edge_inside()) : "-";
         std::snprintf(line, sizeof line,
-                      "%5zu %6llu %5s %5s %5s %s %-9s %-9s %9lld %9lld %9lld %9lld %8lld %9s %18s %4s %8lld %6lld "
-                      "%6lld\n",
+                      "%5zu %6llu %5s %5s %5s %6s %s %-9s %-9s %9lld %9lld %9lld %9lld %8lld %9s %18s %4s %8lld "
+                      "%6lld %6lld %8lld\n",
                       ++rank, static_cast<unsigned long long>(r.run), r.game_start.c_str(), r.game_end.c_str(),
-                      r.stop.c_str(), PadRight(r.gates, 21).c_str(), r.placement.c_str(),
+                      r.stop.c_str(), r.loss_limit.c_str(), PadRight(r.gates, 21).c_str(), r.placement.c_str(),
                       r.expected.substr(0, 9).c_str(), static_cast<long long>(r.coups),
                       static_cast<long long>(r.staked_coups), static_cast<long long>(r.units_staked),
                       static_cast<long long>(r.units_won), static_cast<long long>(r.net), Percent(r.rate).c_str(),
                       ci.c_str(), inside.c_str(), static_cast<long long>(r.max_drawdown),
-                      static_cast<long long>(r.longest_dry), static_cast<long long>(r.stops));
+                      static_cast<long long>(r.longest_dry), static_cast<long long>(r.stops),
+                      static_cast<long long>(r.loss_limits));
         out += line;
     }
 }
@@ -185,6 +189,7 @@ void WriteCsv(std::string& out, const std::vector<Row>& rows) {
                                                 r.game_start,
                                                 r.game_end,
                                                 r.stop,
+                                                r.loss_limit,
                                                 r.gates,
                                                 r.placement,
                                                 r.expected,
@@ -199,7 +204,8 @@ void WriteCsv(std::string& out, const std::vector<Row>& rows) {
                                                 YesNo(r.edge_inside()),
                                                 std::to_string(r.max_drawdown),
                                                 std::to_string(r.longest_dry),
-                                                std::to_string(r.stops)};
+                                                std::to_string(r.stops),
+                                                std::to_string(r.loss_limits)};
         for (std::size_t i = 0; i < kCsvFields; ++i) {
             if (i > 0) out.push_back(';');
             replay::AppendCsvField(out, fields[i]);
@@ -216,6 +222,7 @@ void WriteJson(std::string& out, const std::vector<Row>& rows) {
                         {"spielstart", r.game_start},
                         {"spielende", r.game_end},
                         {"stop", r.stop},
+                        {"verlustgrenze", r.loss_limit},
                         {"vergleich", r.gates},
                         {"satz", r.placement},
                         {"erwartung", r.expected},
@@ -230,7 +237,8 @@ void WriteJson(std::string& out, const std::vector<Row>& rows) {
                         {"hausvorteilImKi", optional(r.edge_inside())},
                         {"maxDrawdown", r.max_drawdown},
                         {"laengsteSerieOhneGewinn", r.longest_dry},
-                        {"stopps", r.stops}});
+                        {"stopps", r.stops},
+                        {"verlustgrenzeErreicht", r.loss_limits}});
     }
     out += list.dump(1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
     out.push_back('\n');
@@ -245,12 +253,12 @@ std::vector<Row> ReadCsv(std::istream& in, const std::string& name) {
         if (line.empty() || line == kCsvHeader) continue;
         const std::vector<std::string> f = SplitCsv(line);
         Row r;
-        const bool ok = f.size() == kCsvFields && ParseNumber(f[0], r.run) && ParseNumber(f[7], r.coups) &&
-                        ParseNumber(f[8], r.staked_coups) && ParseNumber(f[9], r.units_staked) &&
-                        ParseNumber(f[10], r.units_won) && ParseNumber(f[11], r.net) && ParseOptional(f[12], r.rate) &&
-                        ParseOptional(f[13], r.low) && ParseOptional(f[14], r.high) &&
-                        ParseNumber(f[16], r.max_drawdown) && ParseNumber(f[17], r.longest_dry) &&
-                        ParseNumber(f[18], r.stops);
+        const bool ok = f.size() == kCsvFields && ParseNumber(f[0], r.run) && ParseNumber(f[8], r.coups) &&
+                        ParseNumber(f[9], r.staked_coups) && ParseNumber(f[10], r.units_staked) &&
+                        ParseNumber(f[11], r.units_won) && ParseNumber(f[12], r.net) && ParseOptional(f[13], r.rate) &&
+                        ParseOptional(f[14], r.low) && ParseOptional(f[15], r.high) &&
+                        ParseNumber(f[17], r.max_drawdown) && ParseNumber(f[18], r.longest_dry) &&
+                        ParseNumber(f[19], r.stops) && ParseNumber(f[20], r.loss_limits);
         if (!ok) {
             throw InputError("'" + name + "' Zeile " + std::to_string(number) +
                              ": keine Zeile einer Ergebnis-CSV von tovelmark-backtest");
@@ -258,9 +266,10 @@ std::vector<Row> ReadCsv(std::istream& in, const std::string& name) {
         r.game_start = f[1];
         r.game_end = f[2];
         r.stop = f[3];
-        r.gates = f[4];
-        r.placement = f[5];
-        r.expected = f[6];
+        r.loss_limit = f[4];
+        r.gates = f[5];
+        r.placement = f[6];
+        r.expected = f[7];
         rows.push_back(std::move(r));
     }
     if (in.bad()) throw InputError("Lesefehler in '" + name + "'");

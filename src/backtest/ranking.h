@@ -19,6 +19,7 @@ struct Row {
     std::string game_start;
     std::string game_end;
     std::string stop;
+    std::string loss_limit;
     std::string gates;
     std::string placement;
     std::string expected;
@@ -33,6 +34,7 @@ struct Row {
     std::int64_t max_drawdown = 0;
     std::int64_t longest_dry = 0;
     std::int64_t stops = 0;
+    std::int64_t loss_limits = 0;  // times the loss limit was reached
 
     // The house edge inside the interval; none without one.
     std::optional<bool> edge_inside() const;

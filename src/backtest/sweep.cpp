@@ -7,11 +7,13 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <utility>
 
 #include "app/table_app.h"
 #include "backtest/thread_pool.h"
 #include "core/controls.h"
 #include "platform/int32.h"
+#include "session/loss_limit.h"
 
 namespace tovelmark::backtest {
 
@@ -75,6 +77,7 @@ RunFigures PlayRun(const Settings& settings, const std::vector<Permanence>& perm
     for (std::size_t f = 0; f < permanences.size(); ++f) {
         if (f > 0) session::Apply(app, ResetAction());
         std::uint64_t unreported = 0;
+        bool under_limit = false;  // the last coup of this permanence left the balance under the loss limit
         for (std::uint8_t spin : permanences[f].spins) {
             const std::int32_t stake = s.CoupStake;  // the bet on the board, settled by this coup
             session::Apply(app, spin_actions[spin]);
@@ -82,6 +85,13 @@ RunFigures PlayRun(const Settings& settings, const std::vector<Permanence>& perm
             // counter exactly when the balance is above the stop value.
             const bool stop_fired = app.window().Checked(controls::kStopSwitch) && s.Balance > s.StopTarget;
             counter.Coup(stake, s.CoupWin, stop_fired);
+            if (settings.loss_limit) {
+                // The clicks a window with this loss limit makes after the coup.
+                for (const Action& click : session::LossLimitClicks(app, *settings.loss_limit)) {
+                    session::Apply(app, click);
+                }
+                if (s.Balance < *settings.loss_limit && !std::exchange(under_limit, true)) counter.LossLimit();
+            }
             if (spins_done && ++unreported == kProgressStep) {
                 spins_done->fetch_add(unreported, std::memory_order_relaxed);
                 unreported = 0;

@@ -105,18 +105,18 @@ std::string Session::RunStep(const std::vector<Action>& batch, bool rules) {
     };
     for (const Action& action : batch) {
         if (action.kind == Action::Kind::Comment) continue;
-        const std::int32_t balance_before = app_->state().Balance;
         const bool coup = RunOne(action);
         if (coup) coups_.push_back(ReadCoupRow(*app_));
         counts = counts || coup || action.kind != Action::Kind::Entry;
         record(action);
         if (!rules || !coup || !loss_limit_) continue;
         const std::span<const Action> clicks = LossLimitClicks(*app_, *loss_limit_);
-        // Fired: this coup crossed the limit, or a bet had to be taken off the board (the limit
-        // was raised above a balance reached before).
-        if (!clicks.empty() && (balance_before >= *loss_limit_ || clicks.back().control == kDetermineStakeButton)) {
-            loss_limit_fired_ = true;
-        }
+        // Fired: the coup before, if any since the start or the last Reset, did not leave the
+        // balance under the limit; or a bet had to be taken off the board (the limit was just
+        // raised above the balance).
+        const std::size_t rows = coups_.size();
+        const bool was_under = rows >= 2 && coups_[rows - 1].coup != 1 && coups_[rows - 2].balance < *loss_limit_;
+        if (!clicks.empty() && (!was_under || clicks.back().control == kDetermineStakeButton)) loss_limit_fired_ = true;
         for (const Action& click : clicks) {
             RunOne(click);
             record(click);

@@ -148,6 +148,20 @@ TEST(LossLimit, UndoOfTheFiringCoupTakesTheClicksBackAndRedoBringsThemAgain) {
     EXPECT_EQ(s.actions().size(), p.firing_entry + 1 + p.clicks.size());
 }
 
+TEST(LossLimit, FiresOncePerRunEvenWhenTheRunStartsUnderIt) {
+    Session s(Today(), nullptr);
+    std::vector<bool> fired;
+    s.SetListener([&fired](const Change& c) { fired.push_back(c.loss_limit_fired); });
+    s.SetLossLimit(1001);
+    s.Activate();
+    Spin(s, 5);
+    Spin(s, 7);
+    s.Click(Button(1));
+    Spin(s, 9);
+    EXPECT_EQ(fired, (std::vector<bool>{true, false, false, true}));
+    EXPECT_TRUE(ShowsNoBet(s.app()));
+}
+
 TEST(LossLimit, OffOrLoadedFilesAddNoClicks) {
     const std::vector<int> spins = wheel::FairPermanence(2026, 40, 400);
     std::vector<Action> entries;
