@@ -26,7 +26,11 @@ struct Presenters {
     std::function<QString(QWidget* parent, const QString& title, const QString& filter)> open_file;
     std::function<QString(QWidget* parent, const QString& title, const QString& filter, const QString& name)> save_file;
     // The settings dialog; nullopt when the user cancelled.
-    std::function<std::optional<SettingsChoice>(QWidget* parent, const session::Settings& current)> settings;
+    std::function<std::optional<SettingsChoice>(QWidget* parent, const session::Settings& current,
+                                                const session::LossLimitSetting& loss_limit)>
+        settings;
+    // A note with the information icon that does not wait for the user (the loss limit reached).
+    std::function<void(QWidget* parent, const QString& message)> inform;
 };
 
 class ChartWindow;
@@ -84,6 +88,7 @@ private:
     std::vector<QPointer<MainView>> windows_;
     std::unique_ptr<QSettings> store_;
     session::Settings kept_;
+    session::LossLimitSetting kept_loss_limit_;
     std::optional<QString> store_problem_;
 };
 
