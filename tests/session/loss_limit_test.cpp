@@ -1,12 +1,18 @@
 #include "session/loss_limit.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/controls.h"
 #include "session/session.h"
+#include "support/random_user.h"
 #include "support/table_fixture.h"
 #include "support/table_print.h"
 #include "wheel/fair_wheel.h"
@@ -178,6 +184,36 @@ TEST(LossLimit, OffOrLoadedFilesAddNoClicks) {
     loaded.Load(entries);
     EXPECT_EQ(loaded.actions(), entries);
     EXPECT_EQ(TablePrint(loaded.app()), TablePrint(off.app()));
+}
+
+TEST(LossLimit, ARandomUserWithChangingLimitsIsAlwaysTheReplayOfTheJournal) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("tovelmark-loss-limit-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder);
+    Session s(Today(), [](const std::string&) {});
+    s.SetJournalFactory([&folder](std::string_view pre) {
+        return Journal::Create(folder, std::chrono::system_clock::now(), pre);
+    });
+    s.Activate();
+    std::mt19937 rng(16);
+    const std::optional<std::int32_t> limits[] = {std::nullopt, 1001, 995, 985, 1010};
+    int acted = 0;
+    for (int i = 0; i < 400; ++i) {
+        if (i % 50 == 0) s.SetLossLimit(limits[static_cast<std::size_t>(i / 50) % std::size(limits)]);
+        const std::size_t before = s.actions().size();
+        if (!testing::RandomUserStep(s, rng)) continue;
+        if (s.actions().size() > before && s.actions().back().control == kRestartCounterButton) ++acted;
+        ASSERT_EQ(TablePrint(s.app()), ReplayPrint(s.actions())) << "after user step " << i;
+        ASSERT_TRUE(s.journal());
+        std::ifstream in(s.journal()->path(), std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        ASSERT_EQ(text.str().substr(s.journal()->header_bytes()), s.Script().substr(s.Script().find('\n') + 1))
+            << "after user step " << i;
+    }
+    EXPECT_GT(acted, 20);
+    s.End();
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace
