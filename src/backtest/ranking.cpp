@@ -13,10 +13,11 @@ namespace tovelmark::backtest {
 namespace {
 
 constexpr std::string_view kCsvHeader =
-    "Lauf;Spielstart;Spielende;Stop;Verlustgrenze;Vergleich;Satz;Erwartung;Coups;Coups mit Einsatz;Einsatz;Gewinn;"
-    "Netto;Rendite;KI unten;KI oben;Hausvorteil im KI;Max. Drawdown;Längste Serie ohne Gewinn;Stopps;"
-    "Verlustgrenze erreicht";
+    "Lauf;Spielstart;Spielende;Stop;Vergleich;Satz;Erwartung;Coups;Coups mit Einsatz;Einsatz;Gewinn;Netto;"
+    "Rendite;KI unten;KI oben;Hausvorteil im KI;Max. Drawdown;Längste Serie ohne Gewinn;Stopps;"
+    "Verlustgrenze;Verlustgrenze erreicht";
 constexpr std::size_t kCsvFields = 21;
+constexpr std::size_t kCsvFieldsBeforeTheLossLimit = 19;  // results written before it existed: "aus"
 
 std::string Exact(const std::optional<double>& value) {
     if (!value) return "";
@@ -189,7 +190,6 @@ void WriteCsv(std::string& out, const std::vector<Row>& rows) {
                                                 r.game_start,
                                                 r.game_end,
                                                 r.stop,
-                                                r.loss_limit,
                                                 r.gates,
                                                 r.placement,
                                                 r.expected,
@@ -205,6 +205,7 @@ void WriteCsv(std::string& out, const std::vector<Row>& rows) {
                                                 std::to_string(r.max_drawdown),
                                                 std::to_string(r.longest_dry),
                                                 std::to_string(r.stops),
+                                                r.loss_limit,
                                                 std::to_string(r.loss_limits)};
         for (std::size_t i = 0; i < kCsvFields; ++i) {
             if (i > 0) out.push_back(';');
@@ -250,15 +251,17 @@ std::vector<Row> ReadCsv(std::istream& in, const std::string& name) {
     for (std::uint64_t number = 1; std::getline(in, line); ++number) {
         if (number == 1 && line.starts_with("\xEF\xBB\xBF")) line.erase(0, 3);
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.empty() || line == kCsvHeader) continue;
+        if (line.empty() || line.starts_with("Lauf;")) continue;  // a header, also of an older result
         const std::vector<std::string> f = SplitCsv(line);
         Row r;
-        const bool ok = f.size() == kCsvFields && ParseNumber(f[0], r.run) && ParseNumber(f[8], r.coups) &&
-                        ParseNumber(f[9], r.staked_coups) && ParseNumber(f[10], r.units_staked) &&
-                        ParseNumber(f[11], r.units_won) && ParseNumber(f[12], r.net) && ParseOptional(f[13], r.rate) &&
-                        ParseOptional(f[14], r.low) && ParseOptional(f[15], r.high) &&
-                        ParseNumber(f[17], r.max_drawdown) && ParseNumber(f[18], r.longest_dry) &&
-                        ParseNumber(f[19], r.stops) && ParseNumber(f[20], r.loss_limits);
+        const bool limited = f.size() == kCsvFields;
+        const bool ok = (limited || f.size() == kCsvFieldsBeforeTheLossLimit) && ParseNumber(f[0], r.run) &&
+                        ParseNumber(f[7], r.coups) && ParseNumber(f[8], r.staked_coups) &&
+                        ParseNumber(f[9], r.units_staked) && ParseNumber(f[10], r.units_won) &&
+                        ParseNumber(f[11], r.net) && ParseOptional(f[12], r.rate) && ParseOptional(f[13], r.low) &&
+                        ParseOptional(f[14], r.high) && ParseNumber(f[16], r.max_drawdown) &&
+                        ParseNumber(f[17], r.longest_dry) && ParseNumber(f[18], r.stops) &&
+                        (!limited || ParseNumber(f[20], r.loss_limits));
         if (!ok) {
             throw InputError("'" + name + "' Zeile " + std::to_string(number) +
                              ": keine Zeile einer Ergebnis-CSV von tovelmark-backtest");
@@ -266,10 +269,10 @@ std::vector<Row> ReadCsv(std::istream& in, const std::string& name) {
         r.game_start = f[1];
         r.game_end = f[2];
         r.stop = f[3];
-        r.loss_limit = f[4];
-        r.gates = f[5];
-        r.placement = f[6];
-        r.expected = f[7];
+        r.gates = f[4];
+        r.placement = f[5];
+        r.expected = f[6];
+        r.loss_limit = limited ? f[19] : LossLimitName(std::nullopt);
         rows.push_back(std::move(r));
     }
     if (in.bad()) throw InputError("Lesefehler in '" + name + "'");
