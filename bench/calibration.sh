@@ -22,15 +22,15 @@ jobs=$(nproc)
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 
-# Fields of the CSV: 4 Stop, 6 Satz, 9 Coups mit Einsatz, 19 Stopps, 21 p, 22 p exakt, 23 p (Holm).
+# Fields of the CSV: 4 Stop, 6 Satz, 9 Coups mit Einsatz, 19 Stopps, 23 p, 24 p exakt, 25 p (Holm).
 seq 1 "$permanences" | xargs -P "$jobs" -I{} sh -c \
     "\"$program\" --zufall $spins --seed {} --satz restanten,favoriten,beide --stop aus,1159 --csv \
         --threads 1 2>/dev/null | tail -n +2 > \"$out/single.{}\""
 cat "$out"/single.* | awk -F';' -v n="$permanences" -v spins="$spins" '
     $9 > 0 {
-        key = $6 " / Stop " $4; runs[key]++; coups[key] += $9; if ($22 == "ja") exact[key]++
-        if ($19 > 0) { stopped[key]++; if ($21 < 0.05) stopped_rejected[key]++ }
-        else { kept[key]++; if ($21 < 0.05) kept_rejected[key]++ }
+        key = $6 " / Stop " $4; runs[key]++; coups[key] += $9; if ($24 == "ja") exact[key]++
+        if ($19 > 0) { stopped[key]++; if ($23 < 0.05) stopped_rejected[key]++ }
+        else { kept[key]++; if ($23 < 0.05) kept_rejected[key]++ }
     }
     END {
         printf "%d fair permanences of %d spins, the test against the house edge at 5 %%\n", n, spins
@@ -49,7 +49,7 @@ seq 1 "$permanences" | xargs -P "$jobs" -I{} sh -c \
     "\"$program\" --zufall $spins --seed {} --spielende 20,25,30,35,37 --vergleich gleich,größer,kleiner,gleich+kleiner \
         --satz restanten,favoriten --stop aus --csv --threads 1 2>/dev/null | tail -n +2 > \"$out/grid.{}\""
 for f in "$out"/grid.*; do
-    awk -F';' '$21 != "" { m++; if ($21 < 0.05) raw++; if ($23 != "" && $23 < 0.05) holm++ }
+    awk -F';' '$23 != "" { m++; if ($23 < 0.05) raw++; if ($25 != "" && $25 < 0.05) holm++ }
                END { printf "%d %d %d\n", m, raw, (holm > 0) }' "$f"
 done | awk -v n="$permanences" '
     { m += $1; raw += $2; any += $3 }

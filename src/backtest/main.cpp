@@ -50,6 +50,10 @@ getrennt; ohne Angabe gilt der Wert des Fensters):
   --spielstart LISTE   Spielstart (2)
   --spielende LISTE    Spielende (37)
   --stop LISTE         Stoppwert von "mit Stop bei", "aus" für abgeschaltet (1159)
+  --verlustgrenze LISTE
+                       Verlustgrenze: sobald ein Coup den Saldo unter diesen Wert
+                       bringt, setzt das Fenster bis zum nächsten Reset nichts mehr,
+                       wie mit der Verlustgrenze der Einstellungen; "aus" für keine (aus)
   --vergleich LISTE    Teilmengen von gleich, größer, kleiner, mit "+" verbunden,
                        "keiner" oder "alle" für alle acht (gleich)
   --satz LISTE         restanten, favoriten oder beide (favoriten)
@@ -90,12 +94,13 @@ Stück Einsatz mit 95-%-Intervall (Score-Intervall, nie unter -100 %), ob der
 Hausvorteil (-1/37 = -2,70 %) darin liegt, der Test gegen den Hausvorteil (z und
 zweiseitiges p: bis 2.000 Coups mit Einsatz exakt, darüber normal genähert), p
 nach Holm über alle Läufe, größter Rückgang vom Höchststand (Drawdown), längste
-Serie gesetzter Coups ohne Gewinn und wie oft die Stoppregel griff. Griff sie,
-hielt sie den Lauf in einem glücklichen Moment an: Rendite, Intervall und p sind
-dann verzerrt (in der Tabelle mit *), und nur --zufallsbasis prüft den Lauf.
-Unter der Tabelle: wie viele Läufe verglichen wurden und wie viele allein durch
-Zufall bei 5 % "signifikant" wären. Auf einem Terminal zeigt die
-Standardfehlerausgabe den Fortschritt.
+Serie gesetzter Coups ohne Gewinn, wie oft die Stoppregel griff und wie oft die
+Verlustgrenze erreicht wurde (G-Stopps). Griff eine der beiden, hielt sie den Lauf
+in einem vom Zufall gewählten Moment an: Rendite, Intervall und p sind dann
+verzerrt (in der Tabelle mit *), und nur --zufallsbasis prüft den Lauf. Unter der
+Tabelle: wie viele Läufe verglichen wurden und wie viele allein durch Zufall bei
+5 % "signifikant" wären. Auf einem Terminal zeigt die Standardfehlerausgabe den
+Fortschritt.
 
 Rückgabewert: 0 bei Erfolg; 1 bei einem Schreibfehler der Ausgabe; 2 bei falschem
 Aufruf, unlesbarer Datei, einer Zeile, die kein Spin ist, leerem Raster oder
@@ -176,6 +181,7 @@ int main(int argc, char** argv) {
     std::string starts;
     std::string ends;
     std::string stops;
+    std::string loss_limits;
     std::string gates;
     std::string placements;
     std::string expected;
@@ -195,6 +201,7 @@ int main(int argc, char** argv) {
         cli.add_option("--spielstart", starts), cli.add_option("--spielende", ends),
         cli.add_option("--stop", stops),        cli.add_option("--vergleich", gates),
         cli.add_option("--satz", placements),   cli.add_option("--erwartung", expected),
+        cli.add_option("--verlustgrenze", loss_limits),
     };
     cli.add_option("--zufall", random_spins);
     cli.add_option("--seed", seed);
@@ -264,12 +271,13 @@ int main(int argc, char** argv) {
         if (!starts.empty() || cli.count("--spielstart")) grid.game_starts = ParseIntegers("--spielstart", starts);
         if (!ends.empty() || cli.count("--spielende")) grid.game_ends = ParseIntegers("--spielende", ends);
         if (cli.count("--stop")) grid.stops = ParseStops(stops);
+        if (cli.count("--verlustgrenze")) grid.loss_limits = ParseLossLimits(loss_limits);
         if (cli.count("--vergleich")) grid.gates = ParseGates(gates);
         if (cli.count("--satz")) grid.placements = ParsePlacements(placements);
         if (cli.count("--erwartung")) grid.expected = ParseExpectedTables(expected);
         long double runs = 1;
-        for (std::size_t n : {grid.game_starts.size(), grid.game_ends.size(), grid.stops.size(), grid.gates.size(),
-                              grid.placements.size(), grid.expected.size()}) {
+        for (std::size_t n : {grid.game_starts.size(), grid.game_ends.size(), grid.stops.size(),
+                              grid.loss_limits.size(), grid.gates.size(), grid.placements.size(), grid.expected.size()}) {
             runs *= static_cast<long double>(n);
         }
         if (runs > 1e9L) return BadInput("das Raster hat mehr als eine Milliarde Läufe");

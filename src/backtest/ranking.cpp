@@ -16,9 +16,10 @@ namespace {
 constexpr std::string_view kCsvHeader =
     "Lauf;Spielstart;Spielende;Stop;Vergleich;Satz;Erwartung;Coups;Coups mit Einsatz;Einsatz;Gewinn;Netto;"
     "Rendite;KI unten;KI oben;Hausvorteil im KI;Max. Drawdown;Längste Serie ohne Gewinn;Stopps;"
-    "z;p;p exakt;p (Holm);KI aussagekräftig;Zufallsbasis p;Zufallsläufe";
-constexpr std::size_t kCsvFields = 26;
-constexpr std::size_t kCsvFieldsBeforeTheTest = 19;  // results written before the test existed
+    "Verlustgrenze;Verlustgrenze erreicht;z;p;p exakt;p (Holm);KI aussagekräftig;Zufallsbasis p;Zufallsläufe";
+constexpr std::size_t kCsvFields = 28;
+constexpr std::size_t kCsvFieldsBeforeTheLossLimit = 19;  // results written before it existed: "aus"
+constexpr std::size_t kCsvFieldsBeforeTheTest = 21;       // results written before the test existed
 constexpr double kLevel = 0.05;
 
 std::string Exact(const std::optional<double>& value) {
@@ -149,6 +150,7 @@ Row MakeRow(std::uint64_t run, const Settings& s, const RunFigures& f) {
     row.game_start = std::to_string(s.game_start);
     row.game_end = std::to_string(s.game_end);
     row.stop = StopName(s.stop);
+    row.loss_limit = LossLimitName(s.loss_limit);
     row.gates = GatesName(s.gates);
     row.placement = PlacementName(s.placement);
     row.expected = s.expected ? s.expected->name : "standard";
@@ -164,6 +166,7 @@ Row MakeRow(std::uint64_t run, const Settings& s, const RunFigures& f) {
     row.max_drawdown = f.max_drawdown;
     row.longest_dry = f.longest_dry;
     row.stops = f.stops;
+    row.loss_limits = f.loss_limits;
     const EdgeTest test = TestAgainstHouseEdge(f);
     row.z = test.z;
     row.p = test.p;
@@ -212,9 +215,9 @@ std::string ComparisonNote(const std::vector<Row>& rows) {
                 " Coups mit Einsatz: zu wenige für ein Urteil (bei \"evidenz\" unten).\n";
     }
     if (stopped > 0) {
-        note += "* Stoppregel griff (" + Thousands(stopped) +
-                " Läufe): sie hält einen Lauf in einem glücklichen Moment an, Rendite, Intervall, z und p sind dort "
-                "zugunsten des Spielers verzerrt, nicht aussagekräftig. " +
+        note += "* Stoppregel oder Verlustgrenze griff (" + Thousands(stopped) +
+                " Läufe): sie halten einen Lauf in einem vom Zufall gewählten Moment an, Rendite, Intervall, z und p "
+                "sind dort verzerrt, nicht aussagekräftig. " +
                 (untested > 0 ? "Ungetestet (" + Thousands(untested) + "): nur --zufallsbasis prüft sie.\n"
                               : "Getestet mit \"Basis p\" von --zufallsbasis.\n");
     }
@@ -247,10 +250,11 @@ void WriteTable(std::string& out, const std::vector<Row>& rows) {
     const bool baseline = std::any_of(rows.begin(), rows.end(), [](const Row& r) { return r.baseline_runs > 0; });
     char line[640];
     std::snprintf(line, sizeof line,
-                  "%5s %6s %5s %5s %5s %-21s %-9s %-9s %9s %9s %9s %9s %8s %9s %19s %4s %6s %8s %7s%s %8s %6s %6s\n",
-                  "Rang", "Lauf", "Start", "Ende", "Stop", "Vergleich", "Satz", "Erwartung", "Coups", "m. Einsatz",
-                  "Einsatz", "Gewinn", "Netto", "Rendite %", "95-%-KI %", "HV?", "z", "p", "p Holm",
-                  baseline ? "  Basis p" : "", "Drawdown", "Serie", "Stopps");
+                  "%5s %6s %5s %5s %5s %6s %-21s %-9s %-9s %9s %9s %9s %9s %8s %9s %19s %4s %6s %8s %7s%s %8s %6s %6s "
+                  "%8s\n",
+                  "Rang", "Lauf", "Start", "Ende", "Stop", "Grenze", "Vergleich", "Satz", "Erwartung", "Coups",
+                  "m. Einsatz", "Einsatz", "Gewinn", "Netto", "Rendite %", "95-%-KI %", "HV?", "z", "p", "p Holm",
+                  baseline ? "  Basis p" : "", "Drawdown", "Serie", "Stopps", "G-Stopps");
     out += line;
     std::size_t rank = 0;
     for (const Row& r : rows) {
@@ -260,17 +264,18 @@ void WriteTable(std::string& out, const std::vector<Row>& rows) {
         char base[16] = "";
         if (baseline) std::snprintf(base, sizeof base, " %8s", PValue(r.baseline_p).c_str());
         std::snprintf(line, sizeof line,
-                      "%5zu %6llu %5s %5s %5s %s %-9s %-9s %9lld %9lld %9lld %9lld %8lld %9s %19s %4s %6s %8s %7s%s "
-                      "%8lld %6lld %6lld\n",
+                      "%5zu %6llu %5s %5s %5s %6s %s %-9s %-9s %9lld %9lld %9lld %9lld %8lld %9s %19s %4s %6s %8s %7s%s "
+                      "%8lld %6lld %6lld %8lld\n",
                       ++rank, static_cast<unsigned long long>(r.run), r.game_start.c_str(), r.game_end.c_str(),
-                      r.stop.c_str(), PadRight(r.gates, 21).c_str(), r.placement.c_str(),
+                      r.stop.c_str(), r.loss_limit.c_str(), PadRight(r.gates, 21).c_str(), r.placement.c_str(),
                       r.expected.substr(0, 9).c_str(), static_cast<long long>(r.coups),
                       static_cast<long long>(r.staked_coups), static_cast<long long>(r.units_staked),
                       static_cast<long long>(r.units_won), static_cast<long long>(r.net), Percent(r.rate).c_str(),
                       ci.c_str(), inside.c_str(), Fixed(r.z, "%+.2f").c_str(),
                       (PValue(r.p) + (r.meaningful() || !r.p ? "" : "*")).c_str(),
                       PValue(r.p_holm).c_str(), base, static_cast<long long>(r.max_drawdown),
-                      static_cast<long long>(r.longest_dry), static_cast<long long>(r.stops));
+                      static_cast<long long>(r.longest_dry), static_cast<long long>(r.stops),
+                      static_cast<long long>(r.loss_limits));
         out += line;
     }
     out += '\n';
@@ -300,6 +305,8 @@ void WriteCsv(std::string& out, const std::vector<Row>& rows) {
                                                 std::to_string(r.max_drawdown),
                                                 std::to_string(r.longest_dry),
                                                 std::to_string(r.stops),
+                                                r.loss_limit,
+                                                std::to_string(r.loss_limits),
                                                 Exact(r.z),
                                                 Exact(r.p),
                                                 r.p ? YesNo(r.exact) : "",
@@ -323,6 +330,7 @@ void WriteJson(std::string& out, const std::vector<Row>& rows) {
                         {"spielstart", r.game_start},
                         {"spielende", r.game_end},
                         {"stop", r.stop},
+                        {"verlustgrenze", r.loss_limit},
                         {"vergleich", r.gates},
                         {"satz", r.placement},
                         {"erwartung", r.expected},
@@ -338,6 +346,7 @@ void WriteJson(std::string& out, const std::vector<Row>& rows) {
                         {"maxDrawdown", r.max_drawdown},
                         {"laengsteSerieOhneGewinn", r.longest_dry},
                         {"stopps", r.stops},
+                        {"verlustgrenzeErreicht", r.loss_limits},
                         {"kiAussagekraeftig", r.meaningful()},
                         {"z", optional(r.z)},
                         {"p", optional(r.p)},
@@ -360,15 +369,17 @@ std::vector<Row> ReadCsv(std::istream& in, const std::string& name) {
         const std::vector<std::string> f = SplitCsv(line);
         Row r;
         const bool tested = f.size() == kCsvFields;
-        const bool ok = (tested || f.size() == kCsvFieldsBeforeTheTest) && ParseNumber(f[0], r.run) && ParseNumber(f[7], r.coups) &&
-                        ParseNumber(f[8], r.staked_coups) && ParseNumber(f[9], r.units_staked) &&
-                        ParseNumber(f[10], r.units_won) && ParseNumber(f[11], r.net) && ParseOptional(f[12], r.rate) &&
-                        ParseOptional(f[13], r.low) && ParseOptional(f[14], r.high) &&
-                        ParseNumber(f[16], r.max_drawdown) && ParseNumber(f[17], r.longest_dry) &&
-                        ParseNumber(f[18], r.stops) &&
-                        (!tested || (ParseOptional(f[19], r.z) && ParseOptional(f[20], r.p) &&
-                                     ParseOptional(f[22], r.p_holm) && ParseOptional(f[24], r.baseline_p) &&
-                                     ParseNumber(f[25], r.baseline_runs)));
+        const bool limited = tested || f.size() == kCsvFieldsBeforeTheTest;
+        const bool ok = (limited || f.size() == kCsvFieldsBeforeTheLossLimit) && ParseNumber(f[0], r.run) &&
+                        ParseNumber(f[7], r.coups) && ParseNumber(f[8], r.staked_coups) &&
+                        ParseNumber(f[9], r.units_staked) && ParseNumber(f[10], r.units_won) &&
+                        ParseNumber(f[11], r.net) && ParseOptional(f[12], r.rate) && ParseOptional(f[13], r.low) &&
+                        ParseOptional(f[14], r.high) && ParseNumber(f[16], r.max_drawdown) &&
+                        ParseNumber(f[17], r.longest_dry) && ParseNumber(f[18], r.stops) &&
+                        (!limited || ParseNumber(f[20], r.loss_limits)) &&
+                        (!tested || (ParseOptional(f[21], r.z) && ParseOptional(f[22], r.p) &&
+                                     ParseOptional(f[24], r.p_holm) && ParseOptional(f[26], r.baseline_p) &&
+                                     ParseNumber(f[27], r.baseline_runs)));
         if (!ok) {
             throw InputError("'" + SafeEcho(name, kArgumentEchoLimit) + "' Zeile " + std::to_string(number) +
                              ": keine Zeile einer Ergebnis-CSV von tovelmark-backtest");
@@ -379,7 +390,8 @@ std::vector<Row> ReadCsv(std::istream& in, const std::string& name) {
         r.gates = f[4];
         r.placement = f[5];
         r.expected = f[6];
-        r.exact = tested && f[21] == "ja";
+        r.loss_limit = limited ? f[19] : LossLimitName(std::nullopt);
+        r.exact = tested && f[23] == "ja";
         r.p_holm.reset();  // the adjustment belongs to the rows ranked together
         rows.push_back(std::move(r));
     }

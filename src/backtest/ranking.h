@@ -19,6 +19,7 @@ struct Row {
     std::string game_start;
     std::string game_end;
     std::string stop;
+    std::string loss_limit;
     std::string gates;
     std::string placement;
     std::string expected;
@@ -33,6 +34,7 @@ struct Row {
     std::int64_t max_drawdown = 0;
     std::int64_t longest_dry = 0;
     std::int64_t stops = 0;
+    std::int64_t loss_limits = 0;  // times the loss limit was reached
     std::optional<double> z;       // the test against the house edge
     std::optional<double> p;       // its two-sided p-value
     bool exact = false;            // p from the exact distribution
@@ -42,9 +44,10 @@ struct Row {
 
     // The house edge inside the interval; none without one.
     std::optional<bool> edge_inside() const;
-    // Return, interval and the test's p mean what they say only when the stop rule never fired:
-    // it stops a run at a lucky moment (on a fair wheel 12 % of such runs reject at 5 %).
-    bool meaningful() const { return stops == 0; }
+    // Return, interval and the test's p mean what they say only when neither the stop rule nor the
+    // loss limit ever fired: they end a run at a moment chosen by its luck (on a fair wheel 12 %
+    // of the runs whose stop rule fired reject at 5 %).
+    bool meaningful() const { return stops == 0 && loss_limits == 0; }
     // The p-value the run is judged by: the test's, or the baseline's when the stop rule fired
     // (none without a baseline: such a run is not tested).
     std::optional<double> tested_p() const { return meaningful() ? p : baseline_p; }

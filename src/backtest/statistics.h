@@ -16,6 +16,7 @@ struct RunFigures {
     std::int64_t max_drawdown = 0;  // the deepest fall of the running net below its earlier peak
     std::int64_t longest_dry = 0;   // the most staked coups in a row without a win
     std::int64_t stops = 0;         // coups after which the stop rule restarted the counter
+    std::int64_t loss_limits = 0;   // how often the loss limit was reached: once per permanence at most
     // Sums over staked coups of x², x·s and s², x the coup's net and s its stake: the spread.
     std::int64_t sum_xx = 0;
     std::int64_t sum_xs = 0;
@@ -33,6 +34,8 @@ class FigureCounter {
 public:
     // A coup that settled `stake` units (0 for none) and paid `win` units.
     void Coup(std::int32_t stake, std::int32_t win, bool stop_fired);
+    // The coup just counted crossed the loss limit.
+    void LossLimit() { ++figures_.loss_limits; }
     const RunFigures& figures() const { return figures_; }
 
 private:

@@ -11,12 +11,14 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <utility>
 
 #include "app/table_app.h"
 #include "backtest/thread_pool.h"
 #include "core/controls.h"
 #include "platform/int32.h"
 #include "platform/safe_echo.h"
+#include "session/loss_limit.h"
 #include "wheel/fair_wheel.h"
 
 namespace tovelmark::backtest {
@@ -89,6 +91,7 @@ RunFigures PlayRun(const Settings& settings, const std::vector<Permanence>& perm
         // figures would depend on its place.
         session::Apply(app, ResetAction());
         std::uint64_t unreported = 0;
+        bool under_limit = false;  // the last coup of this permanence left the balance under the loss limit
         for (std::uint8_t spin : permanence.spins) {
             const std::int32_t stake = s.CoupStake;  // the bet on the board, settled by this coup
             session::Apply(app, spin_actions[spin]);
@@ -96,6 +99,13 @@ RunFigures PlayRun(const Settings& settings, const std::vector<Permanence>& perm
             // counter exactly when the balance is above the stop value.
             const bool stop_fired = app.window().Checked(controls::kStopSwitch) && s.Balance > s.StopTarget;
             counter.Coup(stake, s.CoupWin, stop_fired);
+            if (settings.loss_limit) {
+                // The clicks a window with this loss limit makes after the coup.
+                for (const Action& click : session::LossLimitClicks(app, *settings.loss_limit)) {
+                    session::Apply(app, click);
+                }
+                if (s.Balance < *settings.loss_limit && !std::exchange(under_limit, true)) counter.LossLimit();
+            }
             if (spins_done && ++unreported == kProgressStep) {
                 spins_done->fetch_add(unreported, std::memory_order_relaxed);
                 unreported = 0;

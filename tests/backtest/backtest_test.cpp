@@ -15,7 +15,9 @@
 #include "backtest/settings.h"
 #include "backtest/statistics.h"
 #include "backtest/sweep.h"
+#include "core/controls.h"
 #include "replay/replay.h"
+#include "session/session.h"
 #include "wheel/fair_wheel.h"
 
 namespace tovelmark::backtest {
@@ -84,9 +86,9 @@ TEST(Sweep, ARunIsWhatReplayPrintsForTheSameSettings) {
         Settings settings;
     } cases[] = {
         {"the window's defaults", Settings{}},
-        {"no stop, every gate, sleepers, theory", Settings{2, 37, std::nullopt, 7, Placement::Sleepers, &theory}},
-        {"a short game, low stop, both", Settings{5, 20, 1010, kGateEqual | kGateLess, Placement::Both, nullptr}},
-        {"greater only, favourites", Settings{3, 30, std::nullopt, kGateGreater, Placement::Favourites, nullptr}},
+        {"no stop, every gate, sleepers, theory", Settings{2, 37, std::nullopt, 7, Placement::Sleepers, &theory, std::nullopt}},
+        {"a short game, low stop, both", Settings{5, 20, 1010, kGateEqual | kGateLess, Placement::Both, nullptr, std::nullopt}},
+        {"greater only, favourites", Settings{3, 30, std::nullopt, kGateGreater, Placement::Favourites, nullptr, std::nullopt}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -108,8 +110,13 @@ TEST(Sweep, EveryPermanenceStartsAfterAReset) {
     // What a permanence contributes is the same wherever it stands among the files.
     const Permanence& a = Inputs()[0];
     const Permanence& b = Inputs()[1];
-    for (const Settings& settings : {Settings{}, Settings{10, 2, 1040, kGateEqual | kGateLess, Placement::Both, nullptr},
-                                     Settings{3, 30, std::nullopt, kGateGreater, Placement::Sleepers, nullptr}}) {
+    const Settings settings_cases[] = {
+        Settings{},
+        Settings{10, 2, 1040, kGateEqual | kGateLess, Placement::Both, nullptr, std::nullopt},
+        Settings{3, 30, std::nullopt, kGateGreater, Placement::Sleepers, nullptr, std::nullopt},
+        Settings{2, 37, 1159, kGateEqual, Placement::Favourites, nullptr, 990},
+    };
+    for (const Settings& settings : settings_cases) {
         const RunFigures alone_a = PlayRun(settings, {a});
         const RunFigures alone_b = PlayRun(settings, {b});
         const RunFigures ab = PlayRun(settings, {a, b});
@@ -120,9 +127,98 @@ TEST(Sweep, EveryPermanenceStartsAfterAReset) {
             EXPECT_EQ(both.units_staked, first.units_staked + second.units_staked);
             EXPECT_EQ(both.units_won, first.units_won + second.units_won);
             EXPECT_EQ(both.stops, first.stops + second.stops);
+            EXPECT_EQ(both.loss_limits, first.loss_limits + second.loss_limits);
         }
         EXPECT_GT(ab.units_staked, 0);
     }
+}
+
+// The journal of a window with the settings' loss limit that is given the settings and then
+// every spin as the user enters them, with "Reset" before every permanence.
+std::string WindowJournal(const Settings& settings, const std::vector<Permanence>& inputs) {
+    session::Session window([] { return std::string(); }, nullptr);
+    window.SetLossLimit(settings.loss_limit);
+    window.Activate();
+    window.Run(SettingsActions(settings));
+    for (std::size_t f = 0; f < inputs.size(); ++f) {
+        window.Click(ResetAction().control);
+        for (std::uint8_t spin : inputs[f].spins) {
+            window.EditText(controls::kEntry, std::to_string(spin));
+            window.Enter();
+        }
+    }
+    return window.Script();
+}
+
+// What tovelmark-replay prints for a script, summed from its CSV by the balances alone: a coup
+// staked what it won less what the balance rose ("Saldo" starts at 1000 after a reset).
+Replayed ReplayByBalance(const std::string& script) {
+    std::istringstream in(script);
+    std::ostringstream out;
+    std::ostringstream err;
+    replay::Options options;
+    options.format = replay::Format::Csv;
+    EXPECT_EQ(replay::Run(in, out, err, options), replay::kExitOk);
+    EXPECT_EQ(err.str(), "");
+    Replayed r;
+    std::istringstream rows(out.str());
+    std::string line;
+    std::getline(rows, line);  // header
+    std::int64_t balance = 1000;
+    while (std::getline(rows, line)) {
+        std::vector<std::string> f;
+        std::istringstream fields(line);
+        for (std::string field; std::getline(fields, field, ';');) f.push_back(field);
+        if (f[0] == "1") balance = 1000;
+        const std::int64_t win = std::stoll(f[5]);
+        const std::int64_t now = std::stoll(f[6]);
+        ++r.coups;
+        r.won += win;
+        r.staked += win - (now - balance);
+        balance = now;
+    }
+    return r;
+}
+
+TEST(Sweep, ALossLimitRunIsWhatReplayPrintsForTheJournalOfAWindowWithThatLimit) {
+    static const ExpectedTable theory = TheoreticalExpectedTable();
+    const struct {
+        std::string name;
+        Settings settings;
+        bool stakes;  // anything staked at all
+    } cases[] = {
+        {"the window's defaults, limit 990", Settings{2, 37, 1159, kGateEqual, Placement::Favourites, nullptr, 990},
+         true},
+        {"no stop, sleepers, theory, limit 900",
+         Settings{2, 37, std::nullopt, 7, Placement::Sleepers, &theory, 900}, true},
+        {"low stop and a limit close below", Settings{5, 20, 1010, kGateEqual | kGateLess, Placement::Both, nullptr, 995},
+         true},
+        {"a limit above the start balance", Settings{2, 37, std::nullopt, 7, Placement::Both, nullptr, 1001}, false},
+    };
+    std::vector<Row> rows;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RunFigures figures = PlayRun(c.settings, Inputs());
+        rows.push_back(MakeRow(rows.size(), c.settings, figures));
+        const std::string journal = WindowJournal(c.settings, Inputs());
+        const Replayed replayed = ReplayByBalance(journal);
+        EXPECT_EQ(figures.coups, replayed.coups);
+        EXPECT_EQ(figures.units_staked, replayed.staked);
+        EXPECT_EQ(figures.units_won, replayed.won);
+        EXPECT_NE(journal.find(":click Button69\n"), std::string::npos);
+        // The limit fired in each permanence (Reset between them) and took something away.
+        EXPECT_EQ(figures.loss_limits, 2);
+        EXPECT_EQ(figures.units_staked > 0, c.stakes);
+        Settings without = c.settings;
+        without.loss_limit.reset();
+        EXPECT_NE(PlayRun(without, Inputs()), figures);
+    }
+    // The limit and how often it was reached go through the CSV of a shard unchanged.
+    std::string csv;
+    WriteCsv(csv, rows);
+    std::istringstream in(csv);
+    EXPECT_EQ(ReadCsv(in, "limits"), rows);
+    EXPECT_EQ(rows[1].loss_limit, "900");
 }
 
 TEST(Sweep, ResultsDoNotDependOnTheThreadCount) {
@@ -410,6 +506,8 @@ TEST(Ranking, EvidenceNeverPutsThinRunsOrFlukesAboveSolidEvidence) {
 TEST(Grid, ListsAndTheirErrors) {
     EXPECT_EQ(ParseIntegers("--x", "2,5..7,10..16:3,-1"), (std::vector<std::int32_t>{2, 5, 6, 7, 10, 13, 16, -1}));
     EXPECT_EQ(ParseStops("aus,1100..1200:100"), (std::vector<std::optional<std::int32_t>>{std::nullopt, 1100, 1200}));
+    EXPECT_EQ(ParseLossLimits("900..950:50,aus"), (std::vector<std::optional<std::int32_t>>{900, 950, std::nullopt}));
+    EXPECT_THROW(ParseLossLimits("aus,"), InputError);
     EXPECT_EQ(ParseGates("keiner,größer+gleich").size(), 2u);
     EXPECT_EQ(ParseGates("alle").size(), 8u);
     for (std::string_view bad : {"", "3,", "10..2", "1..5:0", "x", "99999999999", "1..3:"}) {
