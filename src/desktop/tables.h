@@ -12,6 +12,7 @@
 #include "desktop/main_view.h"
 #include "desktop/settings_dialog.h"
 #include "desktop/table_menu.h"
+#include "session/journal.h"
 #include "session/settings.h"
 
 namespace tovelmark::desktop {
@@ -31,6 +32,9 @@ struct Presenters {
 
 class ChartWindow;
 
+// "1 Coup", "2 Coups".
+QString CoupsText(std::size_t n);
+
 // The program's table windows, each with its own session journaled in `sessions_folder`: the
 // first one, which offers to go on with an unfinished session, new tables, opened files, and
 // saving a session; beside each its chart, the settings, the short guide. Closing the last
@@ -45,8 +49,10 @@ public:
            std::unique_ptr<QSettings> store = nullptr);
     ~Tables() override;
 
-    // The first window, shown. If the newest journal was not ended and no other program holds
-    // it, asks whether to go on with it; Ja plays it into the window and journals on in it.
+    // The first window, shown. Every journal in the sessions folder that was not ended and that
+    // no other program holds is offered in one question (with its coups and start, and naming
+    // the files that cannot be read); Ja plays each into a window of its own and journals on in
+    // it, Nein closes them with an end line and opens a fresh table. Returns the first window.
     MainView* Start();
     // A new, independent table with its own session, shown.
     MainView* NewTable(MainView* beside = nullptr);
@@ -71,8 +77,9 @@ public:
 
 private:
     MainView* MakeView(MainView* beside);
-    // True when the user chose to go on with the journal at `path`; `view` is then playing it.
-    bool Resume(MainView*& view, const std::filesystem::path& path);
+    // The windows going on with the journals found, after the question; none when there were
+    // none or the user said Nein.
+    std::vector<MainView*> Resume(session::FoundJournals& found);
     void Report(QWidget* parent, const QString& message) const;
     // Asks for a path and writes `bytes` there whole or not at all.
     bool WriteFile(MainView* from, const QString& title, const QString& filter, const QString& name,
