@@ -422,14 +422,15 @@ FoundJournals FindUnfinishedJournals(const std::filesystem::path& folder, const 
     if (error && error != std::errc::no_such_file_or_directory) {
         found.unreadable.push_back("Ordner " + Quoted(folder) + ": " + error.message());
     }
-    // By start; a start without its zone by the file's last change.
+    // By start; a start without its zone by the file's last change; the same second as created.
     const auto key = [](const std::pair<std::filesystem::file_time_type, UnfinishedJournal>& e) {
         return e.second.start ? *e.second.start
                               : std::chrono::time_point_cast<std::chrono::system_clock::duration>(
                                     std::chrono::file_clock::to_sys(e.first));
     };
     std::stable_sort(unfinished.begin(), unfinished.end(), [&key](const auto& a, const auto& b) {
-        return key(a) != key(b) ? key(a) < key(b) : a.second.journal->path() < b.second.journal->path();
+        if (key(a) != key(b)) return key(a) < key(b);
+        return StartKey(a.second.journal->path()) < StartKey(b.second.journal->path());  // "-2" after the first
     });
     for (auto& e : unfinished) found.unfinished.push_back(std::move(e.second));
     std::sort(found.unreadable.begin(), found.unreadable.end());
