@@ -105,6 +105,8 @@ TEST(Journal, EveryUnfinishedJournalIsFoundByItsContentAndLockNotItsName) {
     WriteFile(f / "2026-12-16_03-00-00.txt", "");  // left by a failed creation long ago
     fs::last_write_time(f / "2026-12-16_03-00-00.txt", fs::file_time_type::clock::now() - std::chrono::minutes(5));
     WriteFile(f / "2026-12-16_04-00-00.txt", "");  // a creation perhaps still under way
+    WriteFile(f / "2026-12-16_05-00-00.txt", Journal("16.12.2026 05:00:00 +0100", "3\n"));
+    fs::resize_file(f / "2026-12-16_05-00-00.txt", 600u << 20);  // sparse: cannot be read whole
 
     FoundJournals found = FindUnfinishedJournals(f, window);
     EXPECT_EQ(Names(found), (std::vector<std::string>{"2026-12-15_01-00-00.txt", "2026-12-15_08-00-00.txt",
@@ -113,11 +115,13 @@ TEST(Journal, EveryUnfinishedJournalIsFoundByItsContentAndLockNotItsName) {
     EXPECT_EQ(found.unfinished[0].file.actions.size(), 1u);
     EXPECT_TRUE(found.unfinished[0].file.torn_line_dropped);
     EXPECT_EQ(found.held, 1u);
-    ASSERT_EQ(found.unreadable.size(), 2u);
+    ASSERT_EQ(found.unreadable.size(), 3u);
     EXPECT_NE(found.unreadable[0].find("2026-12-15_23-00-00.txt': keine Sitzung dieses Programms"), std::string::npos)
         << found.unreadable[0];
     EXPECT_NE(found.unreadable[1].find("2026-12-16_00-00-00.txt' ist ein symbolischer Link"), std::string::npos)
         << found.unreadable[1];
+    EXPECT_NE(found.unreadable[2].find("2026-12-16_05-00-00.txt' ist zu groß"), std::string::npos)
+        << found.unreadable[2];
     EXPECT_FALSE(fs::exists(f / "2026-12-16_03-00-00.txt"));
     EXPECT_TRUE(fs::exists(f / "2026-12-16_04-00-00.txt"));
 
@@ -125,6 +129,7 @@ TEST(Journal, EveryUnfinishedJournalIsFoundByItsContentAndLockNotItsName) {
     const FoundJournals second = FindUnfinishedJournals(f, window);
     EXPECT_TRUE(second.unfinished.empty());
     EXPECT_EQ(second.held, 4u);
+    EXPECT_EQ(second.unreadable.size(), 3u);  // named again, never taken for held
 
     // Closing one after its valid part (torn or damaged) ends it for every later start.
     found.unfinished[0].journal->Close(std::chrono::system_clock::now(), ", fortgesetzt in x.txt");
