@@ -245,12 +245,13 @@ void Journal::Close(std::chrono::system_clock::time_point when, std::string_view
 }
 
 void Journal::MarkStopped(std::string_view reason) noexcept {
+    if (stopped_marked_) return;
     try {
         if (::ftruncate(fd_, static_cast<off_t>(size_)) != 0) return;
         const std::string line = std::string(kStoppedPrefix) + Printable(reason) + "\n";
         WriteAll(fd_, line, path_);
         size_ += line.size();
-        ::fdatasync(fd_);
+        stopped_marked_ = ::fdatasync(fd_) == 0;
     } catch (...) {  // the mark is a courtesy; the failure has been reported already
     }
 }

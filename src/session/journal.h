@@ -67,7 +67,8 @@ public:
     // after whatever the file holds (a torn or damaged rest stays as it is, closed by a line end).
     void Close(std::chrono::system_clock::time_point when, std::string_view note);
     // After a failed write: cuts off what the failed write may have left and marks the journal as
-    // stopped with `reason`. Never throws; the mark is left out when it cannot be written.
+    // stopped with `reason`. Never throws; when the mark cannot be written, a later call tries
+    // again (once written, later calls do nothing).
     void MarkStopped(std::string_view reason) noexcept;
     // The whole file as it is on disk now.
     std::string ReadAll() const;
@@ -79,6 +80,7 @@ private:
     int fd_ = -1;
     std::uint64_t size_ = 0;
     std::uint64_t header_bytes_ = 0;
+    bool stopped_marked_ = false;
 };
 
 // What a journal file holds, read without trusting it.

@@ -242,6 +242,8 @@ void Session::Write(const std::string& lines) {
 void Session::End() {
     if (journal_) WithJournal([](Journal& j) { j.End(std::chrono::system_clock::now()); });
     journal_.reset();
+    // A mark the error left out may fit now (the disk had room again).
+    if (stopped_journal_ && journal_error_) stopped_journal_->MarkStopped(*journal_error_);
     stopped_journal_.reset();
     journal_factory_ = nullptr;
 }

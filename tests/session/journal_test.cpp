@@ -176,37 +176,44 @@ TEST(Journal, AFailedCreationLeavesNoFile) {
 }
 
 TEST(Journal, AWriteErrorStopsJournalingAndMarksTheFile) {
-    TempFolder folder;
-    Session s([] { return std::string("15.12.2026"); }, nullptr);
-    s.SetJournalFactory(
-        [&folder](std::string_view pre) { return Journal::Create(folder.path(), std::chrono::system_clock::now(), pre); });
-    s.Activate();
-    for (const char* n : {"17", "5"}) {
-        s.EditText(controls::kEntry, n);
-        s.Enter();
-    }
-    const fs::path path = s.journal()->path();
-    const auto size = static_cast<rlim_t>(fs::file_size(path));
-    WithFileSizeLimit(size + 200, [&] {
-        s.EditText(controls::kEntry, std::string(400, '8'));  // one line that does not fit
-        s.Enter();
-    });
-    ASSERT_TRUE(s.journal_error());
-    EXPECT_EQ(s.journal(), nullptr);
-    s.EditText(controls::kEntry, "9");
-    s.Enter();  // the table goes on, the file no more
-    EXPECT_EQ(s.app().state().CoupCount, 3);
-    // Still locked while the session lives: no other program offers it meanwhile.
-    EXPECT_THROW(Journal::Open(path, 0), JournalHeld);
-    s.End();  // a clean close does not end it: what it holds is the state before the error
+    // Room left after the error: for the mark at once, or only once the session ends.
+    for (const rlim_t room : {rlim_t{200}, rlim_t{1}}) {
+        SCOPED_TRACE(room);
+        TempFolder folder;
+        Session s([] { return std::string("15.12.2026"); }, nullptr);
+        s.SetJournalFactory([&folder](std::string_view pre) {
+            return Journal::Create(folder.path(), std::chrono::system_clock::now(), pre);
+        });
+        s.Activate();
+        for (const char* n : {"17", "5"}) {
+            s.EditText(controls::kEntry, n);
+            s.Enter();
+        }
+        const fs::path path = s.journal()->path();
+        const auto size = static_cast<rlim_t>(fs::file_size(path));
+        WithFileSizeLimit(size + room, [&] {
+            s.EditText(controls::kEntry, std::string(400, '8'));  // one line that does not fit
+            s.Enter();
+        });
+        ASSERT_TRUE(s.journal_error());
+        EXPECT_EQ(s.journal(), nullptr);
+        EXPECT_EQ(ReadJournal(path, s.app().window()).stopped.has_value(), room > 1);
+        s.EditText(controls::kEntry, "9");
+        s.Enter();  // the table goes on, the file no more
+        EXPECT_EQ(s.app().state().CoupCount, 3);
+        // Still locked while the session lives: no other program offers it meanwhile.
+        EXPECT_THROW(Journal::Open(path, 0), JournalHeld);
+        s.End();  // a clean close does not end it: what it holds is the state before the error
 
-    const JournalFile file = ReadJournal(path, s.app().window());
-    EXPECT_FALSE(file.ended);
-    EXPECT_EQ(file.actions.size(), 2u);
-    ASSERT_TRUE(file.stopped);
-    EXPECT_NE(file.stopped->find("kann nicht geschrieben werden"), std::string::npos) << *file.stopped;
-    EXPECT_FALSE(file.appendable);
-    EXPECT_NO_THROW(Journal::Open(path, 0));
+        const JournalFile file = ReadJournal(path, s.app().window());
+        EXPECT_FALSE(file.ended);
+        EXPECT_EQ(file.actions.size(), 2u);
+        ASSERT_TRUE(file.stopped);
+        EXPECT_NE(file.stopped->find("kann nicht geschrieben werden"), std::string::npos) << *file.stopped;
+        EXPECT_FALSE(file.appendable);
+        EXPECT_FALSE(file.torn_line_dropped);
+        EXPECT_NO_THROW(Journal::Open(path, 0));
+    }
 }
 
 }  // namespace
