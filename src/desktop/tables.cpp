@@ -195,7 +195,7 @@ std::vector<MainView*> Tables::Resume(session::FoundJournals& found) {
     // Each is played into its window before the question, which counts the coups the window shows.
     std::vector<MainView*> views;
     for (session::UnfinishedJournal& u : found.unfinished) {
-        MainView* view = MakeView(views.empty() ? nullptr : views.back());
+        MainView* view = MakeView(nullptr);
         view->session().SetJournalFactory(nullptr);  // the actions are in the file already
         view->session().SetPrelude(u.file.prelude);
         view->session().Load(u.file.actions);
@@ -270,6 +270,7 @@ std::vector<MainView*> Tables::Resume(session::FoundJournals& found) {
             Report(nullptr, Text(e.what()) + QLatin1Char('.'));
         }
         view->SessionChanged();
+        if (i > 0) view->SetPlace(views[i - 1]->pos() + QPoint(30, 30));  // each beside the one before
         view->show();
     }
     return views;
