@@ -204,7 +204,7 @@ std::vector<MainView*> Tables::Resume(session::FoundJournals& found) {
     const auto notes = [](const session::UnfinishedJournal& u, const QString& path) {
         QString text;
         if (u.file.stopped) {
-            text += QStringLiteral(" Das Protokoll%1 war nach einem Schreibfehler angehalten worden (%2): angeboten "
+            text += QStringLiteral(" Das Protokoll%1 war nach einem Schreibfehler angehalten worden: %2. Angeboten "
                                    "wird der Stand davor, spätere Coups fehlen.")
                         .arg(path, Text(*u.file.stopped));
         }

@@ -248,6 +248,8 @@ void Journal::MarkStopped(std::string_view reason) noexcept {
     if (stopped_marked_) return;
     try {
         if (::ftruncate(fd_, static_cast<off_t>(size_)) != 0) return;
+        const std::string own = "Sitzungsdatei " + Quoted(path_) + ": ";  // the file is named by itself
+        if (reason.starts_with(own)) reason.remove_prefix(own.size());
         const std::string line = std::string(kStoppedPrefix) + Printable(reason) + "\n";
         WriteAll(fd_, line, path_);
         size_ += line.size();

@@ -261,8 +261,8 @@ private slots:
         QVERIFY(StartActive());
         QCOMPARE(questions_.size(), 1);
         QVERIFY2(questions_[0].contains(QStringLiteral("(2 Coups, begonnen ")) &&
-                     questions_[0].contains(QStringLiteral("war nach einem Schreibfehler angehalten worden (Platte "
-                                                           "voll): angeboten wird der Stand davor, spätere Coups fehlen")),
+                     questions_[0].contains(QStringLiteral("war nach einem Schreibfehler angehalten worden: Platte "
+                                                           "voll. Angeboten wird der Stand davor, spätere Coups fehlen.")),
                  qPrintable(questions_[0]));
         MainView* view = tables_->windows().front();
         const std::filesystem::path fresh = view->session().journal()->path();

@@ -209,7 +209,7 @@ TEST(Journal, AWriteErrorStopsJournalingAndMarksTheFile) {
         EXPECT_FALSE(file.ended);
         EXPECT_EQ(file.actions.size(), 2u);
         ASSERT_TRUE(file.stopped);
-        EXPECT_NE(file.stopped->find("kann nicht geschrieben werden"), std::string::npos) << *file.stopped;
+        EXPECT_TRUE(file.stopped->starts_with("kann nicht geschrieben werden (")) << *file.stopped;
         EXPECT_FALSE(file.appendable);
         EXPECT_FALSE(file.torn_line_dropped);
         EXPECT_NO_THROW(Journal::Open(path, 0));
