@@ -239,8 +239,9 @@ std::vector<MainView*> Tables::Resume(session::FoundJournals& found) {
         question += QStringLiteral("\n\nAlle fortsetzen, jede in ihrem eigenen Fenster? Bei Nein bleiben die Dateien "
                                    "im Sitzungsordner und lassen sich mit Strg+O öffnen.");
     }
+    const bool yes = presenters_.ask(nullptr, question);
     const auto now = std::chrono::system_clock::now();
-    if (!presenters_.ask(nullptr, question)) {
+    if (!yes) {
         // Not offered again at the next start; the files stay as they are, closed by an end line.
         for (session::UnfinishedJournal& u : found.unfinished) {
             try {
