@@ -11,8 +11,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <fstream>
-#include <iterator>
 #include <utility>
 
 namespace tovelmark::session {
@@ -102,6 +100,25 @@ bool HasJournalName(const std::filesystem::path& p) {
 }
 
 constexpr std::uint64_t kMaxJournalBytes = 512ull << 20;
+
+std::string ReadWhole(int fd, const std::filesystem::path& path) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) Fail("kann nicht gelesen werden", path);
+    if (static_cast<std::uint64_t>(info.st_size) > kMaxJournalBytes) {
+        throw JournalError("Sitzungsdatei " + Quoted(path) + " ist zu groß (über 512 MB)");
+    }
+    std::string bytes(static_cast<std::size_t>(info.st_size), '\0');
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::pread(fd, bytes.data() + got, bytes.size() - got, static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) Fail("kann nicht gelesen werden", path);
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    bytes.resize(got);
+    return bytes;
+}
 
 }  // namespace
 
@@ -258,33 +275,24 @@ void Journal::MarkStopped(std::string_view reason) noexcept {
     }
 }
 
-std::string Journal::ReadAll() const {
-    struct stat info {};
-    if (::fstat(fd_, &info) != 0) Fail("kann nicht gelesen werden", path_);
-    if (static_cast<std::uint64_t>(info.st_size) > kMaxJournalBytes) {
-        throw JournalError("Sitzungsdatei " + Quoted(path_) + " ist zu groß (über 512 MB)");
-    }
-    std::string bytes(static_cast<std::size_t>(info.st_size), '\0');
-    std::size_t got = 0;
-    while (got < bytes.size()) {
-        const ssize_t n = ::pread(fd_, bytes.data() + got, bytes.size() - got, static_cast<off_t>(got));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) Fail("kann nicht gelesen werden", path_);
-        if (n == 0) break;
-        got += static_cast<std::size_t>(n);
-    }
-    bytes.resize(got);
-    return bytes;
-}
+std::string Journal::ReadAll() const { return ReadWhole(fd_, path_); }
 
 JournalFile ReadJournal(const std::filesystem::path& path, const Window& window) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        throw JournalError("Sitzungsdatei " + Quoted(path) + " kann nicht gelesen werden (" + std::strerror(errno) +
-                           ")");
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) Fail("kann nicht gelesen werden", path);
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        throw JournalError("Sitzungsdatei " + Quoted(path) + " ist keine gewöhnliche Datei");
     }
-    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad()) throw JournalError("Sitzungsdatei " + Quoted(path) + ": Lesefehler");
+    std::string bytes;
+    try {
+        bytes = ReadWhole(fd, path);
+    } catch (const JournalError&) {
+        ::close(fd);
+        throw;
+    }
+    ::close(fd);
     return ParseJournal(bytes, window);
 }
 

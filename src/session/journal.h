@@ -107,7 +107,8 @@ struct JournalFile {
 // are comments whatever bytes they hold. A last line without its line end (torn by a crash) is
 // dropped; a line that is no action (an unknown command, a control byte in an entry) ends the
 // valid part. Lines that are actions but not as this program writes them are read, and make the
-// file one that is not appended to. Throws JournalError for a file that cannot be read.
+// file one that is not appended to. Throws JournalError for a file that cannot be read (a link
+// or anything but a regular file is not read).
 JournalFile ReadJournal(const std::filesystem::path& path, const Window& window);
 // The same for the bytes of a journal.
 JournalFile ParseJournal(std::string_view bytes, const Window& window);

@@ -163,6 +163,8 @@ TEST(Journal, FoldersArePrivateAndNoLinkIsFollowed) {
     const fs::path link = folder.path() / "a" / "sessions" / "2026-12-15_05-00-00.txt";
     fs::create_symlink(target, link);
     EXPECT_THROW(Journal::Open(link, 0), JournalError);
+    EXPECT_THROW(ReadJournal(link, Window(MainWindowDesign())), JournalError);
+    EXPECT_EQ(ReadJournal(target, Window(MainWindowDesign())).actions.size(), 2u);
     EXPECT_EQ(FileText(target), text);
 }
 
