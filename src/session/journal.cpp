@@ -303,6 +303,7 @@ JournalFile ParseJournal(std::string_view bytes, const Window& window) {
     bool in_header = true;
     bool canonical = true;
     std::size_t at = bytes.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
+    file.header_bytes = file.valid_bytes = at;  // a byte order mark is part of the header
     for (std::int64_t number = 1; at < bytes.size(); ++number) {
         const std::size_t end = bytes.find('\n', at);
         if (end == std::string_view::npos) {  // a line the crash cut off: never acknowledged

@@ -295,6 +295,7 @@ TEST(Journal, DamagedFilesKeepTheirValidPartAndOnlyNoActionEndsIt) {
         {"crlf everywhere", "# tovelmark 0.1.0 Sitzung\r\n# begonnen 15.12.2026 06:30:12\r\n17\r\n5\r\n", 2, false, "",
          false, false},
         {"byte order mark", "\xEF\xBB\xBF" + header + "17\n5\n", 2, false, "", true, false},
+        {"byte order mark alone", "\xEF\xBB\xBF", 0, false, "", true, false},
         {"control bytes in a header comment", "# tovelmark\x1b]0;X\x07\n# begonnen 15.12.2026 06:30:12\n17\n", 1,
          false, "", true, false},
         {"control bytes in a later comment", header + "17\n# \x1b[2J\x01\n5\n", 2, false, "", false, false},
