@@ -227,12 +227,14 @@ std::vector<MainView*> Tables::Resume(session::FoundJournals& found) {
                                    "Strg+O öffnen.");
     } else {
         question = QStringLiteral("%1 Sitzungen wurden nicht beendet:").arg(views.size());
-        for (std::size_t i = 0; i < views.size(); ++i) {
+        constexpr std::size_t kListed = 12;  // the question stays on the screen; Ja still brings back all
+        for (std::size_t i = 0; i < views.size() && i < kListed; ++i) {
             const session::UnfinishedJournal& u = found.unfinished[i];
             question += QStringLiteral("\n• begonnen %1, %2.")
                             .arg(StartText(u), CoupsText(views[i]->session().coups().size())) +
                         notes(u, {});
         }
+        if (views.size() > kListed) question += QStringLiteral("\n• … und %1 weitere.").arg(views.size() - kListed);
         if (!found.unreadable.empty()) {
             question += QStringLiteral("\n\nNicht lesbar und nicht angeboten:") + Unreadable(found.unreadable);
         }
