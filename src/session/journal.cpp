@@ -18,6 +18,8 @@ namespace tovelmark::session {
 namespace {
 
 constexpr std::string_view kProgramLine = "# tovelmark " TOVELMARK_VERSION " Sitzung\n";
+constexpr std::string_view kProgramPrefix = "# tovelmark ";
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 std::string Quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
 
@@ -277,6 +279,17 @@ void Journal::MarkStopped(std::string_view reason) noexcept {
 
 std::string Journal::ReadAll() const { return ReadWhole(fd_, path_); }
 
+std::string Journal::ReadHead(std::size_t n) const {
+    std::string bytes(n, '\0');
+    ssize_t got = -1;
+    do {
+        got = ::pread(fd_, bytes.data(), n, 0);
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) Fail("kann nicht gelesen werden", path_);
+    bytes.resize(static_cast<std::size_t>(got));
+    return bytes;
+}
+
 JournalFile ReadJournal(const std::filesystem::path& path, const Window& window) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) Fail("kann nicht gelesen werden", path);
@@ -297,7 +310,6 @@ JournalFile ReadJournal(const std::filesystem::path& path, const Window& window)
 }
 
 JournalFile ParseJournal(std::string_view bytes, const Window& window) {
-    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
     JournalFile file;
     std::vector<std::uint64_t> ends;  // of each action's line
     bool in_header = true;
@@ -398,9 +410,14 @@ FoundJournals FindUnfinishedJournals(const std::filesystem::path& folder, const 
         if (!std::filesystem::is_regular_file(status)) continue;
         std::unique_ptr<Journal> journal;
         std::string bytes;
+        bool empty = false;
         try {
             journal = Journal::Open(p, 0);
-            bytes = journal->ReadAll();
+            // Every journal begins with the program line: anything else is not read whole.
+            std::string_view head = bytes = journal->ReadHead(kProgramPrefix.size() + 3);
+            empty = head.empty();
+            if (head.starts_with(kByteOrderMark)) head.remove_prefix(kByteOrderMark.size());
+            if (head.starts_with(kProgramPrefix)) bytes = journal->ReadAll();
         } catch (const JournalHeld&) {
             ++found.held;
             continue;
@@ -410,7 +427,7 @@ FoundJournals FindUnfinishedJournals(const std::filesystem::path& folder, const 
         }
         std::error_code time_error;
         const auto modified = std::filesystem::last_write_time(p, time_error);
-        if (bytes.empty()) {
+        if (empty) {
             // Left by a creation that failed; a young one may be a creation still under way.
             if (!time_error && std::filesystem::file_time_type::clock::now() - modified > std::chrono::minutes(1)) {
                 ::unlink(p.c_str());

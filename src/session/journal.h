@@ -70,8 +70,10 @@ public:
     // stopped with `reason`. Never throws; when the mark cannot be written, a later call tries
     // again (once written, later calls do nothing).
     void MarkStopped(std::string_view reason) noexcept;
-    // The whole file as it is on disk now.
+    // The whole file as it is on disk now; JournalError above 512 MB.
     std::string ReadAll() const;
+    // Its first `n` bytes at most.
+    std::string ReadHead(std::size_t n) const;
 
 private:
     Journal(std::filesystem::path path, int fd, std::uint64_t size, std::uint64_t header_bytes);
