@@ -204,8 +204,9 @@ std::vector<MainView*> Tables::Resume(session::FoundJournals& found) {
     const auto notes = [](const session::UnfinishedJournal& u, const QString& path) {
         QString text;
         if (u.file.stopped) {
-            text += QStringLiteral(" Das Protokoll%1 war nach einem Schreibfehler angehalten worden: %2. Angeboten "
-                                   "wird der Stand davor, spätere Coups fehlen.")
+            text += QStringLiteral(
+                        " Das Protokoll%1 war nach einem Schreibfehler angehalten worden: %2. Angeboten "
+                        "wird der Stand davor, spätere Coups fehlen.")
                         .arg(path, Text(*u.file.stopped));
         }
         if (u.file.damage) {
@@ -223,8 +224,9 @@ std::vector<MainView*> Tables::Resume(session::FoundJournals& found) {
         if (!found.unreadable.empty()) {
             question += QStringLiteral("\n\nNicht lesbar und nicht angeboten:") + Unreadable(found.unreadable);
         }
-        question += QStringLiteral("\n\nFortsetzen? Bei Nein bleibt die Datei im Sitzungsordner und lässt sich mit "
-                                   "Strg+O öffnen.");
+        question += QStringLiteral(
+            "\n\nFortsetzen? Bei Nein bleibt die Datei im Sitzungsordner und lässt sich mit "
+            "Strg+O öffnen.");
     } else {
         question = QStringLiteral("%1 Sitzungen wurden nicht beendet:").arg(views.size());
         constexpr std::size_t kListed = 12;  // the question stays on the screen; Ja still brings back all
@@ -238,8 +240,9 @@ std::vector<MainView*> Tables::Resume(session::FoundJournals& found) {
         if (!found.unreadable.empty()) {
             question += QStringLiteral("\n\nNicht lesbar und nicht angeboten:") + Unreadable(found.unreadable);
         }
-        question += QStringLiteral("\n\nAlle fortsetzen, jede in ihrem eigenen Fenster? Bei Nein bleiben die Dateien "
-                                   "im Sitzungsordner und lassen sich mit Strg+O öffnen.");
+        question += QStringLiteral(
+            "\n\nAlle fortsetzen, jede in ihrem eigenen Fenster? Bei Nein bleiben die Dateien "
+            "im Sitzungsordner und lassen sich mit Strg+O öffnen.");
     }
     const bool yes = presenters_.ask(nullptr, question);
     const auto now = std::chrono::system_clock::now();
@@ -263,8 +266,7 @@ std::vector<MainView*> Tables::Resume(session::FoundJournals& found) {
                 u.journal->Resume(u.file.header_bytes, u.file.valid_bytes);
                 view->session().SetJournal(std::move(u.journal));
             } else {  // the valid part goes on in a new file; the old one is closed, naming it
-                view->session().SetJournal(
-                    session::Journal::Create(folder_, now, view->session().Preamble()));
+                view->session().SetJournal(session::Journal::Create(folder_, now, view->session().Preamble()));
                 if (const session::Journal* fresh = view->session().journal()) {
                     u.journal->Close(now, ", fortgesetzt in " + fresh->path().filename().string());
                 }

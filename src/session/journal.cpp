@@ -404,7 +404,8 @@ FoundJournals FindUnfinishedJournals(const std::filesystem::path& folder, const 
             continue;
         }
         if (std::filesystem::is_symlink(status)) {
-            found.unreadable.push_back("Sitzungsdatei " + Quoted(p) + " ist ein symbolischer Link und wird nicht geöffnet");
+            found.unreadable.push_back("Sitzungsdatei " + Quoted(p) +
+                                       " ist ein symbolischer Link und wird nicht geöffnet");
             continue;
         }
         if (!std::filesystem::is_regular_file(status)) continue;

@@ -213,10 +213,12 @@ private slots:
         QVERIFY2(q.contains(QStringLiteral(", 2 Coups.\n• begonnen ")) && q.contains(QStringLiteral(", 1 Coup.\n")),
                  qPrintable(q));
         QVERIFY2(q.contains(QStringLiteral("Nicht lesbar und nicht angeboten:\n• ")) &&
-                     q.contains(QStringLiteral("2099-01-01_00-00-00.txt")) && !q.contains(QStringLiteral("sitzung.txt")),
+                     q.contains(QStringLiteral("2099-01-01_00-00-00.txt")) &&
+                     !q.contains(QStringLiteral("sitzung.txt")),
                  qPrintable(q));
-        QVERIFY(q.endsWith(QStringLiteral("Alle fortsetzen, jede in ihrem eigenen Fenster? Bei Nein bleiben die "
-                                          "Dateien im Sitzungsordner und lassen sich mit Strg+O öffnen.")));
+        QVERIFY(
+            q.endsWith(QStringLiteral("Alle fortsetzen, jede in ihrem eigenen Fenster? Bei Nein bleiben die "
+                                      "Dateien im Sitzungsordner und lassen sich mit Strg+O öffnen.")));
         const std::vector<MainView*> windows = tables_->windows();
         QCOMPARE(windows.size(), std::size_t{2});
         QCOMPARE(Label(windows[0], "Label38") + Label(windows[0], "Label39"), QStringLiteral("517"));
@@ -249,21 +251,23 @@ private slots:
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(bytes);
         };
-        write("2026-12-15_05-00-00.txt", QByteArray("\x7f" "ELF\x02\x01\x01\x00", 8));
+        write("2026-12-15_05-00-00.txt", QByteArray("\177ELF\x02\x01\x01\x00", 8));
         QVERIFY(tables_->Start());  // nothing to offer, but a file that may be a lost session is named
         QVERIFY(questions_.isEmpty());
         QCOMPARE(errors_.size(), 1);
         QVERIFY2(errors_[0].contains(QStringLiteral("2026-12-15_05-00-00.txt': keine Sitzung dieses Programms")),
                  qPrintable(errors_[0]));
-        write("2026-12-15_06-00-00.txt", "# tovelmark 0.1.0 Sitzung\n# begonnen 15.12.2026 06:00:00 +0100\n17\n5\n"
-                                         "# Protokoll angehalten: Platte voll\n");
+        write("2026-12-15_06-00-00.txt",
+              "# tovelmark 0.1.0 Sitzung\n# begonnen 15.12.2026 06:00:00 +0100\n17\n5\n"
+              "# Protokoll angehalten: Platte voll\n");
         tables_ = MakeTables();
         QVERIFY(StartActive());
         QCOMPARE(questions_.size(), 1);
-        QVERIFY2(questions_[0].contains(QStringLiteral("(2 Coups, begonnen ")) &&
-                     questions_[0].contains(QStringLiteral("war nach einem Schreibfehler angehalten worden: Platte "
-                                                           "voll. Angeboten wird der Stand davor, spätere Coups fehlen.")),
-                 qPrintable(questions_[0]));
+        QVERIFY2(
+            questions_[0].contains(QStringLiteral("(2 Coups, begonnen ")) &&
+                questions_[0].contains(QStringLiteral("war nach einem Schreibfehler angehalten worden: Platte "
+                                                      "voll. Angeboten wird der Stand davor, spätere Coups fehlen.")),
+            qPrintable(questions_[0]));
         MainView* view = tables_->windows().front();
         const std::filesystem::path fresh = view->session().journal()->path();
         QVERIFY(fresh.filename() != "2026-12-15_06-00-00.txt");

@@ -24,8 +24,8 @@ namespace fs = std::filesystem;
 class TempFolder {
 public:
     TempFolder() {
-        path_ = fs::temp_directory_path() / ("tovelmark-journal-" + std::to_string(::getpid()) + "-" +
-                                             std::to_string(counter_++));
+        path_ = fs::temp_directory_path() /
+                ("tovelmark-journal-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
         fs::remove_all(path_);
     }
     ~TempFolder() {
@@ -47,9 +47,7 @@ std::string FileText(const fs::path& path) {
     return s.str();
 }
 
-void WriteFile(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
+void WriteFile(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
 std::string Journal(const char* start, const char* actions) {
     return std::string("# tovelmark 0.1.0 Sitzung\n# begonnen ") + start + "\n" + actions;
@@ -87,8 +85,8 @@ TEST(Journal, EveryUnfinishedJournalIsFoundByItsContentAndLockNotItsName) {
     MakePrivateFolder(folder.path());
     const fs::path& f = folder.path();
     // Names and starts disagree: local-time names from two zones, a saved session sorting last.
-    WriteFile(f / "2026-12-15_08-00-00.txt", Journal("15.12.2026 08:00:00 +0100", "17\n5\n"));   // 07:00 UTC
-    WriteFile(f / "2026-12-15_02-30-00.txt", Journal("15.12.2026 02:30:00 -0500", "8\n"));       // 07:30 UTC
+    WriteFile(f / "2026-12-15_08-00-00.txt", Journal("15.12.2026 08:00:00 +0100", "17\n5\n"));  // 07:00 UTC
+    WriteFile(f / "2026-12-15_02-30-00.txt", Journal("15.12.2026 02:30:00 -0500", "8\n"));      // 07:30 UTC
     WriteFile(f / "2026-12-15_01-00-00.txt", Journal("15.12.2026 01:00:00 +0100", "1\n:cl"));
     WriteFile(f / "2026-12-15_03-00-00.txt", Journal("15.12.2026 03:00:00 +0100", "9\n# beendet x\n"));  // ended
     WriteFile(f / "2026-12-15_04-00-00.txt", Journal("15.12.2026 04:00:00 +0100", ""));  // nothing to go on with
@@ -151,8 +149,8 @@ TEST(Journal, FoldersArePrivateAndNoLinkIsFollowed) {
     EXPECT_EQ(Mode(folder.path() / "a"), 0700u);
     EXPECT_EQ(Mode(folder.path() / "a" / "sessions"), 0700u);
     EXPECT_EQ(Mode(journal->path()), 0600u);
-    fs::permissions(folder.path() / "a" / "sessions", fs::perms::owner_all | fs::perms::group_read |
-                                                          fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(folder.path() / "a" / "sessions",
+                    fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read | fs::perms::others_exec);
     MakePrivateFolder(folder.path() / "a" / "sessions");  // one an earlier version made is tightened
     EXPECT_EQ(Mode(folder.path() / "a" / "sessions"), 0700u);
 

@@ -286,7 +286,7 @@ TEST(Journal, DamagedFilesKeepTheirValidPartAndOnlyNoActionEndsIt) {
          "Zeile 4: Steuerzeichen in der Zeile", false, false},
         {"no action", header + "17\n:click Button99\n5\n", 1, false, "Zeile 4: unbekanntes Steuerelement 'Button99'",
          false, false},
-        {"a control byte in an entry", header + "17\n1\x1b" "7\n5\n", 1, false, "Zeile 4: Steuerzeichen in der Zeile",
+        {"a control byte in an entry", header + "17\n1\0337\n5\n", 1, false, "Zeile 4: Steuerzeichen in der Zeile",
          false, false},
         {"empty", "", 0, false, "", true, false},
         // Line ends, comments and a byte order mark are what they are, wherever they are.
@@ -296,8 +296,8 @@ TEST(Journal, DamagedFilesKeepTheirValidPartAndOnlyNoActionEndsIt) {
          false, false},
         {"byte order mark", "\xEF\xBB\xBF" + header + "17\n5\n", 2, false, "", true, false},
         {"byte order mark alone", "\xEF\xBB\xBF", 0, false, "", true, false},
-        {"control bytes in a header comment", "# tovelmark\x1b]0;X\x07\n# begonnen 15.12.2026 06:30:12\n17\n", 1,
-         false, "", true, false},
+        {"control bytes in a header comment", "# tovelmark\x1b]0;X\x07\n# begonnen 15.12.2026 06:30:12\n17\n", 1, false,
+         "", true, false},
         {"control bytes in a later comment", header + "17\n# \x1b[2J\x01\n5\n", 2, false, "", false, false},
         {"an action not as written", header + ":etext Edit29 3\n17\n", 2, false, "", false, false},
         {"stopped after a write error", header + "17\n# Protokoll angehalten: voll\n", 1, false, "", false, false},
@@ -321,8 +321,9 @@ TEST(Journal, DamagedFilesKeepTheirValidPartAndOnlyNoActionEndsIt) {
     }
     // A byte order mark and CRLF around a prelude: it still reaches the start-up, and appending
     // goes on after the bytes as they are.
-    const std::string bom = "\xEF\xBB\xBF# tovelmark 0.1.0 Sitzung\r\n# begonnen 15.12.2026 06:30:12 +0100\r\n"
-                            ":text Edit29 3\n:start\n17\n";
+    const std::string bom =
+        "\xEF\xBB\xBF# tovelmark 0.1.0 Sitzung\r\n# begonnen 15.12.2026 06:30:12 +0100\r\n"
+        ":text Edit29 3\n:start\n17\n";
     const JournalFile f = ParseJournal(bom, window);
     EXPECT_EQ(f.started, "15.12.2026 06:30:12 +0100");
     ASSERT_EQ(f.prelude.size(), 1u);
