@@ -139,6 +139,21 @@ TEST(Journal, EveryUnfinishedJournalIsFoundByItsContentAndLockNotItsName) {
               (std::vector<std::string>{"2026-12-15_02-30-00.txt", held_name}));
 }
 
+TEST(Journal, StartsWrittenWithoutTheirZoneGoByTheFilesLastChange) {
+    TempFolder folder;
+    MakePrivateFolder(folder.path());
+    const fs::path older = folder.path() / "2026-12-15_09-00-00.txt";
+    const fs::path newer = folder.path() / "2026-12-15_08-00-00.txt";  // an earlier name in another zone
+    WriteFile(older, Journal("15.12.2026 09:00:00", "17\n"));
+    WriteFile(newer, Journal("15.12.2026 08:00:00", "5\n"));
+    fs::last_write_time(older, fs::file_time_type::clock::now() - std::chrono::hours(2));
+    const FoundJournals found = FindUnfinishedJournals(folder.path(), Window(MainWindowDesign()));
+    EXPECT_EQ(Names(found), (std::vector<std::string>{older.filename().string(), newer.filename().string()}));
+    ASSERT_EQ(found.unfinished.size(), 2u);
+    EXPECT_FALSE(found.unfinished[0].start);
+    EXPECT_EQ(found.unfinished[0].file.started, "15.12.2026 09:00:00");
+}
+
 TEST(Journal, FoldersArePrivateAndNoLinkIsFollowed) {
     TempFolder folder;
     const mode_t old_mask = ::umask(0);
