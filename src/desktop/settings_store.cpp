@@ -1,5 +1,8 @@
 #include "desktop/settings_store.h"
 
+#include <QFile>
+
+#include <algorithm>
 #include <array>
 
 #include "platform/conversion.h"
@@ -32,6 +35,22 @@ QString Damaged(const QSettings& store, const QString& detail) {
 std::optional<QString> PlainText(const QVariant& value) {
     if (value.typeId() != QMetaType::QString) return std::nullopt;
     return value.toString();
+}
+
+// Why the file behind `store` is no settings file though QSettings read it without a complaint
+// (it reads almost any bytes as an INI file and finds none of its keys): nullopt for text.
+std::optional<QString> NotText(const QSettings& store) {
+    QFile file(store.fileName());
+    if (!file.exists() || !file.open(QIODevice::ReadOnly)) return std::nullopt;  // QSettings judged that
+    constexpr qint64 kMaxBytes = 1 << 20;
+    const QByteArray bytes = file.read(kMaxBytes + 1);
+    if (bytes.size() > kMaxBytes) return QStringLiteral("fehlerhaftes Format: größer als 1 MB");
+    const bool control = std::any_of(bytes.begin(), bytes.end(), [](char c) {
+        const auto b = static_cast<unsigned char>(c);
+        return (b < 0x20 && c != '\t' && c != '\n' && c != '\r') || b == 0x7f;
+    });
+    if (control) return QStringLiteral("fehlerhaftes Format: keine Textdatei");
+    return std::nullopt;
 }
 
 }  // namespace
@@ -91,6 +110,7 @@ LoadedSettings LoadSettings(QSettings& store) {
         }
         limit.value = StrToInt(value);
     }
+    if (const std::optional<QString> problem = NotText(store)) return fallback(*problem);
     return {s, limit, std::nullopt};
 }
 

@@ -33,9 +33,10 @@ struct LoadedSettings {
 // "tovelmark".
 std::unique_ptr<QSettings> OpenSettingsStore();
 
-// Reads the settings. An unreadable file, a syntax error, or any value that is no integer by the
-// window's conversion (texts) or not "true"/"false" (switches) gives the defaults and a message;
-// nothing in the file can make this throw.
+// Reads the settings. An unreadable file, a syntax error, a file that is no text (control bytes,
+// over 1 MB), or any value that is no integer by the window's conversion (texts) or not
+// "true"/"false" (switches) gives the defaults and a message; nothing in the file can make this
+// throw.
 LoadedSettings LoadSettings(QSettings& store);
 
 // Writes the settings that differ from the defaults and removes the others, then syncs. Returns

@@ -15,6 +15,7 @@ class QProgressDialog;
 #include "desktop/main_view.h"
 #include "desktop/settings_dialog.h"
 #include "desktop/table_menu.h"
+#include "session/journal.h"
 #include "session/settings.h"
 
 namespace tovelmark::desktop {
@@ -41,6 +42,9 @@ struct Presenters {
 
 class ChartWindow;
 
+// "1 Coup", "2 Coups".
+QString CoupsText(std::size_t n);
+
 // The largest file Open plays: far more than any real permanence (a million spins take 4 MB).
 inline constexpr qint64 kOpenLimitBytes = 200 * 1000 * 1000;
 
@@ -58,8 +62,10 @@ public:
            std::unique_ptr<QSettings> store = nullptr);
     ~Tables() override;
 
-    // The first window, shown. If the newest journal was not ended and no other program holds
-    // it, asks whether to go on with it; Ja plays it into the window and journals on in it.
+    // The first window, shown. Every journal in the sessions folder that was not ended and that
+    // no other program holds is offered in one question (with its coups and start, and naming
+    // the files that cannot be read); Ja plays each into a window of its own and journals on in
+    // it, Nein closes them with an end line and opens a fresh table. Returns the first window.
     MainView* Start();
     // A new, independent table with its own session, shown.
     MainView* NewTable(MainView* beside = nullptr);
@@ -110,8 +116,9 @@ private:
     void KeepFolderOf(const QString& path);
     // Makes a window's journal in the sessions folder at its first action.
     session::Session::JournalFactory JournalFactory() const;
-    // True when the user chose to go on with the journal at `path`; `view` is then playing it.
-    bool Resume(MainView*& view, const std::filesystem::path& path);
+    // The windows going on with the journals found, after the question; none when there were
+    // none or the user said Nein.
+    std::vector<MainView*> Resume(session::FoundJournals& found);
     void Report(QWidget* parent, const QString& message) const;
     // Asks for a path and writes `bytes` there whole or not at all.
     bool WriteFile(MainView* from, const QString& title, const QString& filter, const QString& name,

@@ -7,11 +7,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <fstream>
-#include <iterator>
 #include <utility>
 
 namespace tovelmark::session {
@@ -19,6 +18,8 @@ namespace tovelmark::session {
 namespace {
 
 constexpr std::string_view kProgramLine = "# tovelmark " TOVELMARK_VERSION " Sitzung\n";
+constexpr std::string_view kProgramPrefix = "# tovelmark ";
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 std::string Quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
 
@@ -74,16 +75,97 @@ std::pair<std::string, long> StartKey(const std::filesystem::path& p) {
 
 bool Lock(int fd) { return ::flock(fd, LOCK_EX | LOCK_NB) == 0; }
 
-bool IsControlLine(std::string_view line) {
-    return std::any_of(line.begin(), line.end(), [](char c) {
-        const auto b = static_cast<unsigned char>(c);
-        return b < 0x20 || b == 0x7f;
-    });
+bool IsControlByte(char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return b < 0x20 || b == 0x7f;
+}
+
+bool IsControlLine(std::string_view line) { return std::any_of(line.begin(), line.end(), IsControlByte); }
+
+// Text from a file for a message or a comment line: control bytes become blanks.
+std::string Printable(std::string_view text) {
+    std::string out(text);
+    std::replace_if(out.begin(), out.end(), IsControlByte, ' ');
+    return out;
+}
+
+// "2026-12-15_06-30-12" with an optional "-N": how this program names its journals.
+bool HasJournalName(const std::filesystem::path& p) {
+    const std::string stem = p.stem().string();
+    constexpr std::string_view kPattern = "dddd-dd-dd_dd-dd-dd";
+    if (stem.size() < kPattern.size()) return false;
+    for (std::size_t i = 0; i < kPattern.size(); ++i) {
+        const bool digit = stem[i] >= '0' && stem[i] <= '9';
+        if (kPattern[i] == 'd' ? !digit : stem[i] != kPattern[i]) return false;
+    }
+    return true;
+}
+
+constexpr std::uint64_t kMaxJournalBytes = 512ull << 20;
+
+std::string ReadWhole(int fd, const std::filesystem::path& path) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) Fail("kann nicht gelesen werden", path);
+    if (static_cast<std::uint64_t>(info.st_size) > kMaxJournalBytes) {
+        throw JournalError("Sitzungsdatei " + Quoted(path) + " ist zu groß (über 512 MB)");
+    }
+    std::string bytes(static_cast<std::size_t>(info.st_size), '\0');
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::pread(fd, bytes.data() + got, bytes.size() - got, static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) Fail("kann nicht gelesen werden", path);
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    bytes.resize(got);
+    return bytes;
 }
 
 }  // namespace
 
 std::string LocalTimeText(std::chrono::system_clock::time_point when) { return Format(when, "%d.%m.%Y %H:%M:%S"); }
+
+std::string ZonedTimeText(std::chrono::system_clock::time_point when) { return Format(when, "%d.%m.%Y %H:%M:%S %z"); }
+
+std::optional<std::chrono::system_clock::time_point> ParseStartText(std::string_view text) {
+    int day = 0, month = 0, year = 0, hour = 0, minute = 0, second = 0, zone = 0;
+    char sign = 0;
+    int used = 0;
+    const std::string copy(text);
+    if (std::sscanf(copy.c_str(), "%2d.%2d.%4d %2d:%2d:%2d %c%4d%n", &day, &month, &year, &hour, &minute, &second,
+                    &sign, &zone, &used) != 8 ||
+        static_cast<std::size_t>(used) != copy.size() || (sign != '+' && sign != '-') || hour > 23 || minute > 59 ||
+        second > 60 || zone / 100 > 23 || zone % 100 > 59) {
+        return std::nullopt;
+    }
+    const std::chrono::year_month_day date{std::chrono::year(year), std::chrono::month(static_cast<unsigned>(month)),
+                                           std::chrono::day(static_cast<unsigned>(day))};
+    if (!date.ok()) return std::nullopt;
+    const std::chrono::minutes offset((zone / 100) * 60 + zone % 100);
+    return std::chrono::sys_days(date) + std::chrono::hours(hour) + std::chrono::minutes(minute) +
+           std::chrono::seconds(second) - (sign == '-' ? -offset : offset);
+}
+
+void MakePrivateFolder(const std::filesystem::path& folder) {
+    const auto fail = [&folder](const std::string& why) {
+        throw JournalError("Ordner " + Quoted(folder) + " kann nicht angelegt werden (" + why + ")");
+    };
+    std::filesystem::path made;
+    for (const std::filesystem::path& part : folder) {
+        made /= part;
+        if (::mkdir(made.c_str(), 0700) == 0 || errno == EEXIST) continue;
+        const int error = errno;
+        struct stat info {};
+        if (::stat(made.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) continue;
+        fail(std::strerror(error));
+    }
+    struct stat info {};
+    if (::stat(folder.c_str(), &info) != 0) fail(std::strerror(errno));
+    if (!S_ISDIR(info.st_mode)) fail("kein Ordner");
+    // A folder an earlier version made readable by others: what a user played is their own.
+    if (info.st_uid == ::geteuid() && (info.st_mode & 077) != 0) ::chmod(folder.c_str(), 0700);
+}
 
 Journal::Journal(std::filesystem::path path, int fd, std::uint64_t size, std::uint64_t header_bytes)
     : path_(std::move(path)), fd_(fd), size_(size), header_bytes_(header_bytes) {}
@@ -94,11 +176,7 @@ Journal::~Journal() {
 
 std::unique_ptr<Journal> Journal::Create(const std::filesystem::path& folder,
                                          std::chrono::system_clock::time_point start, std::string_view preamble) {
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    if (error) {
-        throw JournalError("Ordner " + Quoted(folder) + " kann nicht angelegt werden (" + error.message() + ")");
-    }
+    MakePrivateFolder(folder);
     const std::string stem = Format(start, "%Y-%m-%d_%H-%M-%S");
     for (int n = 1; n < 1000; ++n) {
         const std::filesystem::path path = folder / (n == 1 ? stem + ".txt" : stem + "-" + std::to_string(n) + ".txt");
@@ -108,10 +186,15 @@ std::unique_ptr<Journal> Journal::Create(const std::filesystem::path& folder,
             Fail("kann nicht angelegt werden", path);
         }
         std::unique_ptr<Journal> journal(new Journal(path, fd, 0, 0));
-        if (!Lock(fd)) Fail("kann nicht gesperrt werden", path);
-        const std::string header = std::string(kProgramLine) + std::string(kStartedPrefix) + LocalTimeText(start) +
+        const std::string header = std::string(kProgramLine) + std::string(kStartedPrefix) + ZonedTimeText(start) +
                                    "\n" + std::string(preamble);
-        journal->Append(header);
+        try {
+            if (!Lock(fd)) Fail("kann nicht gesperrt werden", path);
+            journal->Append(header);
+        } catch (const JournalError&) {
+            ::unlink(path.c_str());  // an empty or headless file would only be in the way
+            throw;
+        }
         journal->header_bytes_ = header.size();
         SyncFolder(folder);
         return journal;
@@ -121,16 +204,29 @@ std::unique_ptr<Journal> Journal::Create(const std::filesystem::path& folder,
 }
 
 std::unique_ptr<Journal> Journal::Open(const std::filesystem::path& path, std::uint64_t header_bytes) {
-    const int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CLOEXEC);
-    if (fd < 0) Fail("kann nicht geöffnet werden", path);
+    // No link is followed and nothing but a regular file is opened (O_NONBLOCK: a FIFO must not
+    // wait for a writer), so nothing put into the folder can redirect a write or hang the start.
+    const int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        if (errno == ELOOP) {
+            throw JournalError("Sitzungsdatei " + Quoted(path) + " ist ein symbolischer Link und wird nicht geöffnet");
+        }
+        Fail("kann nicht geöffnet werden", path);
+    }
     struct stat info {};
     if (::fstat(fd, &info) != 0) {
+        const int error = errno;
         ::close(fd);
+        errno = error;
         Fail("kann nicht gelesen werden", path);
+    }
+    if (!S_ISREG(info.st_mode)) {
+        ::close(fd);
+        throw JournalError("Sitzungsdatei " + Quoted(path) + " ist keine gewöhnliche Datei");
     }
     if (!Lock(fd)) {
         ::close(fd);
-        throw JournalError("Sitzungsdatei " + Quoted(path) + " wird von einem anderen Fenster oder Programm benutzt");
+        throw JournalHeld("Sitzungsdatei " + Quoted(path) + " wird von einem anderen Fenster oder Programm benutzt");
     }
     return std::unique_ptr<Journal>(new Journal(path, fd, static_cast<std::uint64_t>(info.st_size), header_bytes));
 }
@@ -153,17 +249,63 @@ void Journal::Truncate(std::uint64_t size) {
 }
 
 void Journal::End(std::chrono::system_clock::time_point when) {
-    Append(std::string(kEndedPrefix) + LocalTimeText(when) + "\n");
+    Append(std::string(kEndedPrefix) + ZonedTimeText(when) + "\n");
+}
+
+void Journal::Close(std::chrono::system_clock::time_point when, std::string_view note) {
+    std::string line;
+    char last = '\n';
+    if (size_ > 0 && ::pread(fd_, &last, 1, static_cast<off_t>(size_ - 1)) != 1) {
+        Fail("kann nicht gelesen werden", path_);
+    }
+    if (last != '\n') line = "\n";  // closes a torn line; the reader drops it as before
+    line += std::string(kEndedPrefix) + ZonedTimeText(when) + Printable(note) + "\n";
+    Append(line);
+}
+
+void Journal::MarkStopped(std::string_view reason) noexcept {
+    if (stopped_marked_) return;
+    try {
+        if (::ftruncate(fd_, static_cast<off_t>(size_)) != 0) return;
+        const std::string own = "Sitzungsdatei " + Quoted(path_) + ": ";  // the file is named by itself
+        if (reason.starts_with(own)) reason.remove_prefix(own.size());
+        const std::string line = std::string(kStoppedPrefix) + Printable(reason) + "\n";
+        WriteAll(fd_, line, path_);
+        size_ += line.size();
+        stopped_marked_ = ::fdatasync(fd_) == 0;
+    } catch (...) {  // the mark is a courtesy; the failure has been reported already
+    }
+}
+
+std::string Journal::ReadAll() const { return ReadWhole(fd_, path_); }
+
+std::string Journal::ReadHead(std::size_t n) const {
+    std::string bytes(n, '\0');
+    ssize_t got = -1;
+    do {
+        got = ::pread(fd_, bytes.data(), n, 0);
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) Fail("kann nicht gelesen werden", path_);
+    bytes.resize(static_cast<std::size_t>(got));
+    return bytes;
 }
 
 JournalFile ReadJournal(const std::filesystem::path& path, const Window& window) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        throw JournalError("Sitzungsdatei " + Quoted(path) + " kann nicht gelesen werden (" + std::strerror(errno) +
-                           ")");
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) Fail("kann nicht gelesen werden", path);
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        throw JournalError("Sitzungsdatei " + Quoted(path) + " ist keine gewöhnliche Datei");
     }
-    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad()) throw JournalError("Sitzungsdatei " + Quoted(path) + ": Lesefehler");
+    std::string bytes;
+    try {
+        bytes = ReadWhole(fd, path);
+    } catch (const JournalError&) {
+        ::close(fd);
+        throw;
+    }
+    ::close(fd);
     return ParseJournal(bytes, window);
 }
 
@@ -172,36 +314,42 @@ JournalFile ParseJournal(std::string_view bytes, const Window& window) {
     std::vector<std::uint64_t> ends;  // of each action's line
     bool in_header = true;
     bool canonical = true;
-    std::size_t at = 0;
+    std::size_t at = bytes.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
+    file.header_bytes = file.valid_bytes = at;  // a byte order mark is part of the header
     for (std::int64_t number = 1; at < bytes.size(); ++number) {
         const std::size_t end = bytes.find('\n', at);
         if (end == std::string_view::npos) {  // a line the crash cut off: never acknowledged
             file.torn_line_dropped = true;
             break;
         }
-        const std::string_view line(bytes.data() + at, end - at);
+        std::string_view line(bytes.data() + at, end - at);
+        const bool crlf = line.ends_with('\r');
+        if (crlf) line.remove_suffix(1);
         const auto damaged = [&](const std::string& why) {
             file.damage = "Zeile " + std::to_string(number) + ": " + why;
         };
-        if (line.starts_with('#')) {
+        if (line.starts_with('#')) {  // a comment, whatever it holds
             if (in_header) {
-                if (line.starts_with(kStartedPrefix)) file.started = std::string(line.substr(kStartedPrefix.size()));
+                if (line.starts_with(kStartedPrefix) && file.started.empty()) {
+                    file.started = Printable(line.substr(kStartedPrefix.size()));
+                }
                 file.header_bytes = end + 1;
             } else if (line.starts_with(kEndedPrefix)) {
                 file.ended = true;
             } else {
+                if (line.starts_with(kStoppedPrefix)) file.stopped = Printable(line.substr(kStoppedPrefix.size()));
                 canonical = false;
-            }
-            if (IsControlLine(line)) {
-                damaged("Steuerzeichen in einem Kommentar");
-                break;
             }
             at = end + 1;
             file.valid_bytes = at;
             continue;
         }
-        in_header = false;
-        if (file.ended) canonical = false;  // actions after the end line: written by hand
+        // An entry with a raw control byte (zeros after a power cut, a torn write's remains) is
+        // no action this program could have written, nor one a user meant.
+        if (IsControlLine(line)) {
+            damaged("Steuerzeichen in der Zeile");
+            break;
+        }
         Action action;
         try {
             action = ParseAction(line, window);
@@ -209,12 +357,10 @@ JournalFile ParseJournal(std::string_view bytes, const Window& window) {
             damaged(e.what());
             break;
         }
-        // This program writes every action in one form; anything else (a raw control byte, the
-        // remains of a torn write) is damage, not an entry to replay.
-        if (FormatAction(action) != line) {
-            damaged(IsControlLine(line) ? "Steuerzeichen in der Zeile" : "keine Aktion in der Form des Protokolls");
-            break;
-        }
+        in_header = false;
+        if (file.ended) canonical = false;  // actions after the end line: written by hand
+        // Undo cuts the file by the lengths of the lines as this program writes them.
+        if (crlf || FormatAction(action) != line) canonical = false;
         file.actions.push_back(std::move(action));
         at = end + 1;
         ends.push_back(at);
@@ -223,7 +369,14 @@ JournalFile ParseJournal(std::string_view bytes, const Window& window) {
     if (const std::size_t taken = SplitPrelude(file.actions, file.prelude); taken > 0) {
         file.header_bytes = ends[taken - 1];
     }
-    file.appendable = canonical && !file.damage && !file.ended;
+    // A file closed after its valid part (a session that went on in another file, or was not
+    // wanted) ends with the end line whatever lies before it.
+    if (const std::size_t last = bytes.rfind('\n'); last != std::string_view::npos) {
+        const std::size_t previous = last == 0 ? std::string_view::npos : bytes.rfind('\n', last - 1);
+        const std::size_t begin = previous == std::string_view::npos ? 0 : previous + 1;
+        if (bytes.substr(begin, last - begin).starts_with(kEndedPrefix)) file.ended = true;
+    }
+    file.appendable = canonical && !file.damage && !file.ended && !file.stopped;
     return file;
 }
 
@@ -236,6 +389,82 @@ std::optional<std::filesystem::path> NewestJournal(const std::filesystem::path& 
         if (!newest || StartKey(p) > StartKey(*newest)) newest = p;
     }
     return newest;
+}
+
+FoundJournals FindUnfinishedJournals(const std::filesystem::path& folder, const Window& window) {
+    FoundJournals found;
+    std::vector<std::pair<std::filesystem::file_time_type, UnfinishedJournal>> unfinished;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        const std::filesystem::path& p = it->path();
+        std::error_code status_error;
+        const std::filesystem::file_status status = it->symlink_status(status_error);
+        if (status_error) {
+            found.unreadable.push_back("Sitzungsdatei " + Quoted(p) + ": " + status_error.message());
+            continue;
+        }
+        if (std::filesystem::is_symlink(status)) {
+            found.unreadable.push_back("Sitzungsdatei " + Quoted(p) +
+                                       " ist ein symbolischer Link und wird nicht geöffnet");
+            continue;
+        }
+        if (!std::filesystem::is_regular_file(status)) continue;
+        std::unique_ptr<Journal> journal;
+        std::string bytes;
+        bool empty = false;
+        try {
+            journal = Journal::Open(p, 0);
+            // Every journal begins with the program line: anything else is not read whole.
+            std::string_view head = bytes = journal->ReadHead(kProgramPrefix.size() + 3);
+            empty = head.empty();
+            if (head.starts_with(kByteOrderMark)) head.remove_prefix(kByteOrderMark.size());
+            if (head.starts_with(kProgramPrefix)) bytes = journal->ReadAll();
+        } catch (const JournalHeld&) {
+            ++found.held;
+            continue;
+        } catch (const JournalError& e) {
+            found.unreadable.push_back(e.what());
+            continue;
+        }
+        std::error_code time_error;
+        const auto modified = std::filesystem::last_write_time(p, time_error);
+        if (empty) {
+            // Left by a creation that failed; a young one may be a creation still under way.
+            if (!time_error && std::filesystem::file_time_type::clock::now() - modified > std::chrono::minutes(1)) {
+                ::unlink(p.c_str());
+            }
+            continue;
+        }
+        JournalFile file = ParseJournal(bytes, window);
+        if (file.started.empty()) {  // a saved session, a permanence, anything else: not a journal
+            if (HasJournalName(p)) {
+                found.unreadable.push_back("Sitzungsdatei " + Quoted(p) + ": keine Sitzung dieses Programms");
+            }
+            continue;
+        }
+        if (file.ended || (file.actions.empty() && !file.damage)) continue;
+        UnfinishedJournal u;
+        u.start = ParseStartText(file.started);
+        u.file = std::move(file);
+        u.journal = std::move(journal);
+        unfinished.emplace_back(modified, std::move(u));
+    }
+    if (error && error != std::errc::no_such_file_or_directory) {
+        found.unreadable.push_back("Ordner " + Quoted(folder) + ": " + error.message());
+    }
+    // By start; a start without its zone by the file's last change; the same second as created.
+    const auto key = [](const std::pair<std::filesystem::file_time_type, UnfinishedJournal>& e) {
+        return e.second.start ? *e.second.start
+                              : std::chrono::time_point_cast<std::chrono::system_clock::duration>(
+                                    std::chrono::file_clock::to_sys(e.first));
+    };
+    std::stable_sort(unfinished.begin(), unfinished.end(), [&key](const auto& a, const auto& b) {
+        if (key(a) != key(b)) return key(a) < key(b);
+        return StartKey(a.second.journal->path()) < StartKey(b.second.journal->path());  // "-2" after the first
+    });
+    for (auto& e : unfinished) found.unfinished.push_back(std::move(e.second));
+    std::sort(found.unreadable.begin(), found.unreadable.end());
+    return found;
 }
 
 }  // namespace tovelmark::session

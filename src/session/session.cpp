@@ -276,7 +276,10 @@ void Session::WithJournal(const std::function<void(Journal&)>& write) {
         if (journal_) write(*journal_);
     } catch (const JournalError& error) {
         journal_error_ = error.what();
-        journal_.reset();
+        // The file keeps the state before the error, marked as such, and stays locked until the
+        // session ends: no other program offers it while this one still plays the table.
+        if (journal_) journal_->MarkStopped(error.what());
+        stopped_journal_ = std::move(journal_);
         journal_factory_ = nullptr;
     }
 }
@@ -289,6 +292,9 @@ void Session::Write(const std::string& lines) {
 void Session::End() {
     if (journal_) WithJournal([](Journal& j) { j.End(std::chrono::system_clock::now()); });
     journal_.reset();
+    // A mark the error left out may fit now (the disk had room again).
+    if (stopped_journal_ && journal_error_) stopped_journal_->MarkStopped(*journal_error_);
+    stopped_journal_.reset();
     journal_factory_ = nullptr;
 }
 

@@ -105,7 +105,8 @@ public:
     void SetJournalFactory(JournalFactory factory);
     void SetJournal(std::unique_ptr<Journal> journal);
     const Journal* journal() const { return journal_.get(); }
-    // Set when the journal could not be written; journaling stops then, the table goes on.
+    // Set when the journal could not be written; journaling stops then, the table goes on. The
+    // file is marked as stopped (when the mark can be written) and is not ended by End.
     const std::optional<std::string>& journal_error() const { return journal_error_; }
     // A clean close: the end line.
     void End();
@@ -157,6 +158,7 @@ private:
     JournalFactory journal_factory_;
     std::unique_ptr<Journal> journal_;
     std::optional<std::string> journal_error_;
+    std::unique_ptr<Journal> stopped_journal_;  // written no more after an error, still locked
 };
 
 }  // namespace tovelmark::session

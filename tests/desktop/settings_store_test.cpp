@@ -93,6 +93,13 @@ private slots:
             << QByteArray("[lossLimit]\non=ja\n") << "lossLimit/on: weder 'true' noch 'false'";
         QTest::newRow("binary garbage") << QByteArray("\x01\xff[[\n=\x80\xfe\n[expected]\n3=\x00zz\n", 24)
                                         << "expected/3";
+        QByteArray random(4096, '\0');  // none of the keys, nothing QSettings complains about
+        std::uint32_t x = 20261215u;
+        for (char& c : random) {
+            x = x * 1664525u + 1013904223u;
+            c = static_cast<char>(x >> 24);
+        }
+        QTest::newRow("random bytes") << random << "fehlerhaftes Format: keine Textdatei";
     }
 
     void aDamagedFileFallsBackToTheDefaultsWithAMessage() {

@@ -156,7 +156,7 @@ private slots:
         QCOMPARE(questions_.size(), 1);
         QVERIFY2(questions_[0].startsWith(QStringLiteral("Die letzte Sitzung wurde nicht beendet (3 Coups, begonnen ")),
                  qPrintable(questions_[0]));
-        QVERIFY(questions_[0].endsWith(QStringLiteral("). Fortsetzen?")));
+        QVERIFY(questions_[0].contains(QStringLiteral(").\n\nFortsetzen? Bei Nein ")));
         QVERIFY(errors_.isEmpty());  // "5a" is not reported again
         QCOMPARE(Label(resumed, "Label38") + Label(resumed, "Label39") + Label(resumed, "Label40"), column);
         QCOMPARE(resumed->session().journal()->path(), journal);
@@ -187,8 +187,115 @@ private slots:
         MainView* fresh = StartActive();
         QVERIFY(fresh);
         QCOMPARE(questions_.size(), 1);
+        QVERIFY2(questions_[0].startsWith(QStringLiteral("Die letzte Sitzung wurde nicht beendet (1 Coup, begonnen ")),
+                 qPrintable(questions_[0]));
         QCOMPARE(Label(fresh, "Label56"), QStringLiteral("0"));
-        QVERIFY(std::filesystem::exists(journal));
+        QCOMPARE(tables_->windows().size(), std::size_t{1});
+        // The file stays, closed: it opens with Strg+O and is not asked about again.
+        const session::JournalFile file = session::ReadJournal(journal, fresh->app().window());
+        QVERIFY(file.ended);
+        QCOMPARE(file.actions.size(), std::size_t{1});
+        tables_ = MakeTables();
+        questions_.clear();
+        QVERIFY(StartActive());
+        QVERIFY(questions_.isEmpty());
+    }
+
+    // Two tables open at a crash, a saved session and a file that cannot be read in the folder.
+    void everyUnfinishedTableComesBackInItsOwnWindow() {
+        MainView* first = StartActive();
+        QVERIFY(first);
+        for (const char* spin : {"17", "5"}) Type(first, QString::fromLatin1(spin));
+        MainView* second = tables_->NewTable(first);
+        QVERIFY(QTest::qWaitForWindowActive(second));
+        Type(second, QStringLiteral("8"));
+        const std::filesystem::path first_journal = first->session().journal()->path();
+        const std::filesystem::path second_journal = second->session().journal()->path();
+        file_to_save_ = QString::fromStdString((Folder() / "sitzung.txt").string());
+        QVERIFY(tables_->SaveAs(first));  // sorts after the journals' names, is no journal
+        QFile garbage(QString::fromStdString((Folder() / "2099-01-01_00-00-00.txt").string()));
+        QVERIFY(garbage.open(QIODevice::WriteOnly));
+        garbage.write(QByteArray("\x00\xff\x13 kaputt\n", 10));
+        garbage.close();
+        first->session().SetJournal(nullptr);  // the crash
+        second->session().SetJournal(nullptr);
+        tables_ = MakeTables();
+
+        QVERIFY(StartActive());
+        QCOMPARE(questions_.size(), 1);
+        const QString q = questions_[0];
+        QVERIFY2(q.startsWith(QStringLiteral("2 Sitzungen wurden nicht beendet:\n• begonnen ")), qPrintable(q));
+        QVERIFY2(q.contains(QStringLiteral(", 2 Coups.\n• begonnen ")) && q.contains(QStringLiteral(", 1 Coup.\n")),
+                 qPrintable(q));
+        QVERIFY2(q.contains(QStringLiteral("Nicht lesbar und nicht angeboten:\n• ")) &&
+                     q.contains(QStringLiteral("2099-01-01_00-00-00.txt")) &&
+                     !q.contains(QStringLiteral("sitzung.txt")),
+                 qPrintable(q));
+        QVERIFY(
+            q.endsWith(QStringLiteral("Alle fortsetzen, jede in ihrem eigenen Fenster? Bei Nein bleiben die "
+                                      "Dateien im Sitzungsordner und lassen sich mit Strg+O öffnen.")));
+        const std::vector<MainView*> windows = tables_->windows();
+        QCOMPARE(windows.size(), std::size_t{2});
+        QCOMPARE(Label(windows[0], "Label38") + Label(windows[0], "Label39"), QStringLiteral("517"));
+        QCOMPARE(Label(windows[1], "Label38"), QStringLiteral("8"));
+        QCOMPARE(windows[0]->session().journal()->path(), first_journal);  // each goes on in its own file
+        QCOMPARE(windows[1]->session().journal()->path(), second_journal);
+        QVERIFY(windows[0]->isVisible() && windows[1]->isVisible());
+
+        // A second program started meanwhile finds both held: it asks nothing and opens a fresh table.
+        questions_.clear();
+        auto other = MakeTables();
+        MainView* fresh = other->Start();
+        QVERIFY(questions_.isEmpty());
+        QCOMPARE(other->windows().size(), std::size_t{1});
+        QCOMPARE(Label(fresh, "Label56"), QStringLiteral("0"));
+        other.reset();
+        errors_.clear();
+        for (MainView* w : tables_->windows()) w->session().SetJournal(nullptr);  // the crash again
+        tables_.reset();
+        tables_ = MakeTables();
+        StartActive();
+        QCOMPARE(questions_.size(), 1);
+    }
+
+    // Journaling stopped by a write error; a damaged journal goes on in a new file.
+    void theQuestionSaysWhatTheFileCannotHold() {
+        QDir().mkpath(QString::fromStdString(Folder().string()));
+        const auto write = [this](const char* name, const QByteArray& bytes) {
+            QFile f(QString::fromStdString((Folder() / name).string()));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+        };
+        write("2026-12-15_05-00-00.txt", QByteArray("\177ELF\x02\x01\x01\x00", 8));
+        QVERIFY(tables_->Start());  // nothing to offer, but a file that may be a lost session is named
+        QVERIFY(questions_.isEmpty());
+        QCOMPARE(errors_.size(), 1);
+        QVERIFY2(errors_[0].contains(QStringLiteral("2026-12-15_05-00-00.txt': keine Sitzung dieses Programms")),
+                 qPrintable(errors_[0]));
+        write("2026-12-15_06-00-00.txt",
+              "# tovelmark 0.1.0 Sitzung\n# begonnen 15.12.2026 06:00:00 +0100\n17\n5\n"
+              "# Protokoll angehalten: Platte voll\n");
+        tables_ = MakeTables();
+        QVERIFY(StartActive());
+        QCOMPARE(questions_.size(), 1);
+        QVERIFY2(
+            questions_[0].contains(QStringLiteral("(2 Coups, begonnen ")) &&
+                questions_[0].contains(QStringLiteral("war nach einem Schreibfehler angehalten worden: Platte "
+                                                      "voll. Angeboten wird der Stand davor, spätere Coups fehlen.")),
+            qPrintable(questions_[0]));
+        MainView* view = tables_->windows().front();
+        const std::filesystem::path fresh = view->session().journal()->path();
+        QVERIFY(fresh.filename() != "2026-12-15_06-00-00.txt");
+        Type(view, QStringLiteral("8"));
+        view->session().SetJournal(nullptr);  // a crash: only the new file is offered
+
+        tables_ = MakeTables();
+        questions_.clear();
+        QVERIFY(StartActive());
+        QCOMPARE(questions_.size(), 1);
+        QVERIFY2(questions_[0].contains(QStringLiteral("(3 Coups, begonnen ")), qPrintable(questions_[0]));
+        QCOMPARE(tables_->windows().front()->session().journal()->path(), fresh);
+        QCOMPARE(Label(tables_->windows().front(), "Label38"), QStringLiteral("8"));
     }
 
     void openPlaysAFileIntoANewWindowAndABadOneOpensNothing() {

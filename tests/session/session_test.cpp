@@ -312,25 +312,47 @@ TEST(ParseScript, APermanenceIsSpinsAndCommentsWithoutASessionHeader) {
     }
 }
 
-TEST(Journal, DamagedFilesKeepTheirValidPart) {
+TEST(Journal, DamagedFilesKeepTheirValidPartAndOnlyNoActionEndsIt) {
     const Window window(MainWindowDesign());
     const std::string header = "# tovelmark 0.1.0 Sitzung\n# begonnen 15.12.2026 06:30:12\n";
+    const std::string ended = "# beendet 15.12.2026 07:00:00\n";
     struct Case {
         const char* name;
         std::string bytes;
         std::size_t actions;
         bool torn;
         const char* damage;  // "" when none
+        bool appendable;
+        bool ended;
     };
     const Case cases[] = {
-        {"whole", header + "17\n:click Button1\n# beendet 15.12.2026 07:00:00\n", 2, false, ""},
-        {"torn last line", header + "17\n5\n:click Butt", 2, true, ""},
-        {"zeros after a power cut", header + "17\n" + std::string(20, '\0'), 1, true, ""},
+        {"whole", header + "17\n:click Button1\n" + ended, 2, false, "", false, true},
+        {"torn last line", header + "17\n5\n:click Butt", 2, true, "", true, false},
+        {"zeros after a power cut", header + "17\n" + std::string(20, '\0'), 1, true, "", true, false},
         {"zeros with a line end", header + "17\n" + std::string(5, '\0') + "\n5\n", 1, false,
-         "Zeile 4: Steuerzeichen in der Zeile"},
-        {"no action", header + "17\n:click Button99\n5\n", 1, false, "Zeile 4: unbekanntes Steuerelement 'Button99'"},
-        {"not as written", header + "17\r\n", 0, false, "Zeile 3: Steuerzeichen in der Zeile"},
-        {"empty", "", 0, false, ""},
+         "Zeile 4: Steuerzeichen in der Zeile", false, false},
+        {"no action", header + "17\n:click Button99\n5\n", 1, false, "Zeile 4: unbekanntes Steuerelement 'Button99'",
+         false, false},
+        {"a control byte in an entry", header + "17\n1\0337\n5\n", 1, false, "Zeile 4: Steuerzeichen in der Zeile",
+         false, false},
+        {"empty", "", 0, false, "", true, false},
+        // Line ends, comments and a byte order mark are what they are, wherever they are.
+        {"crlf header", "# tovelmark 0.1.0 Sitzung\r\n# begonnen 15.12.2026 06:30:12\r\n17\n5\n", 2, false, "", true,
+         false},
+        {"crlf everywhere", "# tovelmark 0.1.0 Sitzung\r\n# begonnen 15.12.2026 06:30:12\r\n17\r\n5\r\n", 2, false, "",
+         false, false},
+        {"byte order mark", "\xEF\xBB\xBF" + header + "17\n5\n", 2, false, "", true, false},
+        {"byte order mark alone", "\xEF\xBB\xBF", 0, false, "", true, false},
+        {"control bytes in a header comment", "# tovelmark\x1b]0;X\x07\n# begonnen 15.12.2026 06:30:12\n17\n", 1, false,
+         "", true, false},
+        {"control bytes in a later comment", header + "17\n# \x1b[2J\x01\n5\n", 2, false, "", false, false},
+        {"an action not as written", header + ":etext Edit29 3\n17\n", 2, false, "", false, false},
+        {"stopped after a write error", header + "17\n# Protokoll angehalten: voll\n", 1, false, "", false, false},
+        // Closed by an end line after whatever it held: a session that went on elsewhere.
+        {"closed after damage", header + "17\n:clack\n5\n# beendet 15.12.2026 07:00:00 (x)\n", 1, false,
+         "Zeile 4: unbekannter Befehl ':clack'", false, true},
+        {"closed after a torn line", header + "17\n:cli\n" + ended, 1, false, "Zeile 4: unbekannter Befehl ':cli'",
+         false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -338,9 +360,52 @@ TEST(Journal, DamagedFilesKeepTheirValidPart) {
         EXPECT_EQ(f.actions.size(), c.actions);
         EXPECT_EQ(f.torn_line_dropped, c.torn);
         EXPECT_EQ(f.damage.value_or(""), c.damage);
-        EXPECT_EQ(f.appendable, !*c.damage && std::string_view(c.name) != "whole");
+        EXPECT_EQ(f.appendable, c.appendable);
+        EXPECT_EQ(f.ended, c.ended);
+        if (f.appendable) {
+            EXPECT_EQ(f.valid_bytes, c.torn ? c.bytes.rfind('\n') + 1 : c.bytes.size());
+        }
     }
+    // A byte order mark and CRLF around a prelude: it still reaches the start-up, and appending
+    // goes on after the bytes as they are.
+    const std::string bom =
+        "\xEF\xBB\xBF# tovelmark 0.1.0 Sitzung\r\n# begonnen 15.12.2026 06:30:12 +0100\r\n"
+        ":text Edit29 3\n:start\n17\n";
+    const JournalFile f = ParseJournal(bom, window);
+    EXPECT_EQ(f.started, "15.12.2026 06:30:12 +0100");
+    ASSERT_EQ(f.prelude.size(), 1u);
+    ASSERT_EQ(f.actions.size(), 1u);
+    EXPECT_EQ(f.actions[0].text, "17");
+    EXPECT_EQ(f.header_bytes, bom.size() - 3);
+    EXPECT_TRUE(f.appendable);
+    EXPECT_EQ(ParseJournal(header + "17\n# Protokoll angehalten: Platte voll\n", window).stopped, "Platte voll");
     EXPECT_THROW(ReadJournal("/nonexistent/journal.txt", window), JournalError);
+}
+
+TEST(Journal, StartTimesCarryTheirZone) {
+    using namespace std::chrono;
+    const struct {
+        const char* text;
+        std::optional<sys_seconds> expected;
+    } cases[] = {
+        {"15.12.2026 06:30:12 +0100", sys_days(2026y / 12 / 15) + 5h + 30min + 12s},
+        {"15.12.2026 01:30:12 -0500", sys_days(2026y / 12 / 15) + 6h + 30min + 12s},
+        {"01.01.2027 00:10:00 +0530", sys_days(2026y / 12 / 31) + 18h + 40min},
+        {"15.12.2026 06:30:12", std::nullopt},  // written before the zone was
+        {"31.02.2026 06:30:12 +0100", std::nullopt},
+        {"15.12.2026 06:30:12 +0100x", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto got = ParseStartText(c.text);
+        ASSERT_EQ(got.has_value(), c.expected.has_value());
+        if (got) {
+            EXPECT_EQ(*got, *c.expected);
+        }
+    }
+    const auto now = time_point_cast<seconds>(system_clock::now());
+    EXPECT_EQ(ParseStartText(ZonedTimeText(now)), now);
 }
 
 TEST(Journal, OneWriterPerFile) {
