@@ -332,9 +332,9 @@ struct Simulated {
     std::vector<double> gap_chi_square;
 };
 
-Simulated Simulate(const Options& options, std::size_t length, const std::vector<int>& bounds,
-                   const std::vector<double>& gap_expected) {
+Simulated Simulate(const Options& options, std::size_t length, const std::vector<int>& bounds) {
     Simulated s;
+    const std::vector<double> gap_expected = ExpectedGaps(length, bounds);
     const int runs = std::max(0, options.simulation_runs);
     s.best.resize(U(runs));
     s.gap_chi_square.resize(U(runs));
@@ -499,7 +499,7 @@ Analysis Analyse(std::span<const int> spins, const Options& options) {
     // standardised maximum no longer depends on the length there).
     const std::size_t length = std::min<std::size_t>(spins.size(), options.simulation_length_cap);
     a.simulation = {options.simulation_seed, std::max(0, options.simulation_runs), length};
-    const Simulated sim = n > 0 ? Simulate(options, length, bounds, gap_expected) : Simulated{};
+    const Simulated sim = n > 0 ? Simulate(options, length, bounds) : Simulated{};
     const bool same_length = length == spins.size();
     for (int w = 1; w <= kMaxSectorWidth; ++w) {
         SectorStat s;
