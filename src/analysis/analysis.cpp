@@ -362,8 +362,11 @@ double MonteCarloP(std::size_t at_least, std::size_t runs) {
 std::string FormatP(double p) {
     if (!(p >= 0.0001)) return "p < 0,0001";
     if (p >= 0.1) return "p = " + Decimal(p, 2);
-    // Two significant digits.
-    const int decimals = 1 - static_cast<int>(std::floor(std::log10(p)));
+    // Two significant digits; one decimal less where rounding reaches the next power of ten
+    // (0,0999 reads "0,10", not "0,100").
+    const int magnitude = static_cast<int>(std::floor(std::log10(p)));
+    int decimals = 1 - magnitude;
+    if (std::round(p * std::pow(10.0, decimals)) >= 100) --decimals;
     return "p = " + Decimal(p, decimals);
 }
 

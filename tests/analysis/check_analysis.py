@@ -63,6 +63,8 @@ def format_p(p):
     if p >= 0.1:
         return "p = " + f"{p:.2f}".replace(".", ",")
     decimals = 1 - math.floor(math.log10(p))
+    if round(p * 10 ** decimals) >= 100:
+        decimals -= 1
     return "p = " + f"{p:.{decimals}f}".replace(".", ",")
 
 
