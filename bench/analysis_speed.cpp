@@ -5,6 +5,7 @@
 //   cmake --build --preset release --target analysis_speed && build/release/bench/analysis_speed [DATEI...]
 #include <array>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -55,11 +56,14 @@ int main(int argc, char** argv) {
     for (int s : all) ++counts[static_cast<std::size_t>(s)];
     const double count = Seconds(start);
     start = std::chrono::steady_clock::now();
+    const std::clock_t cpu_start = std::clock();
     const Analysis pooled = Analyse(all);
     const double analyse = Seconds(start);
-    std::printf("Gesamt: %zu Spins  Bytes lesen %.1f ms  Spins lesen %.1f ms  Zählen %.1f ms (%lld)  ganze Analyse %.1f ms\n",
+    // Processor time of all threads: on a busy machine the figure that other work disturbs least.
+    const double cpu = static_cast<double>(std::clock() - cpu_start) / CLOCKS_PER_SEC;
+    std::printf("Gesamt: %zu Spins  Bytes lesen %.1f ms  Spins lesen %.1f ms  Zählen %.1f ms (%lld)  ganze Analyse %.1f ms (Prozessorzeit %.1f ms)\n",
                 all.size(), raw_total * 1e3, read_total * 1e3, count * 1e3, static_cast<long long>(counts[0]),
-                analyse * 1e3);
+                analyse * 1e3, cpu * 1e3);
     std::printf("Ziel: ganze Analyse unter 1000 ms: %s\n", analyse < 1.0 ? "erreicht" : "verfehlt");
     return pooled.spins == static_cast<std::int64_t>(all.size()) ? 0 : 1;
 }

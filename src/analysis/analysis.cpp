@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <limits>
 #include <numeric>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include <boost/math/distributions/binomial.hpp>
@@ -338,17 +340,52 @@ Simulated Simulate(const Options& options, std::size_t length, const std::vector
     const int runs = std::max(0, options.simulation_runs);
     s.best.resize(U(runs));
     s.gap_chi_square.resize(U(runs));
-    std::vector<int> spins(length);
-    for (int r = 0; r < runs; ++r) {
-        wheel::FairWheel wheel(options.simulation_seed, kSimulationStreamBase + static_cast<std::uint64_t>(r));
-        Counts counts{};
-        for (int& x : spins) {
-            x = wheel.Spin();
-            ++counts[U(x)];
-        }
-        for (int w = 1; w <= kMaxSectorWidth; ++w) s.best[U(r)][U(w - 1)] = BestSector(counts, w).first;
-        s.gap_chi_square[U(r)] = ChiSquare(TallyGaps(Gaps(spins), bounds), gap_expected);
+    // One pass per run: the counts, and each spin's distance back to the last spin of its number
+    // (the same distances as forwards, tallied when the later spin comes), as TallyGaps counts them.
+    const int top = bounds.empty() ? 0 : bounds.back();
+    std::vector<std::uint8_t> class_of(U(top + 1), 0);
+    for (int g = 1, c = 0; g <= top; ++g) {
+        while (g > bounds[U(c)]) ++c;
+        class_of[U(g)] = static_cast<std::uint8_t>(c);
     }
+    const std::size_t open = bounds.size();
+    // The runs are independent streams, so they split over threads without changing any result.
+    const auto simulate = [&](int first, int last_run) {
+        std::vector<std::int64_t> observed(open + 2);
+        for (int r = first; r < last_run; ++r) {
+            wheel::FairWheel wheel(options.simulation_seed, kSimulationStreamBase + static_cast<std::uint64_t>(r));
+            Counts counts{};
+            std::array<std::int64_t, kPockets> last;
+            last.fill(-1);
+            std::fill(observed.begin(), observed.end(), 0);
+            for (std::int64_t t = 0; t < static_cast<std::int64_t>(length); ++t) {
+                const int x = wheel.Spin();
+                ++counts[U(x)];
+                std::int64_t& seen = last[U(x)];
+                if (seen >= 0) {
+                    const std::int64_t g = t - seen;
+                    ++observed[g > top ? open : class_of[static_cast<std::size_t>(g)]];
+                }
+                seen = t;
+            }
+            for (std::int64_t seen : last) observed[open + 1] += seen >= 0;
+            for (int w = 1; w <= kMaxSectorWidth; ++w) s.best[U(r)][U(w - 1)] = BestSector(counts, w).first;
+            s.gap_chi_square[U(r)] = ChiSquare(observed, gap_expected);
+        }
+    };
+    // Threads only where the work is worth starting them (a few million spins).
+    const double work = static_cast<double>(runs) * static_cast<double>(length);
+    const int threads = work < 4e6 ? 1 : static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+    std::vector<std::thread> pool;
+    for (int k = 1; k < threads; ++k) {
+        try {
+            pool.emplace_back(simulate, runs * k / threads, runs * (k + 1) / threads);
+        } catch (const std::system_error&) {
+            simulate(runs * k / threads, runs * (k + 1) / threads);  // no thread to be had: here, then
+        }
+    }
+    simulate(0, runs / threads);
+    for (std::thread& t : pool) t.join();
     return s;
 }
 
