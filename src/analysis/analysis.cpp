@@ -419,6 +419,10 @@ std::string FormatP(double p) {
 
 Analysis Analyse(std::span<const int> spins, const Options& options) {
     Analysis a;
+    // Distances are kept as 32-bit numbers.
+    if (spins.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
+        throw AnalysisError("mehr als 2.147.483.647 Spins");
+    }
     const auto n = static_cast<std::int64_t>(spins.size());
     a.spins = n;
     for (std::size_t i = 0; i < spins.size(); ++i) {
@@ -452,7 +456,7 @@ Analysis Analyse(std::span<const int> spins, const Options& options) {
     a.repeats.pairs = std::max<std::int64_t>(0, n - 1);
     a.repeats.repeats = std::count(gaps.begin(), gaps.end(), 1);
     a.repeats.expected = D(a.repeats.pairs) * kP;
-    a.repeats.ratio = a.repeats.expected > 0 ? D(a.repeats.repeats) / a.repeats.expected : 0;
+    a.repeats.ratio = a.repeats.expected > 0 ? D(a.repeats.repeats) / a.repeats.expected : 1;
     a.repeats.z = ZScore(a.repeats.repeats, a.repeats.pairs, kP);
     a.repeats.p = BinomialTwoSided(a.repeats.repeats, a.repeats.pairs, kP);
 

@@ -94,7 +94,7 @@ struct RepeatTest {
     std::int64_t pairs = 0;
     std::int64_t repeats = 0;
     double expected = 0;
-    double ratio = 0;  // repeats / expected
+    double ratio = 1;  // repeats / expected (1 without pairs)
     double z = 0;
     double p = 1;
 };
@@ -196,7 +196,7 @@ struct Analysis {
 };
 
 // The whole analysis of a permanence, oldest spin first. Throws AnalysisError for a spin outside
-// 0 … 36. An empty permanence gives counts of zero, p-values of 1 and verdicts that say so.
+// 0 … 36 and for more than 2^31 − 1 spins. An empty permanence gives counts of zero, p-values of 1 and verdicts that say so.
 Analysis Analyse(std::span<const int> spins, const Options& options = {});
 
 // A p-value as a player reads it: "p = 0,032", "p = 0,50", "p < 0,0001".
