@@ -435,6 +435,7 @@ Analysis Analyse(std::span<const int> spins, const Options& options) {
 
     // Numbers: chi-square, z, exact binomial, Holm.
     a.expected = D(n) / kPockets;
+    a.count_spread = std::sqrt(D(n) * kP * kQ);
     std::vector<double> p_numbers(kPockets);
     for (int k = 0; k < kPockets; ++k) {
         NumberStat& s = a.numbers[U(k)];

@@ -154,6 +154,7 @@ std::string ToJson(std::string_view title, const Analysis& a) {
     j["titel"] = std::string(title);
     j["coups"] = a.spins;
     j["erwartet"] = a.expected;
+    j["streuung"] = a.count_spread;
     j["chi_quadrat"] = {{"wert", a.chi_square}, {"fg", a.df}, {"p", a.chi_square_p}};
     j["zahlen"] = json::array();
     for (const NumberStat& s : a.numbers) {

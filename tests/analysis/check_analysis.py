@@ -107,6 +107,7 @@ def check(a, spins, name, simulate=False):
     equal(tag + "coups", a["coups"], n)
     counts = np.bincount(spins, minlength=37)
     close(tag + "erwartet", a["erwartet"], n / 37)
+    close(tag + "streuung", a["streuung"], stats.binom.std(n, P))
     chi = stats.chisquare(counts)
     close(tag + "chi", a["chi_quadrat"]["wert"], chi.statistic)
     close(tag + "chi p", a["chi_quadrat"]["p"], chi.pvalue, rel=1e-7)
