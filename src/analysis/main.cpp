@@ -2,6 +2,7 @@
 // dependence, one by one and pooled.
 #include <CLI/CLI.hpp>
 
+#include <cstddef>
 #include <cstdint>
 #include <iostream>
 #include <string>
@@ -124,7 +125,9 @@ int main(int argc, char** argv) {
         return BadInput(e.what());
     }
     if (random) {
-        inputs.push_back({"Zufall (fairer Kessel, " + std::to_string(random_spins) + " Coups, Startwert " +
+        std::string spins = std::to_string(random_spins);
+        for (auto i = static_cast<std::ptrdiff_t>(spins.size()) - 3; i > 0; i -= 3) spins.insert(static_cast<std::size_t>(i), ".");
+        inputs.push_back({"Zufall (fairer Kessel, " + spins + " Coups, Startwert " +
                               std::to_string(seed) + ")",
                           tovelmark::wheel::FairPermanence(seed, 0, static_cast<std::size_t>(random_spins))});
     }
