@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <iostream>
 #include <string>
 #include <string_view>
@@ -141,7 +142,12 @@ int main(int argc, char** argv) {
     if (csv) WriteCsvHeader(text);
     if (json) text += "[\n";
     for (std::size_t i = 0; i < inputs.size(); ++i) {
-        const Analysis a = Analyse(inputs[i].spins);
+        Analysis a;
+        try {
+            a = Analyse(inputs[i].spins);
+        } catch (const std::exception& e) {
+            return BadInput(inputs[i].title + ": " + e.what());
+        }
         if (csv) {
             WriteCsv(text, inputs[i].title, a);
         } else if (json) {
