@@ -6,6 +6,8 @@
 #include <limits>
 #include <sstream>
 
+#include "platform/cli_messages.h"
+
 namespace tovelmark::backtest {
 
 namespace {
@@ -25,22 +27,11 @@ std::vector<std::string_view> Items(std::string_view option, std::string_view li
     return items;
 }
 
-std::optional<std::int64_t> Integer(std::string_view text) {
-    std::int64_t value = 0;
-    const char* end = text.data() + text.size();
-    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-    if (ec != std::errc() || ptr != end || text.empty()) return std::nullopt;
-    if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max()) {
-        return std::nullopt;
-    }
-    return value;
-}
-
 std::int32_t Value(std::string_view option, std::string_view text) {
-    const auto value = Integer(text);
-    if (!value)
-        throw InputError(std::string(option) + ": '" + SafeEcho(text, kArgumentEchoLimit) + "' ist keine ganze Zahl");
-    return static_cast<std::int32_t>(*value);
+    const cli::IntegerReading value =
+        cli::ReadInteger(text, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max());
+    if (!value.value) throw InputError(std::string(option) + ": " + value.problem);
+    return static_cast<std::int32_t>(*value.value);
 }
 
 constexpr std::size_t kMaxListLength = 1'000'000;
@@ -78,11 +69,11 @@ ExpectedTable ReadExpectedTable(const std::string& path) {
     ExpectedTable table{path, {}};
     std::size_t count = 0;
     for (std::string word; file >> word; ++count) {
-        const auto value = Integer(word);
-        if (!value)
-            throw InputError("--erwartung: '" + SafeEcho(path, kArgumentEchoLimit) + "': '" + SafeEcho(word) +
-                             "' ist keine ganze Zahl");
-        if (count < table.counts.size()) table.counts[count] = static_cast<std::int32_t>(*value);
+        const cli::IntegerReading value = cli::ReadInteger(word, std::numeric_limits<std::int32_t>::min(),
+                                                           std::numeric_limits<std::int32_t>::max(), kEchoLimit);
+        if (!value.value)
+            throw InputError("--erwartung: '" + SafeEcho(path, kArgumentEchoLimit) + "': " + value.problem);
+        if (count < table.counts.size()) table.counts[count] = static_cast<std::int32_t>(*value.value);
     }
     if (file.bad()) throw InputError("--erwartung: Lesefehler in '" + SafeEcho(path, kArgumentEchoLimit) + "'");
     if (count != table.counts.size()) {
@@ -95,7 +86,8 @@ ExpectedTable ReadExpectedTable(const std::string& path) {
 }  // namespace
 
 std::uint64_t Grid::size() const {
-    return game_starts.size() * game_ends.size() * stops.size() * gates.size() * placements.size() * expected.size();
+    return game_starts.size() * game_ends.size() * stops.size() * loss_limits.size() * gates.size() *
+           placements.size() * expected.size();
 }
 
 Settings Grid::At(std::uint64_t index) const {
@@ -108,6 +100,7 @@ Settings Grid::At(std::uint64_t index) const {
     s.expected = &expected[digit(expected.size())];
     s.placement = placements[digit(placements.size())];
     s.gates = gates[digit(gates.size())];
+    s.loss_limit = loss_limits[digit(loss_limits.size())];
     s.stop = stops[digit(stops.size())];
     s.game_end = game_ends[digit(game_ends.size())];
     s.game_start = game_starts[digit(game_starts.size())];
@@ -123,19 +116,29 @@ std::vector<std::int32_t> ParseIntegers(std::string_view option, std::string_vie
     return values;
 }
 
-std::vector<std::optional<std::int32_t>> ParseStops(std::string_view list) {
-    std::vector<std::optional<std::int32_t>> stops;
-    for (std::string_view item : Items("--stop", list)) {
+namespace {
+
+std::vector<std::optional<std::int32_t>> ParseValuesOrOff(std::string_view option, std::string_view list) {
+    std::vector<std::optional<std::int32_t>> values;
+    for (std::string_view item : Items(option, list)) {
         if (item == "aus") {
-            stops.emplace_back();
+            values.emplace_back();
             continue;
         }
-        std::vector<std::int32_t> values;
-        AppendRange("--stop", item, values);
-        stops.insert(stops.end(), values.begin(), values.end());
-        if (stops.size() > kMaxListLength) throw InputError("--stop: zu viele Werte");
+        std::vector<std::int32_t> range;
+        AppendRange(option, item, range);
+        values.insert(values.end(), range.begin(), range.end());
+        if (values.size() > kMaxListLength) throw InputError(std::string(option) + ": zu viele Werte");
     }
-    return stops;
+    return values;
+}
+
+}  // namespace
+
+std::vector<std::optional<std::int32_t>> ParseStops(std::string_view list) { return ParseValuesOrOff("--stop", list); }
+
+std::vector<std::optional<std::int32_t>> ParseLossLimits(std::string_view list) {
+    return ParseValuesOrOff("--verlustgrenze", list);
 }
 
 std::vector<unsigned> ParseGates(std::string_view list) {

@@ -2,15 +2,21 @@
 
 #include <QCoreApplication>
 #include <QDialog>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QSettings>
+#include <QStandardPaths>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -26,6 +32,7 @@
 #include "core/controls.h"
 #include "desktop/chart_window.h"
 #include "desktop/help.h"
+#include "desktop/placement.h"
 #include "desktop/settings_store.h"
 #include "platform/conversion.h"
 #include "platform/safe_echo.h"
@@ -41,7 +48,11 @@ QString Caption() { return QString::fromUtf8(kWindowCaption.data(), static_cast<
 
 constexpr const char* kScriptFilter = "Sitzungen und Permanenzen (*.txt);;Alle Dateien (*)";
 
-Presenters WithDefaults(Presenters p) {
+// The settings store's key of the folder the file dialogs start in.
+constexpr const char* kFolderKey = "files/folder";
+
+// `folder` gives the folder the file dialogs start in.
+Presenters WithDefaults(Presenters p, const std::function<QString()>& folder) {
     if (!p.error) p.error = [](QWidget* parent, const QString& message) { MakeErrorBox(parent, message)->exec(); };
     if (!p.ask) {
         p.ask = [](QWidget* parent, const QString& question) {
@@ -54,15 +65,25 @@ Presenters WithDefaults(Presenters p) {
         };
     }
     if (!p.open_file) {
-        p.open_file = [](QWidget* parent, const QString& title, const QString& filter) {
-            return QFileDialog::getOpenFileName(parent, title, QString(), filter);
+        p.open_file = [folder](QWidget* parent, const QString& title, const QString& filter) {
+            return QFileDialog::getOpenFileName(parent, title, folder(), filter);
         };
     }
-    if (!p.settings)
-        p.settings = [](QWidget* parent, const session::Settings& current) { return AskSettings(current, parent); };
+    if (!p.settings) {
+        p.settings = [](QWidget* parent, const session::Settings& current, const session::LossLimitSetting& limit) {
+            return AskSettings(current, limit, parent);
+        };
+    }
+    if (!p.inform) {
+        p.inform = [](QWidget* parent, const QString& message) {
+            auto* box = new QMessageBox(QMessageBox::Information, Caption(), message, QMessageBox::Ok, parent);
+            box->setAttribute(Qt::WA_DeleteOnClose);
+            box->open();
+        };
+    }
     if (!p.save_file) {
-        p.save_file = [](QWidget* parent, const QString& title, const QString& filter, const QString& name) {
-            return QFileDialog::getSaveFileName(parent, title, name, filter);
+        p.save_file = [folder](QWidget* parent, const QString& title, const QString& filter, const QString& name) {
+            return QFileDialog::getSaveFileName(parent, title, QDir(folder()).filePath(name), filter);
         };
     }
     return p;
@@ -114,6 +135,14 @@ std::optional<QString> ReadRegularFile(const QString& path, qint64 limit, QByteA
     return std::nullopt;
 }
 
+QString LossLimitMessage(const session::Session& s) {
+    return QStringLiteral(
+               "Verlustgrenze erreicht: Der Saldo von %1 Stücken liegt unter der Grenze von %2. Bis zum nächsten "
+               "Reset zeigt dieser Tisch keinen Einsatz mehr.")
+        .arg(s.app().state().Balance)
+        .arg(s.loss_limit().value_or(0));
+}
+
 // Above this many new coups at once the chart takes the whole run anew.
 constexpr std::size_t kAppendAtMost = 256;
 
@@ -123,12 +152,14 @@ Tables::Tables(std::filesystem::path sessions_folder, DateText date_text, Presen
                std::unique_ptr<QSettings> store)
     : folder_(std::move(sessions_folder)),
       date_text_(std::move(date_text)),
-      presenters_(WithDefaults(std::move(presenters))),
+      presenters_(WithDefaults(std::move(presenters), [this] { return FileFolder(); })),
       store_(std::move(store)),
       kept_(session::DefaultSettings()) {
     if (store_) {
         LoadedSettings loaded = LoadSettings(*store_);
         kept_ = std::move(loaded.settings);
+        store_damaged_ = loaded.problem.has_value();
+        kept_loss_limit_ = loaded.loss_limit;
         store_problem_ = std::move(loaded.problem);
     }
 }
@@ -142,6 +173,23 @@ Tables::~Tables() {
 }
 
 void Tables::Report(QWidget* parent, const QString& message) const { presenters_.error(parent, message); }
+
+QString Tables::FileFolder() const {
+    if (store_) {
+        const QString kept = store_->value(QString::fromLatin1(kFolderKey)).toString();
+        if (!kept.isEmpty() && QFileInfo(kept).isDir()) return kept;
+    }
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QFileInfo(documents).isDir()) return documents;
+    return QDir::homePath();
+}
+
+void Tables::KeepFolderOf(const QString& path) {
+    // A settings file that could not be read stays as it is until the user chooses settings.
+    if (!store_ || store_damaged_ || path.isEmpty()) return;
+    store_->setValue(QString::fromLatin1(kFolderKey), QFileInfo(path).absolutePath());
+    store_->sync();  // a failure loses only the folder; the dialogs then start in the default one
+}
 
 std::vector<MainView*> Tables::windows() const {
     std::vector<MainView*> open;
@@ -157,7 +205,7 @@ session::Session::JournalFactory Tables::JournalFactory() const {
     };
 }
 
-MainView* Tables::MakeView(MainView* beside) {
+MainView* Tables::MakeView(MainView* beside, const QString& title) {
     auto* view = new MainView(date_text_, presenters_.error);
     view->setAttribute(Qt::WA_DeleteOnClose);
     view->session().SetJournalFactory(JournalFactory());
@@ -202,10 +250,46 @@ MainView* Tables::MakeView(MainView* beside) {
         {QStringLiteral("Über tovelmark"), {}, {}, [view] { MakeAboutBox(view)->exec(); }, QStringLiteral("about")},
     };
     new TableMenu(view, commands);
+    view->session().SetLossLimit(kept_loss_limit_.limit());
+    view->AddObserver([this, view](const session::Change& change) {
+        if (change.loss_limit_fired) presenters_.inform(view, LossLimitMessage(view->session()));
+    });
     ApplyToolTips(view);
-    if (beside) view->SetPlace(beside->pos() + QPoint(30, 30));
+    ++tables_made_;
+    if (tables_made_ > 1 || !title.isEmpty()) {
+        // The name alone: the table's title bar is narrow, and the name is what tells tables apart.
+        view->setWindowTitle(title.isEmpty() ? QStringLiteral("Tisch %1").arg(tables_made_) : title);
+    }
+    Place(view, beside);
     windows_.emplace_back(view);
     return view;
+}
+
+void Tables::WaitForFrame(const QPointer<MainView>& view) {
+    // A window manager frames a new window a moment after it is shown; the next window, placed
+    // level with that frame, waits for it, a moment at most (all of it without a window manager).
+    constexpr int kFrameWaitMs = 400;
+    QElapsedTimer waited;
+    waited.start();
+    while (view && view->isVisible() && view->frameGeometry() == view->geometry() && waited.elapsed() < kFrameWaitMs) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+}
+
+void Tables::Place(MainView* view, MainView* beside) {
+    std::vector<QRect> taken;
+    QSize frame_extra;  // what the window manager's frame adds to a table's size
+    QWidget* anchor = beside && beside->isVisible() ? beside : nullptr;
+    for (MainView* w : windows()) {
+        if (!w->isVisible()) continue;
+        taken.push_back(w->frameGeometry());
+        frame_extra = w->frameGeometry().size() - w->size();
+        if (!anchor) anchor = w;
+    }
+    if (!anchor) return;  // the only window: the middle of the screen
+    const QScreen* screen = anchor->screen() ? anchor->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return;
+    view->SetPlace(PlaceTable(anchor->frameGeometry(), view->size() + frame_extra, taken, screen->availableGeometry()));
 }
 
 MainView* Tables::Start() {
@@ -247,7 +331,8 @@ bool Tables::Resume(MainView*& view, const std::filesystem::path& path) {
                     .arg(view->session().coups().size())
                     .arg(file.started.empty() ? QStringLiteral("unbekannt") : Text(file.started));
     if (!presenters_.ask(nullptr, question)) {
-        delete view;  // a fresh window, as without the journal; the file stays as it is
+        delete view;     // a fresh window, as without the journal; the file stays as it is
+        --tables_made_;  // it stands in for the first window
         view = MakeView(nullptr);
         return false;
     }
@@ -278,6 +363,27 @@ MainView* Tables::Open(MainView* from) {
     const QString path =
         presenters_.open_file(from, QStringLiteral("Sitzung öffnen"), QString::fromUtf8(kScriptFilter));
     if (path.isEmpty()) return nullptr;
+    KeepFolderOf(path);
+    return OpenFile(path, from);
+}
+
+std::vector<MainView*> Tables::StartWith(const QStringList& files) {
+    // Events run while a window waits for its frame: a window may close (and go) meanwhile.
+    std::vector<QPointer<MainView>> opened;
+    for (const QString& path : files) {
+        QPointer<MainView> previous = opened.empty() ? nullptr : opened.back();
+        if (previous) WaitForFrame(previous);
+        if (MainView* view = OpenFile(path, previous.data())) opened.emplace_back(view);
+    }
+    std::vector<MainView*> open;
+    for (const QPointer<MainView>& view : opened) {
+        if (view) open.push_back(view.data());
+    }
+    if (open.empty()) open.push_back(Start());
+    return open;
+}
+
+MainView* Tables::OpenFile(const QString& path, MainView* from) {
     const QString shown = Text(SafeEcho(path.toStdString(), kArgumentEchoLimit));
     QByteArray bytes;
     if (const std::optional<QString> problem = ReadRegularFile(path, kOpenLimitBytes, bytes)) {
@@ -327,7 +433,7 @@ MainView* Tables::Open(MainView* from) {
     bytes.clear();
 
     // The window plays the file unseen and without a journal; only a whole file gets both.
-    std::unique_ptr<MainView> view(MakeView(origin));
+    std::unique_ptr<MainView> view(MakeView(origin, Text(SafeEcho(QFileInfo(path).fileName().toStdString()))));
     session::Session& session = view->session();
     session.SetJournalFactory(nullptr);
     session.SetPrelude(script.permanence ? KeptPrelude() : std::move(script.prelude));
@@ -360,6 +466,7 @@ bool Tables::WriteFile(MainView* from, const QString& title, const QString& filt
                        const std::string& bytes, const QString& what) {
     const QString path = presenters_.save_file(from, title, filter, name);
     if (path.isEmpty()) return false;
+    KeepFolderOf(path);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) ||
         file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()) ||
@@ -393,15 +500,21 @@ bool Tables::Export(MainView* from) {
 namespace tovelmark::desktop {
 
 void Tables::EditSettings(MainView* view) {
+    const std::optional<std::int32_t>& active = view->session().loss_limit();
+    const session::LossLimitSetting limit{active.has_value(), active.value_or(kept_loss_limit_.value)};
     const std::optional<SettingsChoice> choice =
-        presenters_.settings(view, session::ReadSettings(view->app().window()));
+        presenters_.settings(view, session::ReadSettings(view->app().window()), limit);
     if (!choice || !session::ValidateSettings(choice->settings).empty()) return;
     std::vector<session::Action> actions = session::SettingsActions(view->app().window(), choice->settings);
     if (choice->reset) actions.push_back({session::Action::Kind::Click, Button(1), false, {}});
+    view->session().SetLossLimit(choice->loss_limit.limit());
     view->session().Run(std::move(actions));
     view->SessionChanged();
     kept_ = choice->settings;
-    if (store_ && !SaveSettings(*store_, kept_)) {
+    kept_loss_limit_ = choice->loss_limit;
+    if (store_ && SaveSettings(*store_, kept_, kept_loss_limit_)) {
+        store_damaged_ = false;
+    } else if (store_) {
         Report(view,
                QStringLiteral("Die Einstellungen können nicht in '%1' gespeichert werden.").arg(store_->fileName()));
     }
@@ -414,11 +527,26 @@ ChartWindow* Tables::ShowChart(MainView* view) {
     if (!chart) {
         chart = new ChartWindow(
             [this](QWidget* parent) {
-                return presenters_.save_file(parent, QStringLiteral("Bild speichern"),
-                                             QStringLiteral("PNG-Bild (*.png);;SVG-Bild (*.svg)"),
-                                             QStringLiteral("saldo-verlauf.png"));
+                const QString path = presenters_.save_file(parent, QStringLiteral("Bild speichern"),
+                                                           QStringLiteral("PNG-Bild (*.png);;SVG-Bild (*.svg)"),
+                                                           QStringLiteral("saldo-verlauf.png"));
+                KeepFolderOf(path);
+                return path;
             },
             view);
+        if (const QScreen* screen = view->screen()) {
+            // Beside the table, never over its entry field and balances; the kept size stays
+            // where the screen has room for it.
+            const QRect table = view->frameGeometry();
+            const QSize frame_extra = view->isVisible() ? table.size() - view->size() : QSize();
+            std::vector<QRect> others;
+            for (MainView* w : windows()) {
+                if (w != view && w->isVisible()) others.push_back(w->frameGeometry());
+            }
+            const QRect place = PlaceChart(table, chart->size() + frame_extra, screen->availableGeometry(), others);
+            chart->resize(place.size() - frame_extra);
+            chart->move(place.topLeft());
+        }
         chart->SetRows(view->session().coups());
         chart->SetLines(view->app().state().StartBalance, StopValue(view->app().window()));
         // From now on the chart follows the session: new coups are appended, undone ones cut.

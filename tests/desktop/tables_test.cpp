@@ -2,14 +2,18 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScreen>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 #include "desktop/chart_window.h"
@@ -28,6 +32,7 @@ private:
     std::unique_ptr<Tables> tables_;
     QStringList errors_;
     QStringList questions_;
+    QStringList notes_;
     bool answer_ = true;
     QString file_to_open_;
     QString file_to_save_;
@@ -44,7 +49,10 @@ private:
         };
         p.open_file = [this](QWidget*, const QString&, const QString&) { return file_to_open_; };
         p.save_file = [this](QWidget*, const QString&, const QString&, const QString&) { return file_to_save_; };
-        p.settings = [this](QWidget*, const session::Settings&) { return settings_choice_; };
+        p.settings = [this](QWidget*, const session::Settings&, const session::LossLimitSetting&) {
+            return settings_choice_;
+        };
+        p.inform = [this](QWidget*, const QString& m) { notes_.append(m); };
         return std::make_unique<Tables>(
             Folder(), [] { return std::string("15.12.2026"); }, p,
             std::make_unique<QSettings>(dir_->filePath(QStringLiteral("tovelmark.conf")), QSettings::IniFormat));
@@ -64,6 +72,13 @@ private:
         if (action && !view->findChild<QMenu*>(QStringLiteral("TableMenu"))->actions().contains(action)) return nullptr;
         return action;
     }
+    QString WriteFile(const QString& name, const QByteArray& bytes) const {
+        const QString path = dir_->filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) return {};
+        return path;
+    }
+    static bool Overlap(MainView* a, MainView* b) { return a->frameGeometry().intersects(b->frameGeometry()); }
     MainView* StartActive() {
         MainView* view = tables_->Start();
         view->activateWindow();
@@ -76,6 +91,7 @@ private slots:
         dir_ = std::make_unique<QTemporaryDir>();
         errors_.clear();
         questions_.clear();
+        notes_.clear();
         answer_ = true;
         settings_choice_ = std::nullopt;
         tables_ = MakeTables();
@@ -233,7 +249,7 @@ private slots:
         wanted.game_start = "1";
         wanted.bet_sleepers = true;
         wanted.bet_favourites = false;
-        settings_choice_ = SettingsChoice{wanted, true};
+        settings_choice_ = SettingsChoice{wanted, true, {}};
         tables_->EditSettings(view);
         QCOMPARE(Label(view, "Label56"), QStringLiteral("0"));  // "Übernehmen und Reset"
         QCOMPARE(view->session().UndoName(), std::string("Einstellungen"));
@@ -253,6 +269,49 @@ private slots:
         QCOMPARE(session::ReadSettings(restarted->app().window()), wanted);
     }
 
+    void theLossLimitEmptiesTheBoardSaysSoOnceAndIsKept() {
+        MainView* view = StartActive();
+        QVERIFY(view);
+        // 1001 lies above the start balance: the limit takes effect with the first coup.
+        settings_choice_ = SettingsChoice{session::DefaultSettings(), false, {true, 1001}};
+        tables_->EditSettings(view);
+        QCOMPARE(view->session().loss_limit(), std::optional<std::int32_t>(1001));
+        for (const char* spin : {"17", "5", "8"}) Type(view, QString::fromLatin1(spin));
+        QCOMPARE(notes_.size(), 1);
+        QCOMPARE(notes_[0],
+                 QStringLiteral("Verlustgrenze erreicht: Der Saldo von 1000 Stücken liegt unter der Grenze von 1001. "
+                                "Bis zum nächsten Reset zeigt dieser Tisch keinen Einsatz mehr."));
+        QCOMPARE(Label(view, "Label64"), QStringLiteral("0"));
+        QCOMPARE(view->app().state().GameCounter, 0);
+
+        // The journal holds the clicks; played without the rule it gives the same window.
+        const session::JournalFile file = session::ReadJournal(view->session().journal()->path(), view->app().window());
+        QVERIFY(std::count(file.actions.begin(), file.actions.end(),
+                           session::Action{session::Action::Kind::Click, session::kRestartCounterButton, false, {}}) == 3);
+        session::Session replayed([] { return std::string("15.12.2026"); }, nullptr);
+        replayed.SetPrelude(file.prelude);
+        replayed.Activate();
+        replayed.Load(file.actions);
+        const auto& shown = view->app().window().controls();
+        const auto& played = replayed.app().window().controls();
+        QCOMPARE(played.size(), shown.size());
+        for (std::size_t i = 0; i < shown.size(); ++i) {
+            QVERIFY(played[i].text == shown[i].text && played[i].visible == shown[i].visible);
+        }
+        QCOMPARE(replayed.app().state().CoupStake, view->app().state().CoupStake);
+        QCOMPARE(replayed.app().state().GameCounter, view->app().state().GameCounter);
+
+        // Undo takes a coup back with its click.
+        Entry(view, "undo")->trigger();
+        QCOMPARE(view->session().actions().size(), file.actions.size() - 2);
+        QCOMPARE(view->session().actions().back().control, session::kRestartCounterButton);
+
+        // Kept for the next window and the next start.
+        QCOMPARE(tables_->NewTable(view)->session().loss_limit(), std::optional<std::int32_t>(1001));
+        tables_ = MakeTables();
+        QCOMPARE(tables_->NewTable()->session().loss_limit(), std::optional<std::int32_t>(1001));
+    }
+
     void theChartFollowsCoupsAndUndo() {
         MainView* view = StartActive();
         QVERIFY(view);
@@ -269,6 +328,87 @@ private slots:
         QCOMPARE(chart->history().size(), std::size_t{3});
         QCOMPARE(tables_->ShowChart(view), chart);  // one chart per window
         QVERIFY(!view->findChild<QWidget*>(QStringLiteral("Label56"))->toolTip().isEmpty());
+    }
+
+    // New tables lie apart (as far as the screen has room) and always inside the screen; every
+    // window but the first says which table it is, the first keeps the window's caption.
+    void newTablesAreTitledAndPlacedApart() {
+        MainView* first = StartActive();
+        QVERIFY(first);
+        QCOMPARE(first->windowTitle(), QStringLiteral("tovelmark "));
+        MainView* second = tables_->NewTable(first);
+        MainView* third = tables_->NewTable(second);
+        QCOMPARE(second->windowTitle(), QStringLiteral("Tisch 2"));
+        QCOMPARE(third->windowTitle(), QStringLiteral("Tisch 3"));
+        QVERIFY(!Overlap(first, second) && !Overlap(first, third) && !Overlap(second, third));
+        for (int i = 0; i < 8; ++i) tables_->NewTable(tables_->windows().back());  // more than fit side by side
+        const QRect screen = first->screen()->availableGeometry();
+        for (MainView* w : tables_->windows()) {
+            QVERIFY2(screen.contains(w->frameGeometry()), qPrintable(w->windowTitle()));
+            QVERIFY(w->isVisible());
+        }
+        QCOMPARE(tables_->windows().back()->windowTitle(), QStringLiteral("Tisch 11"));
+    }
+
+    // Files named on the command line open each in a window of its own, titled with its name;
+    // one that cannot be read is reported; with none opened the program starts as usual.
+    void filesFromTheCommandLineOpenEachInAWindow() {
+        const QString a = WriteFile(QStringLiteral("a.txt"), "17\n5\n");
+        const QString b = WriteFile(QStringLiteral("b.txt"), ":text Edit30 30\n8\n");
+        const QString missing = dir_->filePath(QStringLiteral("fehlt.txt"));
+        const std::vector<MainView*> opened = tables_->StartWith({a, missing, b});
+        QCOMPARE(opened.size(), std::size_t{2});
+        QCOMPARE(tables_->windows().size(), std::size_t{2});
+        QCOMPARE(opened[0]->windowTitle(), QStringLiteral("a.txt"));
+        QCOMPARE(opened[1]->windowTitle(), QStringLiteral("b.txt"));
+        QCOMPARE(Label(opened[0], "Label38"), QStringLiteral("5"));
+        QCOMPARE(Label(opened[1], "Label38"), QStringLiteral("8"));
+        QVERIFY(!Overlap(opened[0], opened[1]));
+        QCOMPARE(errors_.size(), 1);
+        QVERIFY2(errors_[0].contains(QStringLiteral("fehlt.txt")), qPrintable(errors_[0]));
+
+        tables_ = MakeTables();
+        const std::vector<MainView*> plain = tables_->StartWith({missing});
+        QCOMPARE(plain.size(), std::size_t{1});
+        QCOMPARE(plain[0]->windowTitle(), QStringLiteral("tovelmark "));
+    }
+
+    // The file dialogs start in the folder of the file last opened or saved, across starts;
+    // before that, and when that folder is gone, in the documents folder or home, never in the
+    // working directory.
+    void fileDialogsStartInTheFolderLastUsed() {
+        QVERIFY(QDir::setCurrent(dir_->path()));
+        const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        const QString fallback = QDir(documents).exists() ? documents : QDir::homePath();
+        QCOMPARE(tables_->FileFolder(), fallback);
+
+        QVERIFY(QDir(dir_->path()).mkpath(QStringLiteral("spiele")));
+        file_to_open_ = WriteFile(QStringLiteral("spiele/abend.txt"), "17\n");
+        MainView* view = StartActive();
+        QVERIFY(view);
+        QVERIFY(tables_->Open(view));
+        const QString folder = dir_->filePath(QStringLiteral("spiele"));
+        QCOMPARE(tables_->FileFolder(), folder);
+        tables_ = MakeTables();  // the next start, with the same settings file
+        QCOMPARE(tables_->FileFolder(), folder);
+
+        QVERIFY(QDir(dir_->path()).mkpath(QStringLiteral("weg")));
+        file_to_save_ = dir_->filePath(QStringLiteral("weg/sitzung.txt"));
+        QVERIFY(tables_->SaveAs(StartActive()));
+        QCOMPARE(tables_->FileFolder(), dir_->filePath(QStringLiteral("weg")));
+        QVERIFY(QDir(dir_->filePath(QStringLiteral("weg"))).removeRecursively());
+        tables_ = MakeTables();
+        QCOMPARE(tables_->FileFolder(), fallback);
+
+        // A settings file the program could not use is not rewritten for the folder's sake.
+        const QByteArray damaged = "[expected]\n1=abc\n";
+        QCOMPARE(WriteFile(QStringLiteral("tovelmark.conf"), damaged),
+                 dir_->filePath(QStringLiteral("tovelmark.conf")));
+        tables_ = MakeTables();
+        QVERIFY(tables_->Open(StartActive()));
+        QFile conf(dir_->filePath(QStringLiteral("tovelmark.conf")));
+        QVERIFY(conf.open(QIODevice::ReadOnly));
+        QCOMPARE(conf.readAll(), damaged);
     }
 
     void newTableHasASessionOfItsOwn() {
