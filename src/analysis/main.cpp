@@ -2,6 +2,8 @@
 // dependence, one by one and pooled.
 #include <CLI/CLI.hpp>
 
+#include <cerrno>
+#include <clocale>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -13,6 +15,7 @@
 #include "analysis/analysis.h"
 #include "analysis/permanence_file.h"
 #include "analysis/report.h"
+#include "platform/cli_messages.h"
 #include "platform/safe_echo.h"
 #include "wheel/fair_wheel.h"
 
@@ -62,10 +65,11 @@ int BadInput(std::string_view message) {
 }
 
 int Emit(const std::string& text) {
+    errno = 0;
     std::cout.write(text.data(), static_cast<std::streamsize>(text.size()));
     std::cout.flush();
     if (!std::cout) {
-        std::cerr << kName << "Schreibfehler bei der Ausgabe\n";
+        std::cerr << kName << tovelmark::cli::WriteFailure(errno) << '\n';
         return kExitWriteError;
     }
     return kExitOk;
@@ -80,6 +84,7 @@ struct Input {
 
 int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
+    std::setlocale(LC_MESSAGES, "");  // the C library's reasons (strerror) in the user's language
 
     CLI::App cli("tovelmark-analyse");
     cli.set_help_flag();
@@ -101,7 +106,7 @@ int main(int argc, char** argv) {
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
-        return BadInput("ungültiger Aufruf: " + std::string(e.what()) + " (siehe --help)");
+        return BadInput(tovelmark::cli::GermanParseError(e) + " (siehe --help)");
     }
     for (const std::string& extra : cli.remaining()) {
         if (extra.size() > 1 && extra.starts_with('-')) {
