@@ -1,5 +1,6 @@
 #include "desktop/tables.h"
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QFile>
 #include <QFileDialog>
@@ -13,9 +14,9 @@
 
 #include "app/main_window.h"
 #include "core/controls.h"
-#include "desktop/chart_window.h"
 #include "desktop/help.h"
 #include "desktop/settings_store.h"
+#include "desktop/window_loader.h"
 #include "platform/conversion.h"
 #include "replay/replay.h"
 
@@ -51,6 +52,16 @@ Presenters WithDefaults(Presenters p) {
     if (!p.save_file) {
         p.save_file = [](QWidget* parent, const QString& title, const QString& filter, const QString& name) {
             return QFileDialog::getSaveFileName(parent, title, name, filter);
+        };
+    }
+    if (!p.windows) {
+        p.windows = [error = p.error](QWidget* parent, const QString& what) -> const WindowModule* {
+            const LoadedModule loaded = LoadWindowModule(WindowModulePaths(QCoreApplication::applicationDirPath()));
+            if (!loaded.module) {
+                error(parent, QStringLiteral("„%1“ kann nicht geöffnet werden. %2 Bitte tovelmark neu installieren.")
+                                  .arg(what, loaded.problem));
+            }
+            return loaded.module;
         };
     }
     return p;
@@ -300,36 +311,51 @@ void Tables::EditSettings(MainView* view) {
     }
 }
 
-ChartWindow* Tables::ShowChart(MainView* view) {
-    // ChartWindow has no meta-object of its own, so it is found by its object name.
-    auto* chart = dynamic_cast<ChartWindow*>(
-        view->findChild<QWidget*>(QStringLiteral("chartWindow"), Qt::FindDirectChildrenOnly));
-    if (!chart) {
-        chart = new ChartWindow(
-            [this](QWidget* parent) {
-                return presenters_.save_file(parent, QStringLiteral("Bild speichern"),
-                                             QStringLiteral("PNG-Bild (*.png);;SVG-Bild (*.svg)"),
-                                             QStringLiteral("saldo-verlauf.png"));
-            },
-            view);
-        chart->SetRows(view->session().coups());
-        chart->SetLines(view->app().state().StartBalance, StopValue(view->app().window()));
-        // From now on the chart follows the session: new coups are appended, undone ones cut.
-        view->AddObserver([chart = QPointer<ChartWindow>(chart), view](const session::Change& change) {
-            if (!chart) return;
+SessionWindow* Tables::ShowChart(MainView* view) {
+    return ShowBeside(view, QStringLiteral("chartWindow"), QStringLiteral("Saldo-Verlauf"),
+                      [this](const WindowModule& windows, QWidget* parent) {
+                          return windows.MakeChart(
+                              [this](QWidget* over) {
+                                  return presenters_.save_file(over, QStringLiteral("Bild speichern"),
+                                                               QStringLiteral("PNG-Bild (*.png);;SVG-Bild (*.svg)"),
+                                                               QStringLiteral("saldo-verlauf.png"));
+                              },
+                              parent);
+                      });
+}
+
+SessionWindow* Tables::ShowBeside(MainView* view, const QString& name, const QString& what,
+                                  const std::function<SessionWindow*(const WindowModule&, QWidget*)>& make) {
+    SessionWindow* window = nullptr;
+    if (QWidget* made = view->findChild<QWidget*>(name, Qt::FindDirectChildrenOnly)) {
+        if (const auto found = beside_.find(made); found != beside_.end()) window = found->second;
+    }
+    if (!window) {
+        const WindowModule* windows = presenters_.windows(view, what);
+        if (!windows) return nullptr;
+        window = make(*windows, view);
+        QWidget* widget = window->widget();
+        widget->setObjectName(name);
+        beside_.emplace(widget, window);
+        connect(widget, &QObject::destroyed, this, [this](QObject* gone) { beside_.erase(gone); });
+        window->SetRows(view->session().coups());
+        window->SetLines(view->app().state().StartBalance, StopValue(view->app().window()));
+        // From now on the window follows the session: new coups are appended, undone ones cut.
+        view->AddObserver([widget = QPointer<QWidget>(widget), window, view](const session::Change& change) {
+            if (!widget) return;
             const std::vector<session::CoupRow>& rows = view->session().coups();
             if (rows.size() - std::min(change.first_new_coup, rows.size()) > kAppendAtMost) {
-                chart->SetRows(rows);
+                window->SetRows(rows);
             } else {
-                chart->TruncateTo(change.first_new_coup);
-                for (std::size_t i = change.first_new_coup; i < rows.size(); ++i) chart->Append(rows[i]);
+                window->TruncateTo(change.first_new_coup);
+                for (std::size_t i = change.first_new_coup; i < rows.size(); ++i) window->Append(rows[i]);
             }
-            chart->SetLines(view->app().state().StartBalance, StopValue(view->app().window()));
+            window->SetLines(view->app().state().StartBalance, StopValue(view->app().window()));
         });
     }
-    chart->show();
-    chart->raise();
-    return chart;
+    window->widget()->show();
+    window->widget()->raise();
+    return window;
 }
 
 }  // namespace tovelmark::desktop

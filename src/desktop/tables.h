@@ -7,11 +7,13 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <vector>
 
 #include "desktop/main_view.h"
 #include "desktop/settings_dialog.h"
 #include "desktop/table_menu.h"
+#include "desktop/window_module.h"
 #include "session/settings.h"
 
 namespace tovelmark::desktop {
@@ -27,9 +29,11 @@ struct Presenters {
     std::function<QString(QWidget* parent, const QString& title, const QString& filter, const QString& name)> save_file;
     // The settings dialog; nullopt when the user cancelled.
     std::function<std::optional<SettingsChoice>(QWidget* parent, const session::Settings& current)> settings;
+    // The maker of the windows beside a table (chart, analysis), asked when one is first opened;
+    // `what` names the window. The default loads the window module and tells the user, over
+    // `parent`, when it cannot; null then.
+    std::function<const WindowModule*(QWidget* parent, const QString& what)> windows;
 };
-
-class ChartWindow;
 
 // The program's table windows, each with its own session journaled in `sessions_folder`: the
 // first one, which offers to go on with an unfinished session, new tables, opened files, and
@@ -61,8 +65,9 @@ public:
     // "Einstellungen": the dialog over `view`; what the user chose runs as one step of its
     // session (with a Reset when asked) and is kept for the next windows and starts.
     void EditSettings(MainView* view);
-    // "Saldo-Verlauf" of `view`, made on first use; it follows the session from then on.
-    ChartWindow* ShowChart(MainView* view);
+    // "Saldo-Verlauf" of `view`, made on first use; it follows the session from then on. Null
+    // when the window module is not there (the user has been told).
+    SessionWindow* ShowChart(MainView* view);
     // The kept settings as the prelude of a new session: nothing when they are the defaults.
     std::vector<session::Action> KeptPrelude() const;
 
@@ -78,6 +83,11 @@ private:
     bool WriteFile(MainView* from, const QString& title, const QString& filter, const QString& name,
                    const std::string& bytes, const QString& what);
 
+    // The window beside `view` named `name`, made by `make` (as a child of `view`) on first use
+    // and then following the session; shown and raised. `what` is its title for a message.
+    SessionWindow* ShowBeside(MainView* view, const QString& name, const QString& what,
+                              const std::function<SessionWindow*(const WindowModule&, QWidget* parent)>& make);
+
     std::filesystem::path folder_;
     DateText date_text_;
     Presenters presenters_;
@@ -85,6 +95,7 @@ private:
     std::unique_ptr<QSettings> store_;
     session::Settings kept_;
     std::optional<QString> store_problem_;
+    std::map<const QObject*, SessionWindow*> beside_;  // the windows beside the tables, by their widget
 };
 
 }  // namespace tovelmark::desktop

@@ -14,6 +14,7 @@
 
 #include "desktop/chart_window.h"
 #include "desktop/history_model.h"
+#include "desktop/windows.h"
 #include "session/journal.h"
 
 namespace tovelmark::desktop {
@@ -45,6 +46,7 @@ private:
         p.open_file = [this](QWidget*, const QString&, const QString&) { return file_to_open_; };
         p.save_file = [this](QWidget*, const QString&, const QString&, const QString&) { return file_to_save_; };
         p.settings = [this](QWidget*, const session::Settings&) { return settings_choice_; };
+        p.windows = [](QWidget*, const QString&) { return &ModuleWindows(); };
         return std::make_unique<Tables>(
             Folder(), [] { return std::string("15.12.2026"); }, p,
             std::make_unique<QSettings>(dir_->filePath(QStringLiteral("tovelmark.conf")), QSettings::IniFormat));
@@ -256,7 +258,8 @@ private slots:
         MainView* view = StartActive();
         QVERIFY(view);
         for (const char* spin : {"17", "5", "8", "x"}) Type(view, QString::fromLatin1(spin));
-        ChartWindow* chart = tables_->ShowChart(view);
+        auto* chart = dynamic_cast<ChartWindow*>(tables_->ShowChart(view));
+        QVERIFY(chart);
         QVERIFY(chart->isVisible());
         QCOMPARE(chart->history().size(), std::size_t{3});
         Type(view, QStringLiteral("23"));
@@ -266,7 +269,7 @@ private slots:
         QCOMPARE(chart->history().size(), std::size_t{2});
         view->Redo();
         QCOMPARE(chart->history().size(), std::size_t{3});
-        QCOMPARE(tables_->ShowChart(view), chart);  // one chart per window
+        QCOMPARE(tables_->ShowChart(view), static_cast<SessionWindow*>(chart));  // one chart per window
         QVERIFY(!view->findChild<QWidget*>(QStringLiteral("Label56"))->toolTip().isEmpty());
     }
 
