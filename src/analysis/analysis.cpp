@@ -1,0 +1,649 @@
+#include "analysis/analysis.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <numeric>
+#include <utility>
+
+#include <boost/math/distributions/binomial.hpp>
+#include <boost/math/distributions/chi_squared.hpp>
+#include <boost/math/distributions/normal.hpp>
+#include <boost/math/special_functions/beta.hpp>
+
+#include "wheel/fair_wheel.h"
+
+namespace tovelmark::analysis {
+
+namespace {
+
+using Counts = std::array<std::int64_t, kPockets>;
+
+constexpr double kP = 1.0 / kPockets;
+constexpr double kQ = 1.0 - kP;
+constexpr double kLevel = 0.05;
+// Classes of the distance test: equal probability under the geometric law, at most this many.
+constexpr int kMaxGapClasses = 16;
+// Spins per class the distance test wants at least.
+constexpr int kSpinsPerGapClass = 50;
+
+std::size_t U(int k) { return static_cast<std::size_t>(k); }
+double D(std::int64_t v) { return static_cast<double>(v); }
+
+// P(X <= k) and P(X >= k) for X ~ Binomial(n, p).
+double BinomialLower(std::int64_t k, std::int64_t n, double p) {
+    if (k < 0) return 0;
+    if (k >= n) return 1;
+    return boost::math::cdf(boost::math::binomial_distribution<>(D(n), p), D(k));
+}
+double BinomialUpper(std::int64_t k, std::int64_t n, double p) {
+    if (k <= 0) return 1;
+    if (k > n) return 0;
+    return boost::math::cdf(boost::math::complement(boost::math::binomial_distribution<>(D(n), p), D(k - 1)));
+}
+// Two-sided exact binomial test: twice the smaller tail, at most 1.
+double BinomialTwoSided(std::int64_t k, std::int64_t n, double p) {
+    if (n == 0) return 1;
+    return std::min(1.0, 2 * std::min(BinomialLower(k, n, p), BinomialUpper(k, n, p)));
+}
+double ChiSquareUpper(double x, int df) {
+    if (df <= 0) return 1;
+    return boost::math::cdf(boost::math::complement(boost::math::chi_squared_distribution<>(df), std::max(0.0, x)));
+}
+double NormalTwoSided(double z) {
+    if (!std::isfinite(z)) return std::isnan(z) ? 1 : 0;
+    return std::min(1.0, 2 * boost::math::cdf(boost::math::complement(boost::math::normal_distribution<>(), std::abs(z))));
+}
+double ZScore(std::int64_t count, std::int64_t n, double p) {
+    const double sd = std::sqrt(D(n) * p * (1 - p));
+    return sd > 0 ? (D(count) - D(n) * p) / sd : 0;
+}
+
+// Holm's step-down adjustment: valid whatever the dependence between the tests.
+std::vector<double> Holm(const std::vector<double>& p) {
+    std::vector<std::size_t> order(p.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return p[a] < p[b]; });
+    std::vector<double> adjusted(p.size());
+    double running = 0;
+    for (std::size_t r = 0; r < order.size(); ++r) {
+        running = std::max(running, std::min(1.0, static_cast<double>(p.size() - r) * p[order[r]]));
+        adjusted[order[r]] = running;
+    }
+    return adjusted;
+}
+
+// The largest count of any `width` neighbouring pockets, and where it starts (first wins).
+std::pair<std::int64_t, int> BestSector(const Counts& counts, int width) {
+    std::int64_t sum = 0;
+    for (int i = 0; i < width; ++i) sum += counts[U(kWheelOrder[U(i)])];
+    std::int64_t best = sum;
+    int at = 0;
+    for (int start = 1; start < kPockets; ++start) {
+        sum += counts[U(kWheelOrder[U((start + width - 1) % kPockets)])] - counts[U(kWheelOrder[U(start - 1)])];
+        if (sum > best) {
+            best = sum;
+            at = start;
+        }
+    }
+    return {best, at};
+}
+
+// The distance from each spin to the next spin of its number, 0 where there is none.
+std::vector<std::int32_t> Gaps(std::span<const int> spins) {
+    std::vector<std::int32_t> gaps(spins.size(), 0);
+    std::array<std::int64_t, kPockets> last;
+    last.fill(-1);
+    for (std::size_t t = 0; t < spins.size(); ++t) {
+        std::int64_t& seen = last[U(spins[t])];
+        if (seen >= 0) gaps[static_cast<std::size_t>(seen)] = static_cast<std::int32_t>(static_cast<std::int64_t>(t) - seen);
+        seen = static_cast<std::int64_t>(t);
+    }
+    return gaps;
+}
+
+// The classes of the distance test for a permanence of n spins: upper bounds of the K − 1 closed
+// classes (the last class is open), each of probability about 1/K under the geometric law.
+std::vector<int> GapBounds(std::size_t n) {
+    const int k = static_cast<int>(std::clamp<std::size_t>(n / kSpinsPerGapClass, 2, kMaxGapClasses));
+    std::vector<int> bounds;
+    for (int c = 1; c < k; ++c) {
+        // smallest g with 1 − q^g ≥ c/k
+        int g = static_cast<int>(std::ceil(std::log(1.0 - static_cast<double>(c) / k) / std::log(kQ) - 1e-9));
+        g = std::max(g, bounds.empty() ? 1 : bounds.back() + 1);
+        bounds.push_back(g);
+    }
+    return bounds;
+}
+
+// Observed counts per class (closed classes, the open class, then the "offen" class of spins
+// whose number does not come again) and the chi-square statistic against `expected`.
+std::vector<std::int64_t> TallyGaps(const std::vector<std::int32_t>& gaps, const std::vector<int>& bounds) {
+    const int top = bounds.empty() ? 0 : bounds.back();
+    std::vector<int> class_of(U(top + 1), 0);
+    for (int g = 1, c = 0; g <= top; ++g) {
+        while (g > bounds[U(c)]) ++c;
+        class_of[U(g)] = c;
+    }
+    const std::size_t open = bounds.size();
+    std::vector<std::int64_t> observed(bounds.size() + 2, 0);
+    for (std::int32_t g : gaps) {
+        if (g == 0) ++observed[open + 1];
+        else if (g > top) ++observed[open];
+        else ++observed[U(class_of[U(g)])];
+    }
+    return observed;
+}
+
+// Expected counts per class for n spins: spin i has n − 1 − i spins after it, so its distance is
+// seen only up to that horizon and otherwise falls in the "offen" class.
+std::vector<double> ExpectedGaps(std::size_t n, const std::vector<int>& bounds) {
+    const std::size_t open = bounds.size();
+    std::vector<double> expected(open + 2, 0.0);
+    const int top = bounds.empty() ? 0 : bounds.back();
+    // P(a ≤ G ≤ b) = q^(a−1) − q^b
+    auto mass = [](int a, int b) { return std::pow(kQ, a - 1) - std::pow(kQ, b); };
+    // Positions with horizon ≥ top: closed classes whole.
+    const std::size_t full = n > static_cast<std::size_t>(top) ? n - static_cast<std::size_t>(top) : 0;
+    for (std::size_t c = 0; c < open; ++c) {
+        const int a = c == 0 ? 1 : bounds[c - 1] + 1;
+        expected[c] += D(static_cast<std::int64_t>(full)) * mass(a, bounds[c]);
+    }
+    // Positions with horizon < top (the last ones): classes cut at the horizon.
+    for (std::size_t h = 0; h < std::min<std::size_t>(n, static_cast<std::size_t>(top)); ++h) {
+        const int hz = static_cast<int>(h);
+        for (std::size_t c = 0; c < open; ++c) {
+            const int a = c == 0 ? 1 : bounds[c - 1] + 1;
+            if (a <= hz) expected[c] += mass(a, std::min(bounds[c], hz));
+        }
+    }
+    // Open class and "offen" over all horizons 0 … n − 1: q^h is "offen"; q^top − q^h is open for h > top.
+    double censored = 0;
+    double open_mass = 0;
+    double qh = 1;
+    const double qtop = std::pow(kQ, top);
+    for (std::size_t h = 0; h < n; ++h) {
+        censored += qh;
+        if (h > static_cast<std::size_t>(top)) open_mass += qtop - qh;
+        qh *= kQ;
+        if (qh < 1e-300) {
+            // The remaining horizons add nothing to "offen" and the whole q^top to the open class.
+            open_mass += qtop * D(static_cast<std::int64_t>(n - h - 1));
+            break;
+        }
+    }
+    expected[open] = open_mass;
+    expected[open + 1] = censored;
+    return expected;
+}
+
+double ChiSquare(const std::vector<std::int64_t>& observed, const std::vector<double>& expected) {
+    double x = 0;
+    for (std::size_t c = 0; c < observed.size(); ++c) {
+        if (expected[c] > 0) x += (D(observed[c]) - expected[c]) * (D(observed[c]) - expected[c]) / expected[c];
+    }
+    return x;
+}
+
+// Sum over all windows of W spins of the numbers seen in the window. Spin i is the last spin of
+// its number in the windows that end at t ∈ [i, i + min(gap, W) − 1] and start at or before i.
+std::int64_t SeenInWindows(const std::vector<std::int32_t>& gaps, const std::vector<std::int64_t>& capped_sum_tail,
+                           int window) {
+    const auto n = static_cast<std::int64_t>(gaps.size());
+    const std::int64_t w = window;
+    if (n < w) return 0;
+    // Inner spins (W − 1 ≤ i ≤ n − W) contribute min(gap, W), gap 0 meaning "never again".
+    // capped_sum_tail[W] = Σ over all spins of min(gap, W); the edge spins are corrected here.
+    std::int64_t total = capped_sum_tail[U(window)];
+    auto capped = [&](std::int64_t i) {
+        const std::int64_t g = gaps[static_cast<std::size_t>(i)];
+        return g == 0 ? w : std::min(g, w);
+    };
+    auto exact = [&](std::int64_t i) {
+        const std::int64_t g = gaps[static_cast<std::size_t>(i)];
+        const std::int64_t span = g == 0 ? w : std::min(g, w);
+        const std::int64_t lo = std::max(i, w - 1);
+        const std::int64_t hi = std::min(i + span - 1, n - 1);
+        return hi >= lo ? hi - lo + 1 : 0;
+    };
+    const std::int64_t head = std::min(w - 1, n);
+    for (std::int64_t i = 0; i < head; ++i) total += exact(i) - capped(i);
+    for (std::int64_t i = std::max(head, n - w + 1); i < n; ++i) total += exact(i) - capped(i);
+    return total;
+}
+
+// Covariance of the sleeper counts of two windows of W spins that start `lag` spins apart.
+double SleeperCovariance(int window, int lag) {
+    if (lag >= window) return 0;
+    const double mean = kPockets * std::pow(kQ, window);
+    const double same = kPockets * std::pow(kQ, window + lag);
+    const double other = kPockets * (kPockets - 1.0) * std::pow(35.0 / 37.0, window - lag) * std::pow(kQ, 2 * lag);
+    return same + other - mean * mean;
+}
+
+std::string Decimal(double v, int decimals) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", decimals, v);
+    std::string s = text;
+    for (char& c : s) {
+        if (c == '.') c = ',';
+    }
+    return s;
+}
+
+// 1.089.156
+std::string Thousands(std::int64_t v) {
+    std::string digits = std::to_string(v < 0 ? -v : v);
+    std::string out;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) out += '.';
+        out += digits[i];
+    }
+    return v < 0 ? "-" + out : out;
+}
+
+std::string Percent(double share) {
+    if (share > 0.9999) return "über 99,99 %";
+    if (share < 0.0001) return "unter 0,01 %";
+    return Decimal(100 * share, share > 0.99 ? 2 : 1) + " %";
+}
+
+std::string NumberList(const std::vector<int>& numbers) {
+    std::string s;
+    for (int v : numbers) s += (s.empty() ? "" : "-") + std::to_string(v);
+    return s;
+}
+
+Playability Assess(bool sector, std::vector<int> numbers, std::int64_t count, std::int64_t spins, int candidates) {
+    Playability p;
+    p.sector = sector;
+    p.numbers = std::move(numbers);
+    p.count = count;
+    p.spins = spins;
+    const int k = static_cast<int>(p.numbers.size());
+    p.break_even = k / 36.0;
+    p.candidates = candidates;
+    p.required = 1.0 - 0.01 / candidates;
+    // Beta(1 + count, 1 + spins − count) after a flat Beta(1, 1) prior.
+    p.posterior = boost::math::ibetac(1.0 + D(count), 1.0 + D(spins - count), p.break_even);
+    p.playable = p.posterior >= p.required;
+    const std::string what = sector ? "der Sektor " + NumberList(p.numbers) : "die Zahl " + std::to_string(p.numbers[0]);
+    const std::string what_cap = sector ? "Der Sektor " + NumberList(p.numbers) : "Die Zahl " + std::to_string(p.numbers[0]);
+    const std::string even = sector ? std::to_string(k) + "/36 der Coups" : "jeden 36. Coup";
+    p.sentence = what_cap + " kam " + Thousands(count) + "-mal in " + Thousands(spins) + " Coups. Dass " + what +
+                 " auf Dauer öfter als " + even + " fällt und so mehr bringt, als sie kostet, ist zu " +
+                 Percent(p.posterior) + " wahrscheinlich (flache Beta-Vorannahme). Weil " +
+                 (sector ? "der beste von " + std::to_string(candidates) + " Sektoren"
+                         : "die beste von " + std::to_string(candidates) + " Zahlen") +
+                 " gewählt wurde, wären " + Percent(p.required) + " nötig: " +
+                 (p.playable ? "spielbar." : "nicht spielbar.");
+    return p;
+}
+
+Verdict MakeVerdict(std::string test, double p, std::string evidence_text, std::string no_evidence_text) {
+    Verdict v;
+    v.test = std::move(test);
+    v.p = p;
+    v.p_text = FormatP(p);
+    v.evidence = p < kLevel;
+    v.text = v.evidence ? std::move(evidence_text) + " (" + v.p_text + ")" : std::move(no_evidence_text);
+    return v;
+}
+
+struct Family {
+    const char* name;
+    std::vector<std::pair<const char*, std::vector<int>>> groups;
+};
+
+const std::vector<Family>& Families() {
+    static const std::vector<Family> families = [] {
+        auto range = [](int first, int last, int step) {
+            std::vector<int> v;
+            for (int x = first; x <= last; x += step) v.push_back(x);
+            return v;
+        };
+        const std::vector<int> red = {1, 3, 5, 7, 9, 12, 14, 16, 18, 19, 21, 23, 25, 27, 30, 32, 34, 36};
+        std::vector<int> black;
+        for (int x = 1; x <= 36; ++x) {
+            if (!std::binary_search(red.begin(), red.end(), x)) black.push_back(x);
+        }
+        return std::vector<Family>{
+            {"Kesselgruppen",
+             {{"Voisins du Zéro", {22, 18, 29, 7, 28, 12, 35, 3, 26, 0, 32, 15, 19, 4, 21, 2, 25}},
+              {"Tiers du Cylindre", {27, 13, 36, 11, 30, 8, 23, 10, 5, 24, 16, 33}},
+              {"Orphelins", {1, 20, 14, 31, 9, 17, 34, 6}}}},
+            {"Dutzende",
+             {{"1. Dutzend", range(1, 12, 1)}, {"2. Dutzend", range(13, 24, 1)}, {"3. Dutzend", range(25, 36, 1)},
+              {"Zéro", {0}}}},
+            {"Kolonnen",
+             {{"1. Kolonne", range(1, 34, 3)}, {"2. Kolonne", range(2, 35, 3)}, {"3. Kolonne", range(3, 36, 3)},
+              {"Zéro", {0}}}},
+            {"Farben", {{"Rot", red}, {"Schwarz", black}, {"Zéro", {0}}}},
+        };
+    }();
+    return families;
+}
+
+// What the seeded fair wheel gives for the statistics whose null law is found by simulation.
+struct Simulated {
+    // Per run: the largest sector count of each width, and the distance statistic.
+    std::vector<std::array<std::int64_t, kMaxSectorWidth>> best;
+    std::vector<double> gap_chi_square;
+};
+
+Simulated Simulate(const Options& options, std::size_t length, const std::vector<int>& bounds) {
+    Simulated s;
+    const std::vector<double> gap_expected = ExpectedGaps(length, bounds);
+    const int runs = std::max(0, options.simulation_runs);
+    s.best.resize(U(runs));
+    s.gap_chi_square.resize(U(runs));
+    std::vector<int> spins(length);
+    for (int r = 0; r < runs; ++r) {
+        wheel::FairWheel wheel(options.simulation_seed, kSimulationStreamBase + static_cast<std::uint64_t>(r));
+        Counts counts{};
+        for (int& x : spins) {
+            x = wheel.Spin();
+            ++counts[U(x)];
+        }
+        for (int w = 1; w <= kMaxSectorWidth; ++w) s.best[U(r)][U(w - 1)] = BestSector(counts, w).first;
+        s.gap_chi_square[U(r)] = ChiSquare(TallyGaps(Gaps(spins), bounds), gap_expected);
+    }
+    return s;
+}
+
+// (1 + runs at least as extreme) / (1 + runs): the Monte Carlo p-value, never 0.
+double MonteCarloP(std::size_t at_least, std::size_t runs) {
+    return static_cast<double>(at_least + 1) / static_cast<double>(runs + 1);
+}
+
+}  // namespace
+
+std::string FormatP(double p) {
+    if (!(p >= 0.0001)) return "p < 0,0001";
+    if (p >= 0.1) return "p = " + Decimal(p, 2);
+    // Two significant digits; one decimal less where rounding reaches the next power of ten
+    // (0,0999 reads "0,10", not "0,100").
+    const int magnitude = static_cast<int>(std::floor(std::log10(p)));
+    int decimals = 1 - magnitude;
+    if (std::round(p * std::pow(10.0, decimals)) >= 100) --decimals;
+    return "p = " + Decimal(p, decimals);
+}
+
+Analysis Analyse(std::span<const int> spins, const Options& options) {
+    Analysis a;
+    const auto n = static_cast<std::int64_t>(spins.size());
+    a.spins = n;
+    for (std::size_t i = 0; i < spins.size(); ++i) {
+        const int s = spins[i];
+        if (s < 0 || s >= kPockets) {
+            throw AnalysisError("Spin " + std::to_string(i + 1) + ": " + std::to_string(s) + " ist keine Zahl von 0 bis 36");
+        }
+        ++a.counts[U(s)];
+    }
+
+    // Numbers: chi-square, z, exact binomial, Holm.
+    a.expected = D(n) / kPockets;
+    std::vector<double> p_numbers(kPockets);
+    for (int k = 0; k < kPockets; ++k) {
+        NumberStat& s = a.numbers[U(k)];
+        s.number = k;
+        s.count = a.counts[U(k)];
+        s.expected = a.expected;
+        s.z = ZScore(s.count, n, kP);
+        s.p = BinomialTwoSided(s.count, n, kP);
+        p_numbers[U(k)] = s.p;
+        if (n > 0) a.chi_square += (D(s.count) - a.expected) * (D(s.count) - a.expected) / a.expected;
+    }
+    a.chi_square_p = n > 0 ? ChiSquareUpper(a.chi_square, a.df) : 1;
+    const std::vector<double> holm = Holm(p_numbers);
+    for (int k = 0; k < kPockets; ++k) a.numbers[U(k)].p_holm = holm[U(k)];
+
+    // Serial: the distance from each spin to the next of its number drives repeats, the distance
+    // test and the sleepers.
+    const std::vector<std::int32_t> gaps = Gaps(spins);
+    a.repeats.pairs = std::max<std::int64_t>(0, n - 1);
+    a.repeats.repeats = std::count(gaps.begin(), gaps.end(), 1);
+    a.repeats.expected = D(a.repeats.pairs) * kP;
+    a.repeats.ratio = a.repeats.expected > 0 ? D(a.repeats.repeats) / a.repeats.expected : 0;
+    a.repeats.z = ZScore(a.repeats.repeats, a.repeats.pairs, kP);
+    a.repeats.p = BinomialTwoSided(a.repeats.repeats, a.repeats.pairs, kP);
+
+    const std::vector<int> bounds = GapBounds(spins.size());
+    const std::vector<std::int64_t> gap_observed = TallyGaps(gaps, bounds);
+    const std::vector<double> gap_expected = ExpectedGaps(spins.size(), bounds);
+    {
+        std::int64_t seen = 0;
+        double sum = 0;
+        for (std::int32_t g : gaps) {
+            if (g > 0) {
+                ++seen;
+                sum += g;
+            }
+        }
+        a.gaps.mean_gap = seen > 0 ? sum / D(seen) : 0;
+        for (std::size_t c = 0; c < gap_observed.size(); ++c) {
+            GapClass gc;
+            if (c < bounds.size()) {
+                gc.from = c == 0 ? 1 : bounds[c - 1] + 1;
+                gc.to = bounds[c];
+            } else if (c == bounds.size()) {
+                gc.from = bounds.empty() ? 1 : bounds.back() + 1;
+            } else {
+                gc.from = 0;
+                gc.censored = true;
+            }
+            gc.observed = gap_observed[c];
+            gc.expected = gap_expected[c];
+            a.gaps.classes.push_back(gc);
+        }
+        a.gaps.chi_square = ChiSquare(gap_observed, gap_expected);
+        a.gaps.df = static_cast<int>(gap_observed.size()) - 1;
+    }
+
+    // Sleepers of each window, the overlap of windows in the exact covariance.
+    {
+        std::vector<std::int64_t> capped(U(kMaxSleeperWindow + 1), 0);
+        std::array<std::int64_t, kMaxSleeperWindow + 1> histogram{};  // gap 1 … 36; 37 for 37+ and never
+        for (std::int32_t g : gaps) ++histogram[U(g == 0 || g > kMaxSleeperWindow ? kMaxSleeperWindow : g)];
+        for (int w = 1; w <= kMaxSleeperWindow; ++w) {
+            for (int g = 1; g <= kMaxSleeperWindow; ++g) capped[U(w)] += histogram[U(g)] * std::min(g, w);
+        }
+        std::vector<double> p_windows;
+        for (int w = 1; w <= kMaxSleeperWindow; ++w) {
+            SleeperWindow s;
+            s.window = w;
+            s.expected = kPockets * std::pow(kQ, w);
+            s.spread = std::sqrt(std::max(0.0, SleeperCovariance(w, 0)));
+            s.windows = std::max<std::int64_t>(0, n - w + 1);
+            if (s.windows > 0) {
+                const double windows = D(s.windows);
+                s.observed_mean = kPockets - D(SeenInWindows(gaps, capped, w)) / windows;
+                double variance = windows * SleeperCovariance(w, 0);
+                for (int d = 1; d < w && d < s.windows; ++d) variance += 2 * (windows - d) * SleeperCovariance(w, d);
+                s.standard_error = std::sqrt(std::max(0.0, variance)) / windows;
+                // W = 1 always shows 36: no spread, nothing to test.
+                if (s.standard_error > 1e-12) {
+                    s.z = (s.observed_mean - s.expected) / s.standard_error;
+                    s.p = NormalTwoSided(s.z);
+                }
+            }
+            if (w >= 2) p_windows.push_back(s.p);
+            a.sleepers.push_back(s);
+        }
+        const std::vector<double> adjusted = Holm(p_windows);
+        for (int w = 2; w <= kMaxSleeperWindow; ++w) a.sleepers[U(w - 1)].p_holm = adjusted[U(w - 2)];
+    }
+
+    // Classic groups.
+    for (const Family& family : Families()) {
+        GroupFamily f;
+        f.name = family.name;
+        for (const auto& [name, numbers] : family.groups) {
+            GroupStat g;
+            g.name = name;
+            g.numbers = numbers;
+            for (int x : numbers) g.count += a.counts[U(x)];
+            const double share = static_cast<double>(numbers.size()) / kPockets;
+            g.expected = D(n) * share;
+            g.z = ZScore(g.count, n, share);
+            g.p = BinomialTwoSided(g.count, n, share);
+            if (n > 0) f.chi_square += (D(g.count) - g.expected) * (D(g.count) - g.expected) / g.expected;
+            f.groups.push_back(std::move(g));
+        }
+        f.df = static_cast<int>(f.groups.size()) - 1;
+        f.p = n > 0 ? ChiSquareUpper(f.chi_square, f.df) : 1;
+        a.groups.push_back(std::move(f));
+    }
+
+    // Sectors: the best of 37 positions per width, its null law from the seeded fair wheel.
+    // Up to the length cap the runs are exactly as long as the permanence and the largest counts
+    // are compared; beyond it the standardised largest counts are (the null law of the
+    // standardised maximum no longer depends on the length there).
+    const std::size_t length = std::min<std::size_t>(spins.size(), options.simulation_length_cap);
+    a.simulation = {options.simulation_seed, std::max(0, options.simulation_runs), length};
+    const Simulated sim = n > 0 ? Simulate(options, length, bounds) : Simulated{};
+    const bool same_length = length == spins.size();
+    for (int w = 1; w <= kMaxSectorWidth; ++w) {
+        SectorStat s;
+        s.width = w;
+        const double share = static_cast<double>(w) / kPockets;
+        const auto [count, at] = BestSector(a.counts, w);
+        s.position = at;
+        for (int i = 0; i < w; ++i) s.pockets.push_back(kWheelOrder[U((at + i) % kPockets)]);
+        s.count = count;
+        s.expected = D(n) * share;
+        s.z = ZScore(count, n, share);
+        s.p_single = n > 0 ? BinomialUpper(count, n, share) : 1;
+        s.p_bonferroni = std::min(1.0, kPockets * s.p_single);
+        if (n > 0 && !sim.best.empty()) {
+            std::size_t at_least = 0;
+            for (const auto& run : sim.best) {
+                const std::int64_t simulated = run[U(w - 1)];
+                if (same_length ? simulated >= count
+                                : ZScore(simulated, static_cast<std::int64_t>(length), share) >= s.z - 1e-12) {
+                    ++at_least;
+                }
+            }
+            s.p_corrected = MonteCarloP(at_least, sim.best.size());
+        } else {
+            s.p_corrected = s.p_bonferroni;
+        }
+        a.best_sectors.push_back(std::move(s));
+    }
+
+    // Distance test against its simulated null law (same classes, same length as above; beyond the
+    // cap the statistic's law with fixed classes no longer depends on the length).
+    if (n > 0 && !sim.gap_chi_square.empty()) {
+        const std::size_t at_least = static_cast<std::size_t>(std::count_if(
+            sim.gap_chi_square.begin(), sim.gap_chi_square.end(), [&](double x) { return x >= a.gaps.chi_square - 1e-9; }));
+        a.gaps.p = MonteCarloP(at_least, sim.gap_chi_square.size());
+    } else {
+        a.gaps.p = n > 0 ? ChiSquareUpper(a.gaps.chi_square, a.gaps.df) : 1;
+    }
+
+    // "Spielbar?": the number and the sector with the highest posterior.
+    {
+        int best_number = 0;
+        for (int k = 1; k < kPockets; ++k) {
+            if (a.counts[U(k)] > a.counts[U(best_number)]) best_number = k;
+        }
+        a.spielbar.number = Assess(false, {best_number}, a.counts[U(best_number)], n, kPockets);
+        Playability best;
+        best.posterior = -1;
+        constexpr int kSectorCandidates = kPockets * (kMaxSectorWidth - 1);
+        for (int w = 2; w <= kMaxSectorWidth; ++w) {
+            for (int start = 0; start < kPockets; ++start) {
+                std::vector<int> pockets;
+                std::int64_t count = 0;
+                for (int i = 0; i < w; ++i) {
+                    pockets.push_back(kWheelOrder[U((start + i) % kPockets)]);
+                    count += a.counts[U(pockets.back())];
+                }
+                const double posterior = boost::math::ibetac(1.0 + D(count), 1.0 + D(n - count), w / 36.0);
+                if (posterior > best.posterior) {
+                    best.posterior = posterior;
+                    best.numbers = std::move(pockets);
+                    best.count = count;
+                }
+            }
+        }
+        a.spielbar.sector = Assess(true, best.numbers, best.count, n, kSectorCandidates);
+        a.spielbar.playable = a.spielbar.number.playable || a.spielbar.sector.playable;
+        if (a.spielbar.playable) {
+            a.spielbar.sentence = "Spielbar? ja: " +
+                                  std::string(a.spielbar.number.playable ? a.spielbar.number.sentence : a.spielbar.sector.sentence);
+        } else {
+            a.spielbar.sentence = "Spielbar? nein: Weder die häufigste Zahl noch der häufigste Sektor schlägt mit "
+                                  "genügender Sicherheit die Gewinnschwelle; auf Dauer kostet jeder Satz den "
+                                  "Hausvorteil von 1/37.";
+        }
+    }
+
+    // The test list for a player.
+    {
+        if (n == 0) {
+            Verdict v;
+            v.test = "Alle Tests";
+            v.p_text = "–";
+            v.text = "noch keine Coups";
+            a.verdicts.push_back(v);
+        } else {
+            a.verdicts.push_back(MakeVerdict("Gleichverteilung der Zahlen (Chi-Quadrat, 36 FG)", a.chi_square_p,
+                                             "die Zahlen fallen ungleich oft",
+                                             "kein Hinweis auf einen ungleichen Kessel"));
+            const auto& hot = *std::min_element(a.numbers.begin(), a.numbers.end(),
+                                                [](const NumberStat& x, const NumberStat& y) { return x.p_holm < y.p_holm; });
+            a.verdicts.push_back(MakeVerdict(
+                "Einzelne Zahlen (Holm, 37 Zahlen)", hot.p_holm,
+                "die " + std::to_string(hot.number) + " fällt " + (hot.z > 0 ? "häufiger" : "seltener") + " als erwartet",
+                "keine Zahl weicht nach Korrektur für 37 Vergleiche auffällig ab"));
+            const auto& sector = *std::min_element(
+                a.best_sectors.begin(), a.best_sectors.end(),
+                [](const SectorStat& x, const SectorStat& y) { return x.p_corrected < y.p_corrected; });
+            a.verdicts.push_back(MakeVerdict(
+                "Bester Kesselsektor (37 Lagen, 18 Breiten)",
+                std::min(1.0, kMaxSectorWidth * sector.p_corrected),
+                "der Sektor " + NumberList(sector.pockets) + " fällt häufiger als erwartet",
+                "kein Kesselsektor fällt nach Korrektur für die Auswahl auffällig oft"));
+            for (const GroupFamily& f : a.groups) {
+                a.verdicts.push_back(MakeVerdict(f.name + " (Chi-Quadrat, " + std::to_string(f.df) + " FG)", f.p,
+                                                 f.name + " ungleich verteilt", "kein Hinweis auf eine Bevorzugung"));
+            }
+            a.verdicts.push_back(MakeVerdict("Wiederholungen (gleiche Zahl zweimal hintereinander)", a.repeats.p,
+                                             a.repeats.z > 0 ? "Wiederholungen häufiger als erwartet"
+                                                             : "Wiederholungen seltener als erwartet",
+                                             "Wiederholungen so häufig wie erwartet"));
+            a.verdicts.push_back(MakeVerdict("Abstände bis zur nächsten Wiederkehr", a.gaps.p,
+                                             "die Abstände folgen nicht dem Zufallsgesetz",
+                                             "die Abstände folgen dem Zufallsgesetz"));
+            double p_sleepers = 1;
+            int worst = 2;
+            for (int w = 2; w <= kMaxSleeperWindow; ++w) {
+                if (a.sleepers[U(w - 1)].p_holm < p_sleepers) {
+                    p_sleepers = a.sleepers[U(w - 1)].p_holm;
+                    worst = w;
+                }
+            }
+            const SleeperWindow& sw = a.sleepers[U(worst - 1)];
+            a.verdicts.push_back(MakeVerdict(
+                "Restanten der Fenster 2 bis 37 (Holm)", p_sleepers,
+                std::string(sw.z > 0 ? "mehr" : "weniger") + " Restanten als erwartet (Fenster " + std::to_string(worst) + ")",
+                "die Restanten entsprechen der Erwartung (Gesetz des Drittels)"));
+        }
+    }
+
+    // Why few spins prove little.
+    {
+        const double sd = std::sqrt(D(n) * kP * kQ);
+        a.few_spins_note =
+            "Wenige Coups beweisen wenig. Nach " + Thousands(n) + " Coups erwartet man jede Zahl etwa " +
+            Decimal(a.expected, 1) + "-mal, doch schon der Zufall allein lässt diese Zahl um etwa ±" + Decimal(sd, 1) +
+            " schwanken, und unter 37 Zahlen ist immer eine, die weit oben liegt. Ein Vorteil gegen die Bank "
+            "müsste eine Zahl öfter als jeden 36. statt jeden 37. Coup bringen; so einen kleinen Unterschied "
+            "verlässlich zu sehen, braucht etwa 200.000 Coups.";
+    }
+    return a;
+}
+
+}  // namespace tovelmark::analysis

@@ -1,0 +1,197 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace tovelmark::analysis {
+
+// The pockets of the single-zero wheel in their physical order, clockwise from zero.
+inline constexpr int kPockets = 37;
+inline constexpr std::array<int, kPockets> kWheelOrder = {0,  32, 15, 19, 4,  21, 2,  25, 17, 34, 6,  27, 13,
+                                                          36, 11, 30, 8,  23, 10, 5,  24, 16, 33, 1,  20, 14,
+                                                          31, 9,  22, 18, 29, 7,  28, 12, 35, 3,  26};
+
+// Sector widths looked at: a sector of width k is k pockets next to each other on the wheel
+// (width 1 is a single number, width 18 almost half the wheel), at any of the 37 positions.
+inline constexpr int kMaxSectorWidth = 18;
+// Sleeper windows looked at: W = 1 … 37 spins.
+inline constexpr int kMaxSleeperWindow = 37;
+
+// A spin outside 0 … 36 given to Analyse.
+class AnalysisError : public std::invalid_argument {
+public:
+    using std::invalid_argument::invalid_argument;
+};
+
+struct Options {
+    // The seeded fair wheel that gives the null distributions found by simulation (best sector,
+    // gaps): `runs` fair permanences of min(spins, simulation_length_cap) spins, streams
+    // kSimulationStreamBase + r of `simulation_seed`. The stream range is far from the streams
+    // that make a fair permanence for the user (0, 1, …), so data and simulation never coincide.
+    std::uint64_t simulation_seed = 37;
+    int simulation_runs = 1000;
+    std::size_t simulation_length_cap = 37'000;
+};
+inline constexpr std::uint64_t kSimulationStreamBase = std::uint64_t{1} << 40;
+
+// One number's count against n/37: z-score, two-sided exact binomial p-value (twice the smaller
+// tail, at most 1) and that p-value adjusted by Holm's step-down method for the 37 numbers.
+struct NumberStat {
+    int number = 0;
+    std::int64_t count = 0;
+    double expected = 0;
+    double z = 0;
+    double p = 1;
+    double p_holm = 1;
+};
+
+// The most frequent sector of one width (ties: the first position clockwise from zero).
+struct SectorStat {
+    int width = 0;
+    int position = 0;          // index in kWheelOrder of its first pocket (clockwise)
+    std::vector<int> pockets;  // its numbers in wheel order
+    std::int64_t count = 0;
+    double expected = 0;       // n · width/37
+    double z = 0;
+    double p_single = 1;       // one-sided exact binomial P(X ≥ count), as if this sector had been chosen beforehand
+    double p_corrected = 1;    // P(the most frequent of the 37 sectors of this width reaches count) under a fair wheel
+    double p_bonferroni = 1;   // min(1, 37 · p_single): an upper bound of p_corrected, for very small values
+};
+
+// A named group of numbers inside a family of groups that together cover 0 … 36.
+struct GroupStat {
+    std::string name;
+    std::vector<int> numbers;
+    std::int64_t count = 0;
+    double expected = 0;
+    double z = 0;
+    double p = 1;  // two-sided exact binomial, as for a single number
+};
+
+// Voisins/Tiers/Orphelins, the dozens, the columns, the colours: the chi-square test of the
+// family's partition (degrees of freedom = groups − 1; zero is a group of its own where the
+// family leaves it out).
+struct GroupFamily {
+    std::string name;
+    std::vector<GroupStat> groups;
+    double chi_square = 0;
+    int df = 0;
+    double p = 1;
+};
+
+// The same number twice in a row: of the n − 1 pairs of neighbouring spins each is a repeat with
+// probability 1/37 independently of the others on a fair wheel, so the count is Binomial(n − 1,
+// 1/37); the p-value is two-sided exact (twice the smaller tail).
+struct RepeatTest {
+    std::int64_t pairs = 0;
+    std::int64_t repeats = 0;
+    double expected = 0;
+    double ratio = 0;  // repeats / expected
+    double z = 0;
+    double p = 1;
+};
+
+// Distance from each spin to the next appearance of its number, in classes of the geometric law
+// with p = 1/37; distances that reach past the last spin form a class of their own ("offen").
+struct GapClass {
+    int from = 1;
+    int to = 0;  // 0: open upwards
+    bool censored = false;
+    std::int64_t observed = 0;
+    double expected = 0;
+};
+struct GapTest {
+    std::vector<GapClass> classes;
+    double mean_gap = 0;  // of the distances seen; 37 on a fair wheel (less a little for the end)
+    double chi_square = 0;
+    int df = 0;
+    // The distances of different spins depend on each other, so the statistic is referred to its
+    // distribution on the seeded fair wheel, not to the chi-square law.
+    double p = 1;
+};
+
+// Sleepers of window W: the numbers not seen in the last W spins, averaged over all n − W + 1
+// windows, against 37 · (36/37)^W. `spread` is the standard deviation of one window's count;
+// `standard_error` that of the mean, with the exact covariance of overlapping windows.
+struct SleeperWindow {
+    int window = 0;
+    std::int64_t windows = 0;
+    double observed_mean = 0;
+    double expected = 0;
+    double spread = 0;
+    double standard_error = 0;
+    double z = 0;
+    double p = 1;       // two-sided, normal
+    double p_holm = 1;  // Holm over W = 2 … 37 (W = 1 always has 36 sleepers and p = 1)
+};
+
+// "Spielbar?" for one candidate: the posterior probability under a flat Beta(1, 1) prior that the
+// true frequency of the candidate exceeds its break-even k/36 (a bet on k numbers pays 36/k).
+// `required` is 1 − 0.01/m for m candidates looked at, so that picking the best of many does not
+// make a fair wheel look playable.
+struct Playability {
+    bool sector = false;
+    std::vector<int> numbers;  // the number, or the sector's pockets in wheel order
+    std::int64_t count = 0;
+    std::int64_t spins = 0;
+    double break_even = 0;
+    double posterior = 0;
+    int candidates = 0;
+    double required = 0;
+    bool playable = false;
+    std::string sentence;  // plain German
+};
+struct Spielbar {
+    Playability number;
+    Playability sector;
+    bool playable = false;  // either of the two
+    std::string sentence;   // "Spielbar? nein: …"
+};
+
+// One line of the test list, in plain German, for a player.
+struct Verdict {
+    std::string test;     // "Gleichverteilung der Zahlen"
+    std::string p_text;   // "p = 0,032", "p < 0,0001"
+    double p = 1;
+    bool evidence = false;  // p < 0.05 after the corrections the test names
+    std::string text;     // "kein Hinweis auf einen ungleichen Kessel"
+};
+
+struct SimulationInfo {
+    std::uint64_t seed = 0;
+    int runs = 0;
+    std::size_t length = 0;
+};
+
+struct Analysis {
+    std::int64_t spins = 0;
+    std::array<std::int64_t, kPockets> counts{};  // by number
+    double expected = 0;                           // n/37
+    double chi_square = 0;
+    int df = 36;
+    double chi_square_p = 1;
+    std::array<NumberStat, kPockets> numbers{};           // by number
+    std::vector<SectorStat> best_sectors;                 // width 1 … 18, index width − 1
+    std::vector<GroupFamily> groups;
+    RepeatTest repeats;
+    GapTest gaps;
+    std::vector<SleeperWindow> sleepers;                  // W = 1 … 37, index W − 1
+    Spielbar spielbar;
+    std::vector<Verdict> verdicts;
+    std::string few_spins_note;                           // why few spins prove little, German
+    SimulationInfo simulation;
+};
+
+// The whole analysis of a permanence, oldest spin first. Throws AnalysisError for a spin outside
+// 0 … 36. An empty permanence gives counts of zero, p-values of 1 and verdicts that say so.
+Analysis Analyse(std::span<const int> spins, const Options& options = {});
+
+// A p-value as a player reads it: "p = 0,032", "p = 0,50", "p < 0,0001".
+std::string FormatP(double p);
+
+}  // namespace tovelmark::analysis

@@ -1,0 +1,157 @@
+// tovelmark-analyse: tests recorded permanences (or a fair one) for an uneven wheel and serial
+// dependence, one by one and pooled.
+#include <CLI/CLI.hpp>
+
+#include <cstdint>
+#include <iostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "analysis/analysis.h"
+#include "analysis/permanence_file.h"
+#include "analysis/report.h"
+#include "wheel/fair_wheel.h"
+
+namespace {
+
+using namespace tovelmark::analysis;
+
+constexpr int kExitOk = 0;
+constexpr int kExitWriteError = 1;
+constexpr int kExitBadInput = 2;
+constexpr std::string_view kName = "tovelmark-analyse: ";
+constexpr std::string_view kVersion = "tovelmark-analyse 0.1.0";
+constexpr std::int64_t kMaxRandomSpins = 20'000'000;
+
+constexpr std::string_view kUsage = R"(Aufruf: tovelmark-analyse [OPTIONEN] DATEI...
+       tovelmark-analyse [OPTIONEN] --zufall N [--seed S]
+
+Prüft Permanenzen (eine Zahl von 0 bis 36 je Zeile; leere Zeilen und Zeilen mit "#"
+am Anfang zählen nicht) auf einen ungleichen Kessel und auf Abhängigkeiten zwischen
+den Coups: Häufigkeit jeder Zahl (Chi-Quadrat, z, Binomialtest mit Holm-Korrektur),
+der häufigste Kesselsektor jeder Breite 1 bis 18 (korrigiert für die Wahl der besten
+von 37 Lagen, durch Simulation), Voisins/Tiers/Orphelins, Dutzende, Kolonnen und
+Farben, Wiederholungen, Abstände bis zur Wiederkehr, Restanten der Fenster 1 bis 37
+und "Spielbar?". Mehrere DATEIen werden einzeln und danach zusammen ("Gesamt",
+hintereinander gelesen) ausgewertet.
+
+Optionen:
+  --json        JSON (eine Liste, ein Objekt je Auswertung) statt des Berichts
+  --csv         nur die Tabelle der Zahlen als CSV (Semikolon, UTF-8)
+  --zufall N    zusätzlich eine faire Permanenz aus N Coups auswerten (1 bis
+                20.000.000), um zu sehen, wie der Zufall allein aussieht
+  --seed S      Startwert der fairen Permanenz (37)
+  -h, --help    diese Hilfe
+  --version     Version ausgeben
+
+Die Simulationen für die Sektoren und die Abstände nutzen den fairen Kessel mit dem
+Startwert 37; der Bericht nennt ihn. Gleiche Eingaben geben gleiche Ausgaben.
+
+Rückgabewert: 0 bei Erfolg; 1 bei einem Schreibfehler der Ausgabe; 2 bei falschem
+Aufruf, unlesbarer Datei oder einer Zeile, die kein Spin ist, bevor etwas
+ausgegeben wird.
+)";
+
+int BadInput(std::string_view message) {
+    std::cerr << kName << message << '\n';
+    return kExitBadInput;
+}
+
+int Emit(const std::string& text) {
+    std::cout.write(text.data(), static_cast<std::streamsize>(text.size()));
+    std::cout.flush();
+    if (!std::cout) {
+        std::cerr << kName << "Schreibfehler bei der Ausgabe\n";
+        return kExitWriteError;
+    }
+    return kExitOk;
+}
+
+struct Input {
+    std::string title;
+    std::vector<int> spins;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::ios::sync_with_stdio(false);
+
+    CLI::App cli("tovelmark-analyse");
+    cli.set_help_flag();
+    cli.allow_extras();
+    bool help = false;
+    bool version = false;
+    bool csv = false;
+    bool json = false;
+    std::int64_t random_spins = 0;
+    std::uint64_t seed = tovelmark::wheel::FairWheel::kDefaultSeed;
+    std::vector<std::string> files;
+    cli.add_flag("-h,--help", help);
+    cli.add_flag("--version", version);
+    cli.add_flag("--csv", csv);
+    cli.add_flag("--json", json);
+    cli.add_option("--zufall", random_spins);
+    cli.add_option("--seed", seed);
+    cli.add_option("DATEI", files);
+    try {
+        cli.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        return BadInput("ungültiger Aufruf: " + std::string(e.what()) + " (siehe --help)");
+    }
+    for (const std::string& extra : cli.remaining()) {
+        if (extra.size() > 1 && extra.starts_with('-')) return BadInput("unbekannte Option '" + extra + "' (siehe --help)");
+        files.push_back(extra);
+    }
+    if (help) {
+        std::cout << kUsage;
+        return Emit("");
+    }
+    if (version) return Emit(std::string(kVersion) + "\n");
+    if (csv && json) return BadInput("--csv und --json schließen einander aus");
+    const bool random = cli.count("--zufall") > 0;
+    if (random && (random_spins < 1 || random_spins > kMaxRandomSpins)) {
+        return BadInput("--zufall: die Zahl der Coups muss zwischen 1 und 20.000.000 liegen");
+    }
+    if (cli.count("--seed") > 0 && !random) return BadInput("--seed gilt nur mit --zufall");
+    if (files.empty() && !random) return BadInput("keine Permanenzdatei angegeben (oder --zufall N)");
+
+    std::vector<Input> inputs;
+    try {
+        for (const std::string& path : files) inputs.push_back({path, ReadSpins(path)});
+    } catch (const InputError& e) {
+        return BadInput(e.what());
+    }
+    if (random) {
+        inputs.push_back({"Zufall (fairer Kessel, " + std::to_string(random_spins) + " Coups, Startwert " +
+                              std::to_string(seed) + ")",
+                          tovelmark::wheel::FairPermanence(seed, 0, static_cast<std::size_t>(random_spins))});
+    }
+    if (inputs.size() > 1) {
+        Input all{"Gesamt", {}};
+        for (const Input& in : inputs) all.spins.insert(all.spins.end(), in.spins.begin(), in.spins.end());
+        inputs.push_back(std::move(all));
+    }
+
+    std::string text;
+    if (csv) WriteCsvHeader(text);
+    if (json) text += "[\n";
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        const Analysis a = Analyse(inputs[i].spins);
+        if (csv) {
+            WriteCsv(text, inputs[i].title, a);
+        } else if (json) {
+            text += ToJson(inputs[i].title, a);
+            if (i + 1 < inputs.size()) text.insert(text.size() - 1, ",");
+        } else {
+            if (i > 0) text += "\n\n";
+            WriteReport(text, inputs[i].title, a);
+        }
+        // Each analysis is written as it is done, so a long run shows its first results early.
+        if (const int status = Emit(text); status != kExitOk) return status;
+        text.clear();
+    }
+    if (json) text += "]\n";
+    return Emit(text);
+}

@@ -1,0 +1,220 @@
+#include "analysis/report.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+#include <nlohmann/json.hpp>
+
+#include "replay/csv_writer.h"
+
+namespace tovelmark::analysis {
+
+namespace {
+
+std::string Dec(double v, int decimals) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", decimals, v);
+    std::string s = text;
+    for (char& c : s) {
+        if (c == '.') c = ',';
+    }
+    if (s.starts_with('-') && s.find_first_not_of("-0,") == std::string::npos) s.erase(0, 1);
+    return s;
+}
+
+std::string Signed(double v, int decimals) {
+    const std::string s = Dec(v, decimals);
+    return s.starts_with('-') || s.find_first_not_of("0,") == std::string::npos ? s : "+" + s;
+}
+
+std::string Th(std::int64_t v) {
+    const std::string digits = std::to_string(v < 0 ? -v : v);
+    std::string out;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) out += '.';
+        out += digits[i];
+    }
+    return v < 0 ? "-" + out : out;
+}
+
+// Thousands separator and a decimal comma: 29.436,6
+std::string ThDec(double v, int decimals) {
+    const std::string s = Dec(std::abs(v), decimals);
+    const auto comma = s.find(',');
+    const std::string whole = s.substr(0, comma);
+    std::string out;
+    for (std::size_t i = 0; i < whole.size(); ++i) {
+        if (i > 0 && (whole.size() - i) % 3 == 0) out += '.';
+        out += whole[i];
+    }
+    if (comma != std::string::npos) out += s.substr(comma);
+    return (v < 0 && out.find_first_not_of("0,.") != std::string::npos ? "-" : "") + out;
+}
+
+std::string Pad(std::string s, std::size_t width, bool right = true) {
+    // Width in characters, counting each UTF-8 sequence once.
+    std::size_t chars = 0;
+    for (char c : s) chars += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    if (chars >= width) return s;
+    const std::string fill(width - chars, ' ');
+    return right ? fill + s : s + fill;
+}
+
+std::string Sector(const std::vector<int>& pockets) {
+    std::string s;
+    for (int v : pockets) s += (s.empty() ? "" : "-") + std::to_string(v);
+    return s;
+}
+
+std::string Exact(double v) {
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, v);
+    return std::string(buffer, result.ptr);
+}
+
+}  // namespace
+
+void WriteReport(std::string& out, std::string_view title, const Analysis& a) {
+    out += "Kesselanalyse: " + std::string(title) + "\n";
+    out += "Coups: " + Th(a.spins) + ", erwartet je Zahl: " + ThDec(a.expected, 1) + "\n\n";
+
+    out += "Zahlen (z: Abweichung in Standardabweichungen; p: exakter Binomialtest, zweiseitig;\n"
+           "p Holm: korrigiert für 37 Zahlen)\n";
+    out += " Zahl   Anzahl       z          p     p Holm\n";
+    for (const NumberStat& s : a.numbers) {
+        out += Pad(std::to_string(s.number), 5) + Pad(Th(s.count), 9) + Pad(Signed(s.z, 2), 8) +
+               Pad(FormatP(s.p).substr(4), 11) + Pad(FormatP(s.p_holm).substr(4), 11) + "\n";
+    }
+    out += "Chi-Quadrat (36 FG): " + Dec(a.chi_square, 1) + ", " + FormatP(a.chi_square_p) + "\n\n";
+
+    out += "Häufigster Kesselsektor je Breite (Breite: Zahl nebeneinanderliegender Fächer; p korrigiert:\n"
+           "für die Wahl des besten von 37 Lagen, durch Simulation mit " + std::to_string(a.simulation.runs) +
+           " fairen Permanenzen zu " + Th(static_cast<std::int64_t>(a.simulation.length)) + " Coups, Startwert " +
+           std::to_string(a.simulation.seed) + ")\n";
+    out += " Breite   Anzahl  erwartet       z   p einzeln  p korrigiert  Sektor\n";
+    for (const SectorStat& s : a.best_sectors) {
+        out += Pad(std::to_string(s.width), 7) + Pad(Th(s.count), 9) + Pad(ThDec(s.expected, 1), 10) +
+               Pad(Signed(s.z, 2), 8) + Pad(FormatP(s.p_single).substr(4), 12) +
+               Pad(FormatP(s.p_corrected).substr(4), 14) + "  " + Sector(s.pockets) + "\n";
+    }
+    out += "\n";
+
+    out += "Klassische Gruppen\n";
+    for (const GroupFamily& f : a.groups) {
+        out += " " + f.name + ": Chi-Quadrat (" + std::to_string(f.df) + " FG) " + Dec(f.chi_square, 2) + ", " +
+               FormatP(f.p) + "\n";
+        for (const GroupStat& g : f.groups) {
+            out += "   " + Pad(g.name, 18, false) + Pad(Th(g.count), 10) + "  erwartet " + Pad(ThDec(g.expected, 1), 11) +
+                   "  z " + Pad(Signed(g.z, 2), 6) + "  " + FormatP(g.p) + "\n";
+        }
+    }
+    out += "\n";
+
+    const RepeatTest& r = a.repeats;
+    out += "Wiederholungen (gleiche Zahl zweimal hintereinander): " + Th(r.repeats) + " bei " + Th(r.pairs) +
+           " Paaren, erwartet " + ThDec(r.expected, 1) + " (" + Signed(100 * (r.ratio - 1), 1) + " %), z = " +
+           Signed(r.z, 2) + ", " + FormatP(r.p) + " (exakter Binomialtest)\n";
+    out += "Abstände bis zur nächsten Wiederkehr: mittlerer Abstand " + Dec(a.gaps.mean_gap, 2) +
+           " (37 erwartet), Chi-Quadrat " + Dec(a.gaps.chi_square, 1) + " in " +
+           std::to_string(a.gaps.classes.size()) + " Klassen, " + FormatP(a.gaps.p) +
+           " (gegen die Simulation, da die Abstände voneinander abhängen)\n";
+    out += " Abstand    beobachtet    erwartet\n";
+    for (const GapClass& c : a.gaps.classes) {
+        const std::string range = c.censored ? "offen"
+                                  : c.to == 0 ? "ab " + std::to_string(c.from)
+                                  : c.from == c.to ? std::to_string(c.from)
+                                                   : std::to_string(c.from) + "–" + std::to_string(c.to);
+        out += " " + Pad(range, 8, false) + Pad(Th(c.observed), 13) + Pad(ThDec(c.expected, 1), 12) + "\n";
+    }
+    out += "\n";
+
+    out += "Restanten je Fenster W (Mittel über alle Fenster gegen 37 · (36/37)^W; Streuung: eines Fensters;\n"
+           "Standardfehler mit der exakten Kovarianz überlappender Fenster; p Holm über W = 2 … 37)\n";
+    out += "    W   beobachtet   erwartet  Streuung       z          p     p Holm\n";
+    for (const SleeperWindow& s : a.sleepers) {
+        out += Pad(std::to_string(s.window), 5) + Pad(Dec(s.observed_mean, 3), 13) + Pad(Dec(s.expected, 3), 11) +
+               Pad(Dec(s.spread, 3), 10) + Pad(Signed(s.z, 2), 8) + Pad(FormatP(s.p).substr(4), 11) +
+               Pad(FormatP(s.p_holm).substr(4), 11) + "\n";
+    }
+    out += "\n";
+
+    out += a.spielbar.sentence + "\n";
+    out += "  " + a.spielbar.number.sentence + "\n";
+    out += "  " + a.spielbar.sector.sentence + "\n\n";
+
+    out += "Tests\n";
+    for (const Verdict& v : a.verdicts) out += " " + v.test + ": " + v.text + (v.evidence ? "" : " (" + v.p_text + ")") + "\n";
+    out += "\n" + a.few_spins_note + "\n";
+}
+
+std::string ToJson(std::string_view title, const Analysis& a) {
+    using nlohmann::json;
+    json j;
+    j["titel"] = std::string(title);
+    j["coups"] = a.spins;
+    j["erwartet"] = a.expected;
+    j["chi_quadrat"] = {{"wert", a.chi_square}, {"fg", a.df}, {"p", a.chi_square_p}};
+    j["zahlen"] = json::array();
+    for (const NumberStat& s : a.numbers) {
+        j["zahlen"].push_back({{"zahl", s.number}, {"anzahl", s.count}, {"erwartet", s.expected}, {"z", s.z},
+                               {"p", s.p}, {"p_holm", s.p_holm}});
+    }
+    j["sektoren"] = json::array();
+    for (const SectorStat& s : a.best_sectors) {
+        j["sektoren"].push_back({{"breite", s.width}, {"lage", s.position}, {"zahlen", s.pockets}, {"anzahl", s.count},
+                                 {"erwartet", s.expected}, {"z", s.z}, {"p_einzeln", s.p_single},
+                                 {"p_korrigiert", s.p_corrected}, {"p_bonferroni", s.p_bonferroni}});
+    }
+    j["simulation"] = {{"startwert", a.simulation.seed}, {"laeufe", a.simulation.runs}, {"laenge", a.simulation.length}};
+    j["gruppen"] = json::array();
+    for (const GroupFamily& f : a.groups) {
+        json groups = json::array();
+        for (const GroupStat& g : f.groups) {
+            groups.push_back({{"name", g.name}, {"zahlen", g.numbers}, {"anzahl", g.count}, {"erwartet", g.expected},
+                              {"z", g.z}, {"p", g.p}});
+        }
+        j["gruppen"].push_back({{"name", f.name}, {"chi_quadrat", f.chi_square}, {"fg", f.df}, {"p", f.p}, {"gruppen", groups}});
+    }
+    j["wiederholungen"] = {{"paare", a.repeats.pairs}, {"anzahl", a.repeats.repeats}, {"erwartet", a.repeats.expected},
+                           {"verhaeltnis", a.repeats.ratio}, {"z", a.repeats.z}, {"p", a.repeats.p}};
+    json classes = json::array();
+    for (const GapClass& c : a.gaps.classes) {
+        classes.push_back({{"von", c.from}, {"bis", c.to}, {"offen", c.censored}, {"beobachtet", c.observed},
+                           {"erwartet", c.expected}});
+    }
+    j["abstaende"] = {{"mittel", a.gaps.mean_gap}, {"chi_quadrat", a.gaps.chi_square}, {"fg", a.gaps.df},
+                      {"p", a.gaps.p}, {"klassen", classes}};
+    j["restanten"] = json::array();
+    for (const SleeperWindow& s : a.sleepers) {
+        j["restanten"].push_back({{"fenster", s.window}, {"fenster_anzahl", s.windows}, {"beobachtet", s.observed_mean},
+                                  {"erwartet", s.expected}, {"streuung", s.spread}, {"standardfehler", s.standard_error},
+                                  {"z", s.z}, {"p", s.p}, {"p_holm", s.p_holm}});
+    }
+    auto playability = [](const Playability& p) {
+        return json{{"sektor", p.sector},       {"zahlen", p.numbers},     {"anzahl", p.count},
+                    {"coups", p.spins},         {"gewinnschwelle", p.break_even}, {"a_posteriori", p.posterior},
+                    {"kandidaten", p.candidates}, {"noetig", p.required},  {"spielbar", p.playable},
+                    {"satz", p.sentence}};
+    };
+    j["spielbar"] = {{"spielbar", a.spielbar.playable}, {"satz", a.spielbar.sentence},
+                     {"zahl", playability(a.spielbar.number)}, {"sektor", playability(a.spielbar.sector)}};
+    j["tests"] = json::array();
+    for (const Verdict& v : a.verdicts) {
+        j["tests"].push_back({{"test", v.test}, {"p", v.p}, {"p_text", v.p_text}, {"hinweis", v.evidence}, {"urteil", v.text}});
+    }
+    j["hinweis"] = a.few_spins_note;
+    return j.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
+}
+
+void WriteCsvHeader(std::string& out) { out += "Permanenz;Zahl;Anzahl;Erwartet;z;p;p Holm\n"; }
+
+void WriteCsv(std::string& out, std::string_view title, const Analysis& a) {
+    for (const NumberStat& s : a.numbers) {
+        replay::AppendCsvField(out, title);
+        out += ";" + std::to_string(s.number) + ";" + std::to_string(s.count) + ";" + Exact(s.expected) + ";" +
+               Exact(s.z) + ";" + Exact(s.p) + ";" + Exact(s.p_holm) + "\n";
+    }
+}
+
+}  // namespace tovelmark::analysis

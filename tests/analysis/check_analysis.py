@@ -1,0 +1,294 @@
+#!/usr/bin/env python3
+"""Every figure of tovelmark-analyse --json against an independent computation with NumPy/SciPy.
+
+usage: check_analysis.py TOVELMARK-ANALYSE [PERMANENCE-DIR]
+
+Permanences: hand-made ones with known answers, fair ones from NumPy's own generator, and, when the
+folder is there, recorded ones. Everything is recomputed here from the spins by brute force or from
+SciPy's distributions; the simulated p-values are checked against a simulation of NumPy's own.
+"""
+import json
+import math
+import os
+import subprocess
+import sys
+import tempfile
+
+import numpy as np
+from scipy import stats
+
+WHEEL = [0, 32, 15, 19, 4, 21, 2, 25, 17, 34, 6, 27, 13, 36, 11, 30, 8, 23, 10, 5, 24, 16, 33, 1, 20, 14, 31, 9,
+         22, 18, 29, 7, 28, 12, 35, 3, 26]
+RED = {1, 3, 5, 7, 9, 12, 14, 16, 18, 19, 21, 23, 25, 27, 30, 32, 34, 36}
+FAMILIES = {
+    "Kesselgruppen": [[22, 18, 29, 7, 28, 12, 35, 3, 26, 0, 32, 15, 19, 4, 21, 2, 25],
+                      [27, 13, 36, 11, 30, 8, 23, 10, 5, 24, 16, 33], [1, 20, 14, 31, 9, 17, 34, 6]],
+    "Dutzende": [list(range(1, 13)), list(range(13, 25)), list(range(25, 37)), [0]],
+    "Kolonnen": [list(range(1, 35, 3)), list(range(2, 36, 3)), list(range(3, 37, 3)), [0]],
+    "Farben": [sorted(RED), sorted(set(range(1, 37)) - RED), [0]],
+}
+P = 1 / 37
+failures = []
+
+
+def close(what, got, want, rel=1e-9, abs_=1e-12):
+    if not math.isclose(got, want, rel_tol=rel, abs_tol=abs_):
+        failures.append(f"{what}: {got!r}, erwartet {want!r}")
+
+
+def equal(what, got, want):
+    if got != want:
+        failures.append(f"{what}: {got!r}, erwartet {want!r}")
+
+
+def two_sided(k, n, p):
+    if n == 0:
+        return 1.0
+    return min(1.0, 2 * min(stats.binom.cdf(k, n, p), stats.binom.sf(k - 1, n, p)))
+
+
+def holm(ps):
+    order = np.argsort(ps, kind="stable")
+    out = np.empty(len(ps))
+    running = 0.0
+    for rank, i in enumerate(order):
+        running = max(running, min(1.0, (len(ps) - rank) * ps[i]))
+        out[i] = running
+    return out
+
+
+def format_p(p):
+    if not p >= 0.0001:
+        return "p < 0,0001"
+    if p >= 0.1:
+        return "p = " + f"{p:.2f}".replace(".", ",")
+    decimals = 1 - math.floor(math.log10(p))
+    if round(p * 10 ** decimals) >= 100:
+        decimals -= 1
+    return "p = " + f"{p:.{decimals}f}".replace(".", ",")
+
+
+def sliding_distinct(spins, w):
+    """Numbers seen in each window of w spins, by brute force over indicator sums."""
+    n = len(spins)
+    seen = np.zeros(n - w + 1, dtype=np.int64)
+    for j in range(37):
+        c = np.concatenate([[0], np.cumsum(spins == j)])
+        seen += (c[w:] - c[:-w]) > 0
+    return seen
+
+
+def gap_bounds(n):
+    k = min(max(n // 50, 2), 16)
+    bounds = []
+    for c in range(1, k):
+        g = 1
+        while stats.geom.cdf(g, P) < c / k - 1e-12:
+            g += 1
+        g = max(g, bounds[-1] + 1 if bounds else 1)
+        bounds.append(g)
+    return bounds
+
+
+def max_sector_counts(counts):
+    """counts: (runs, 37) by number -> (runs, 18) largest sector count of each width."""
+    ring = counts[:, WHEEL]
+    out = np.empty((counts.shape[0], 18), dtype=np.int64)
+    for w in range(1, 19):
+        sums = sum(np.roll(ring, -i, axis=1) for i in range(w))
+        out[:, w - 1] = sums.max(axis=1)
+    return out
+
+
+def check(a, spins, name, simulate=False):
+    spins = np.asarray(spins)
+    n = len(spins)
+    tag = name + ": "
+    equal(tag + "coups", a["coups"], n)
+    counts = np.bincount(spins, minlength=37)
+    close(tag + "erwartet", a["erwartet"], n / 37)
+    chi = stats.chisquare(counts)
+    close(tag + "chi", a["chi_quadrat"]["wert"], chi.statistic)
+    close(tag + "chi p", a["chi_quadrat"]["p"], chi.pvalue, rel=1e-7)
+    ps = []
+    for s in a["zahlen"]:
+        k = s["zahl"]
+        equal(tag + f"anzahl {k}", s["anzahl"], counts[k])
+        close(tag + f"z {k}", s["z"], (counts[k] - n * P) / math.sqrt(n * P * (1 - P)))
+        want = two_sided(counts[k], n, P)
+        close(tag + f"p {k}", s["p"], want, rel=1e-7)
+        ps.append(want)
+    for s, h in zip(a["zahlen"], holm(np.array(ps))):
+        close(tag + f"p holm {s['zahl']}", s["p_holm"], h, rel=1e-7)
+
+    # Sectors: the first most frequent position of each width, brute force over the ring.
+    best = max_sector_counts(counts[None, :])[0]
+    for s in a["sektoren"]:
+        w = s["breite"]
+        sums = [sum(counts[WHEEL[(i + j) % 37]] for j in range(w)) for i in range(37)]
+        at = int(np.argmax(sums))
+        equal(tag + f"sektor {w} lage", s["lage"], at)
+        equal(tag + f"sektor {w} zahlen", s["zahlen"], [WHEEL[(at + j) % 37] for j in range(w)])
+        equal(tag + f"sektor {w} anzahl", s["anzahl"], best[w - 1])
+        close(tag + f"sektor {w} p einzeln", s["p_einzeln"], stats.binom.sf(best[w - 1] - 1, n, w / 37), rel=1e-7)
+        close(tag + f"sektor {w} bonferroni", s["p_bonferroni"], min(1.0, 37 * stats.binom.sf(best[w - 1] - 1, n, w / 37)),
+              rel=1e-7)
+    if simulate:
+        # The corrected p-value against NumPy's own fair wheel: 4000 multinomial permanences of n spins.
+        rng = np.random.default_rng(20261215)
+        sim = max_sector_counts(rng.multinomial(n, [P] * 37, size=4000))
+        runs = a["simulation"]["laeufe"]
+        for s in a["sektoren"]:
+            want = (np.sum(sim[:, s["breite"] - 1] >= s["anzahl"]) + 1) / (len(sim) + 1)
+            # Two independent Monte Carlo estimates: their difference has sd sqrt(p(1-p)(1/runs + 1/4000)).
+            sd = math.sqrt(max(want * (1 - want), 1e-3) * (1 / runs + 1 / 4000))
+            if abs(s["p_korrigiert"] - want) > 4.5 * sd + 2 / runs:
+                failures.append(tag + f"sektor {s['breite']} p korrigiert {s['p_korrigiert']}, Simulation {want}")
+
+    for family in a["gruppen"]:
+        cells = FAMILIES[family["name"]]
+        obs = np.array([counts[c].sum() for c in cells])
+        exp = np.array([n * len(c) / 37 for c in cells])
+        chi = stats.chisquare(obs, exp)
+        close(tag + family["name"] + " chi", family["chi_quadrat"], chi.statistic, rel=1e-9, abs_=1e-9)
+        close(tag + family["name"] + " p", family["p"], chi.pvalue, rel=1e-7)
+        equal(tag + family["name"] + " fg", family["fg"], len(cells) - 1)
+        for g, c, o in zip(family["gruppen"], cells, obs):
+            equal(tag + g["name"] + " zahlen", sorted(g["zahlen"]), sorted(c))
+            equal(tag + g["name"] + " anzahl", g["anzahl"], o)
+            close(tag + g["name"] + " p", g["p"], two_sided(o, n, len(c) / 37), rel=1e-7)
+
+    repeats = int(np.sum(spins[1:] == spins[:-1]))
+    r = a["wiederholungen"]
+    equal(tag + "wiederholungen", r["anzahl"], repeats)
+    close(tag + "wiederholungen p", r["p"], two_sided(repeats, n - 1, P), rel=1e-7)
+    close(tag + "wiederholungen z", r["z"], (repeats - (n - 1) * P) / math.sqrt((n - 1) * P * (1 - P)))
+
+    # Distances: observed by scanning, expected by summing each position's truncated geometric law.
+    nxt = {}
+    gaps = np.zeros(n, dtype=np.int64)
+    for i in range(n - 1, -1, -1):
+        v = int(spins[i])
+        gaps[i] = nxt[v] - i if v in nxt else 0
+        nxt[v] = i
+    bounds = gap_bounds(n)
+    lows = [1] + [b + 1 for b in bounds]
+    highs = bounds + [None]
+    horizon = np.arange(n - 1, -1, -1)
+    classes = a["abstaende"]["klassen"]
+    equal(tag + "klassen", len(classes), len(bounds) + 2)
+    want_obs, want_exp = [], []
+    for lo, hi in zip(lows, highs):
+        top = np.full(n, np.inf) if hi is None else np.full(n, hi)
+        top = np.minimum(top, horizon)
+        mass = np.where(top >= lo, stats.geom.cdf(top, P) - stats.geom.cdf(lo - 1, P), 0.0)
+        want_exp.append(mass.sum())
+        want_obs.append(int(np.sum((gaps >= lo) & ((gaps <= hi) if hi is not None else True))))
+    want_obs.append(int(np.sum(gaps == 0)))
+    want_exp.append(stats.geom.sf(horizon, P).sum())
+    for c, o, e in zip(classes, want_obs, want_exp):
+        equal(tag + f"abstand {c['von']} beobachtet", c["beobachtet"], o)
+        close(tag + f"abstand {c['von']} erwartet", c["erwartet"], e, rel=1e-8)
+    chi_gap = sum((o - e) ** 2 / e for o, e in zip(want_obs, want_exp) if e > 0)
+    close(tag + "abstand chi", a["abstaende"]["chi_quadrat"], chi_gap, rel=1e-8)
+    close(tag + "abstand mittel", a["abstaende"]["mittel"], gaps[gaps > 0].mean() if np.any(gaps > 0) else 0)
+
+    # Sleepers: brute-force windows; the spread from the classical occupancy variance.
+    ps = []
+    for s in a["restanten"]:
+        w = s["fenster"]
+        if n >= w:
+            close(tag + f"restanten {w}", s["beobachtet"], 37 - sliding_distinct(spins, w).mean(), rel=1e-10)
+        q, r2 = (36 / 37) ** w, (35 / 37) ** w
+        close(tag + f"restanten {w} erwartet", s["erwartet"], 37 * q)
+        close(tag + f"restanten {w} streuung", s["streuung"], math.sqrt(max(0.0, 37 * q * (1 - q) + 37 * 36 * (r2 - q * q))),
+              rel=1e-9, abs_=1e-7)
+        if s["standardfehler"] > 0:
+            close(tag + f"restanten {w} z", s["z"], (s["beobachtet"] - 37 * q) / s["standardfehler"], rel=1e-9)
+            close(tag + f"restanten {w} p", s["p"], 2 * stats.norm.sf(abs(s["z"])), rel=1e-7, abs_=1e-300)
+        if w >= 2:
+            ps.append(s["p"])
+    for s, h in zip(a["restanten"][1:], holm(np.array(ps))):
+        close(tag + f"restanten {s['fenster']} holm", s["p_holm"], h, rel=1e-9)
+
+    # "Spielbar?": posterior of Beta(1 + x, 1 + n − x) above k/36.
+    sp = a["spielbar"]
+    k = int(np.argmax(counts))
+    equal(tag + "spielbar zahl", sp["zahl"]["zahlen"], [k])
+    close(tag + "spielbar zahl posterior", sp["zahl"]["a_posteriori"], stats.beta.sf(1 / 36, 1 + counts[k], 1 + n - counts[k]),
+          rel=1e-7, abs_=1e-12)
+    post = [(stats.beta.sf(w / 36, 1 + c, 1 + n - c), w, i)
+            for w in range(2, 19) for i in range(37)
+            for c in [sum(counts[WHEEL[(i + j) % 37]] for j in range(w))]]
+    best_post = max(p for p, _, _ in post)
+    close(tag + "spielbar sektor posterior", sp["sektor"]["a_posteriori"], best_post, rel=1e-6, abs_=1e-12)
+    close(tag + "spielbar noetig", sp["sektor"]["noetig"], 1 - 0.01 / 629)
+    equal(tag + "spielbar", sp["spielbar"], sp["zahl"]["a_posteriori"] >= 1 - 0.01 / 37 or best_post >= 1 - 0.01 / 629)
+
+    for t in a["tests"]:
+        equal(tag + t["test"] + " p_text", t["p_text"], format_p(t["p"]))
+        equal(tag + t["test"] + " hinweis", t["hinweis"], t["p"] < 0.05)
+    tests = {t["test"]: t for t in a["tests"]}
+    close(tag + "test chi", tests["Gleichverteilung der Zahlen (Chi-Quadrat, 36 FG)"]["p"], a["chi_quadrat"]["p"])
+    close(tag + "test holm", tests["Einzelne Zahlen (Holm, 37 Zahlen)"]["p"], min(s["p_holm"] for s in a["zahlen"]))
+    close(tag + "test sektor", tests["Bester Kesselsektor (37 Lagen, 18 Breiten)"]["p"],
+          min(1.0, 18 * min(s["p_korrigiert"] for s in a["sektoren"])))
+
+
+def run(binary, *args):
+    out = subprocess.run([binary, "--json", *args], check=True, capture_output=True).stdout
+    return json.loads(out)
+
+
+def main():
+    binary = sys.argv[1]
+    data = sys.argv[2] if len(sys.argv) > 2 else None
+    with tempfile.TemporaryDirectory() as tmp:
+        inputs = {}
+        # Known answers: a run of 40 times 17 then twice every number in order: 39 repeats; a
+        # strongly uneven wheel; a short session; and two fair ones from NumPy's generator.
+        inputs["lauf"] = [17] * 40 + list(range(37)) * 2
+        rng = np.random.default_rng(7)
+        weights = np.full(37, 1.0)
+        weights[[26, 0, 32]] = 1.6
+        inputs["schief"] = list(rng.choice(37, size=20000, p=weights / weights.sum()))
+        inputs["kurz"] = [5, 5, 12, 0, 36]
+        inputs["fair1461"] = list(rng.integers(0, 37, size=1461))
+        inputs["fair50000"] = list(rng.integers(0, 37, size=50000))
+        paths = []
+        for name, spins in inputs.items():
+            path = os.path.join(tmp, name + ".txt")
+            with open(path, "w") as f:
+                f.write("".join(f"{int(s)}\n" for s in spins))
+            paths.append(path)
+        results = run(binary, *paths)
+        equal("Zahl der Auswertungen", len(results), len(inputs) + 1)
+        for (name, spins), a in zip(inputs.items(), results):
+            check(a, spins, name, simulate=name in ("schief", "fair1461"))
+        pooled = [s for spins in inputs.values() for s in spins]
+        check(results[-1], pooled, "Gesamt")
+        equal("Gesamt titel", results[-1]["titel"], "Gesamt")
+
+        lauf = results[0]
+        equal("lauf: wiederholungen", lauf["wiederholungen"]["anzahl"], 39)
+        equal("schief: sektor 3", results[1]["sektoren"][2]["zahlen"], [26, 0, 32])
+        equal("schief: spielbar", results[1]["spielbar"]["spielbar"], True)
+        equal("fair1461: spielbar", results[3]["spielbar"]["spielbar"], False)
+        equal("schief: wiederholungen hinweis", [t["hinweis"] for t in results[1]["tests"] if t["test"].startswith("Wieder")], [False])
+
+    if data and os.path.isfile(os.path.join(data, "wiesbaden-t1.txt")):
+        for name in ("bitcasino-1.txt", "wiesbaden-t1.txt"):
+            path = os.path.join(data, name)
+            spins = np.loadtxt(path, dtype=np.int64)
+            check(run(binary, path)[0], spins, name, simulate=name.startswith("bitcasino"))
+
+    if failures:
+        print("\n".join(failures[:60]))
+        print(f"{len(failures)} Abweichungen")
+        return 1
+    print("alle Zahlen stimmen")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
