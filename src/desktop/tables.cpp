@@ -143,6 +143,11 @@ MainView* Tables::MakeView(MainView* beside) {
          {QKeySequence(Qt::CTRL | Qt::Key_G)},
          [this, view] { ShowChart(view); },
          QStringLiteral("chart")},
+        {QStringLiteral("Kesselanalyse"),
+         QStringLiteral("Strg+K"),
+         {QKeySequence(Qt::CTRL | Qt::Key_K)},
+         [this, view] { ShowAnalysis(view); },
+         QStringLiteral("analysis")},
         {QStringLiteral("Einstellungen …"),
          QStringLiteral("Strg+,"),
          {QKeySequence(Qt::CTRL | Qt::Key_Comma)},
@@ -319,6 +324,19 @@ SessionWindow* Tables::ShowChart(MainView* view) {
                                   return presenters_.save_file(over, QStringLiteral("Bild speichern"),
                                                                QStringLiteral("PNG-Bild (*.png);;SVG-Bild (*.svg)"),
                                                                QStringLiteral("saldo-verlauf.png"));
+                              },
+                              parent);
+                      });
+}
+
+SessionWindow* Tables::ShowAnalysis(MainView* view) {
+    return ShowBeside(view, QStringLiteral("analysisWindow"), QStringLiteral("Kesselanalyse"),
+                      [this](const WindowModule& windows, QWidget* parent) {
+                          return windows.MakeAnalysis(
+                              [this](QWidget* over) {
+                                  return presenters_.save_file(over, QStringLiteral("Bild speichern"),
+                                                               QStringLiteral("PNG-Bild (*.png);;SVG-Bild (*.svg)"),
+                                                               QStringLiteral("kesselanalyse.png"));
                               },
                               parent);
                       });

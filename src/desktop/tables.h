@@ -68,6 +68,8 @@ public:
     // "Saldo-Verlauf" of `view`, made on first use; it follows the session from then on. Null
     // when the window module is not there (the user has been told).
     SessionWindow* ShowChart(MainView* view);
+    // "Kesselanalyse" of `view`, made on first use, following the session like the chart.
+    SessionWindow* ShowAnalysis(MainView* view);
     // The kept settings as the prelude of a new session: nothing when they are the defaults.
     std::vector<session::Action> KeptPrelude() const;
 

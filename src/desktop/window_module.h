@@ -42,6 +42,8 @@ class WindowModule {
 public:
     // "Saldo-Verlauf", a child window of `parent`.
     virtual SessionWindow* MakeChart(SessionWindow::SavePathPresenter ask_path, QWidget* parent) const = 0;
+    // "Kesselanalyse", a child window of `parent`.
+    virtual SessionWindow* MakeAnalysis(SessionWindow::SavePathPresenter ask_path, QWidget* parent) const = 0;
 
 protected:
     ~WindowModule() = default;
@@ -53,6 +55,6 @@ using WindowModuleEntry = const WindowModule* (*)(const char* interface);
 inline constexpr const char* kWindowModuleEntry = "tovelmark_window_module";
 // Changes with every change of the classes above and with every version of the program, so a
 // module left from another build is refused rather than called.
-inline constexpr const char* kWindowModuleInterface = "tovelmark-windows/1/" TOVELMARK_VERSION;
+inline constexpr const char* kWindowModuleInterface = "tovelmark-windows/2/" TOVELMARK_VERSION;
 
 }  // namespace tovelmark::desktop

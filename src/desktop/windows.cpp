@@ -1,5 +1,6 @@
 #include "desktop/windows.h"
 
+#include "desktop/analysis_window.h"
 #include "desktop/chart_window.h"
 
 namespace tovelmark::desktop {
@@ -10,6 +11,9 @@ class Windows final : public WindowModule {
 public:
     SessionWindow* MakeChart(SessionWindow::SavePathPresenter ask_path, QWidget* parent) const override {
         return new ChartWindow(std::move(ask_path), parent);
+    }
+    SessionWindow* MakeAnalysis(SessionWindow::SavePathPresenter ask_path, QWidget* parent) const override {
+        return new AnalysisWindow(std::move(ask_path), parent);
     }
 };
 
