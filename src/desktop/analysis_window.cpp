@@ -193,15 +193,25 @@ void CountsView::paintEvent(QPaintEvent*) {
     const double band_low = std::max(0.0, a_->expected - kBand * spread);
     const double band_high = a_->expected + kBand * spread;
     double top = band_high;
-    for (std::int64_t c : a_->counts) top = std::max(top, static_cast<double>(c));
-    top = std::max(1.0, top * 1.08);
-    const auto y = [&](double v) { return plot.bottom() - v / top * plot.height(); };
+    double least = band_low;
+    for (std::int64_t c : a_->counts) {
+        top = std::max(top, static_cast<double>(c));
+        least = std::min(least, static_cast<double>(c));
+    }
+    // Counts in the tens of thousands differ by a few hundred: the axis then starts above zero
+    // (its labels say where), so that the band and the differences can be seen.
+    const double margin = std::max(1.0, (top - least) * 0.6);
+    const double bottom = least - margin > 0.25 * top ? least - margin : 0.0;
+    top += (top - bottom) * 0.08;
+    const auto y = [&](double v) { return plot.bottom() - (v - bottom) / (top - bottom) * plot.height(); };
     const double slot = plot.width() / analysis::kPockets;
 
-    p.fillRect(QRectF(plot.left(), y(band_high), plot.width(), y(band_low) - y(band_high)), QColor(0xdd, 0xe8, 0xd8));
+    p.fillRect(QRectF(plot.left(), y(band_high), plot.width(), y(std::max(band_low, bottom)) - y(band_high)),
+               QColor(0xdd, 0xe8, 0xd8));
     for (int number = 0; number < analysis::kPockets; ++number) {
         const double count = static_cast<double>(a_->counts[static_cast<std::size_t>(number)]);
-        const QRectF bar(plot.left() + number * slot + slot * 0.15, y(count), slot * 0.7, plot.bottom() - y(count));
+        const QRectF bar(plot.left() + number * slot + slot * 0.15, y(std::max(count, bottom)), slot * 0.7,
+                         plot.bottom() - y(std::max(count, bottom)));
         p.fillRect(bar, PocketColour(number));
     }
     p.setPen(QPen(QColor(0x10, 0x40, 0xa0), 1.5, Qt::DashLine));
@@ -219,10 +229,11 @@ void CountsView::paintEvent(QPaintEvent*) {
     }
     p.setFont(font());
     // Steps of 1, 2 or 5 times a power of ten, four or five to the top.
-    const double raw = top / 4.0;
+    const double raw = (top - bottom) / 4.0;
     const double power = std::pow(10.0, std::floor(std::log10(raw)));
-    const double step = raw / power < 2.0 ? 2.0 * power : (raw / power < 5.0 ? 5.0 * power : 10.0 * power);
-    for (double v = 0; v <= top; v += std::max(1.0, std::round(step))) {
+    const double step = std::max(1.0, std::round(raw / power < 2.0 ? 2.0 * power
+                                                 : (raw / power < 5.0 ? 5.0 * power : 10.0 * power)));
+    for (double v = std::ceil(bottom / step) * step; v <= top; v += step) {
         p.drawLine(QPointF(plot.left() - 4.0, y(v)), QPointF(plot.left(), y(v)));
         p.drawText(QRectF(0.0, y(v) - 8.0, plot.left() - 6.0, 16.0), Qt::AlignRight | Qt::AlignVCenter,
                    QLocale(QLocale::German).toString(static_cast<qlonglong>(v)));

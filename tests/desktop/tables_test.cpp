@@ -12,6 +12,7 @@
 
 #include <memory>
 
+#include "desktop/analysis_window.h"
 #include "desktop/chart_window.h"
 #include "desktop/history_model.h"
 #include "desktop/windows.h"
@@ -271,6 +272,38 @@ private slots:
         QCOMPARE(chart->history().size(), std::size_t{3});
         QCOMPARE(tables_->ShowChart(view), static_cast<SessionWindow*>(chart));  // one chart per window
         QVERIFY(!view->findChild<QWidget*>(QStringLiteral("Label56"))->toolTip().isEmpty());
+    }
+
+    void theAnalysisFollowsCoupsUndoAndOpen() {
+        MainView* view = StartActive();
+        QVERIFY(view);
+        for (const char* spin : {"17", "5", "8", "x"}) Type(view, QString::fromLatin1(spin));
+        QVERIFY(!Entry(view, "analysis")->text().isEmpty());
+        Entry(view, "analysis")->trigger();
+        auto* analysis = dynamic_cast<AnalysisWindow*>(tables_->ShowAnalysis(view));
+        QVERIFY(analysis);
+        QVERIFY(analysis->isVisible());
+        QCOMPARE(analysis->parent(), static_cast<QObject*>(view));
+        QCOMPARE(analysis->spins(), std::vector<int>({17, 5, 8}));
+        Type(view, QStringLiteral("23"));
+        view->Undo();
+        view->Undo();
+        analysis->Settle();
+        QCOMPARE(analysis->spins(), std::vector<int>({17, 5}));
+        QCOMPARE(analysis->analysis()->spins, std::int64_t{2});
+        QCOMPARE(tables_->ShowAnalysis(view), static_cast<SessionWindow*>(analysis));  // one per window
+
+        file_to_open_ = dir_->filePath(QStringLiteral("permanence.txt"));
+        QFile file(file_to_open_);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("4\n4\n36\n");
+        file.close();
+        MainView* opened = tables_->Open(view);
+        QVERIFY(opened);
+        auto* other = dynamic_cast<AnalysisWindow*>(tables_->ShowAnalysis(opened));
+        QVERIFY(other != analysis);
+        QCOMPARE(other->spins(), std::vector<int>({4, 4, 36}));
+        QCOMPARE(analysis->spins(), std::vector<int>({17, 5}));
     }
 
     void newTableHasASessionOfItsOwn() {
