@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <limits>
 #include <numeric>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include <boost/math/distributions/binomial.hpp>
@@ -264,7 +266,7 @@ Playability Assess(bool sector, std::vector<int> numbers, std::int64_t count, st
     const int k = static_cast<int>(p.numbers.size());
     p.break_even = k / 36.0;
     p.candidates = candidates;
-    p.required = 1.0 - 0.01 / candidates;
+    p.required = 1.0 - 0.005 / candidates;
     // Beta(1 + count, 1 + spins − count) after a flat Beta(1, 1) prior.
     p.posterior = boost::math::ibetac(1.0 + D(count), 1.0 + D(spins - count), p.break_even);
     p.playable = p.posterior >= p.required;
@@ -338,23 +340,68 @@ Simulated Simulate(const Options& options, std::size_t length, const std::vector
     const int runs = std::max(0, options.simulation_runs);
     s.best.resize(U(runs));
     s.gap_chi_square.resize(U(runs));
-    std::vector<int> spins(length);
-    for (int r = 0; r < runs; ++r) {
-        wheel::FairWheel wheel(options.simulation_seed, kSimulationStreamBase + static_cast<std::uint64_t>(r));
-        Counts counts{};
-        for (int& x : spins) {
-            x = wheel.Spin();
-            ++counts[U(x)];
-        }
-        for (int w = 1; w <= kMaxSectorWidth; ++w) s.best[U(r)][U(w - 1)] = BestSector(counts, w).first;
-        s.gap_chi_square[U(r)] = ChiSquare(TallyGaps(Gaps(spins), bounds), gap_expected);
+    // One pass per run: the counts, and each spin's distance back to the last spin of its number
+    // (the same distances as forwards, tallied when the later spin comes), as TallyGaps counts them.
+    const int top = bounds.empty() ? 0 : bounds.back();
+    std::vector<std::uint8_t> class_of(U(top + 1), 0);
+    for (int g = 1, c = 0; g <= top; ++g) {
+        while (g > bounds[U(c)]) ++c;
+        class_of[U(g)] = static_cast<std::uint8_t>(c);
     }
+    const std::size_t open = bounds.size();
+    // The runs are independent streams, so they split over threads without changing any result.
+    const auto simulate = [&](int first, int last_run) {
+        std::vector<std::int64_t> observed(open + 2);
+        for (int r = first; r < last_run; ++r) {
+            wheel::FairWheel wheel(options.simulation_seed, kSimulationStreamBase + static_cast<std::uint64_t>(r));
+            Counts counts{};
+            std::array<std::int64_t, kPockets> last;
+            last.fill(-1);
+            std::fill(observed.begin(), observed.end(), 0);
+            for (std::int64_t t = 0; t < static_cast<std::int64_t>(length); ++t) {
+                const int x = wheel.Spin();
+                ++counts[U(x)];
+                std::int64_t& seen = last[U(x)];
+                if (seen >= 0) {
+                    const std::int64_t g = t - seen;
+                    ++observed[g > top ? open : class_of[static_cast<std::size_t>(g)]];
+                }
+                seen = t;
+            }
+            for (std::int64_t seen : last) observed[open + 1] += seen >= 0;
+            for (int w = 1; w <= kMaxSectorWidth; ++w) s.best[U(r)][U(w - 1)] = BestSector(counts, w).first;
+            s.gap_chi_square[U(r)] = ChiSquare(observed, gap_expected);
+        }
+    };
+    // Threads only where the work is worth starting them (a few million spins).
+    const double work = static_cast<double>(runs) * static_cast<double>(length);
+    const int threads = work < 4e6 ? 1 : static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+    std::vector<std::thread> pool;
+    for (int k = 1; k < threads; ++k) {
+        try {
+            pool.emplace_back(simulate, runs * k / threads, runs * (k + 1) / threads);
+        } catch (const std::system_error&) {
+            simulate(runs * k / threads, runs * (k + 1) / threads);  // no thread to be had: here, then
+        }
+    }
+    simulate(0, runs / threads);
+    for (std::thread& t : pool) t.join();
     return s;
 }
 
 // (1 + runs at least as extreme) / (1 + runs): the Monte Carlo p-value, never 0.
 double MonteCarloP(std::size_t at_least, std::size_t runs) {
     return static_cast<double>(at_least + 1) / static_cast<double>(runs + 1);
+}
+
+// Mid-p of `value` against the sorted simulated values: (greater + (equal + self)/2) / (runs + self),
+// `self` 1 for an observed value (one more member of the sample) and 0 for a simulated one.
+double MidP(const std::vector<double>& sorted, double value, int self) {
+    const auto low = std::lower_bound(sorted.begin(), sorted.end(), value - 1e-12);
+    const auto high = std::upper_bound(sorted.begin(), sorted.end(), value + 1e-12);
+    const auto greater = static_cast<double>(sorted.end() - high);
+    const auto equal = static_cast<double>(high - low);
+    return (greater + (equal + self) / 2) / (static_cast<double>(sorted.size()) + self);
 }
 
 }  // namespace
@@ -372,6 +419,10 @@ std::string FormatP(double p) {
 
 Analysis Analyse(std::span<const int> spins, const Options& options) {
     Analysis a;
+    // Distances are kept as 32-bit numbers.
+    if (spins.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
+        throw AnalysisError("mehr als 2.147.483.647 Spins");
+    }
     const auto n = static_cast<std::int64_t>(spins.size());
     a.spins = n;
     for (std::size_t i = 0; i < spins.size(); ++i) {
@@ -405,7 +456,7 @@ Analysis Analyse(std::span<const int> spins, const Options& options) {
     a.repeats.pairs = std::max<std::int64_t>(0, n - 1);
     a.repeats.repeats = std::count(gaps.begin(), gaps.end(), 1);
     a.repeats.expected = D(a.repeats.pairs) * kP;
-    a.repeats.ratio = a.repeats.expected > 0 ? D(a.repeats.repeats) / a.repeats.expected : 0;
+    a.repeats.ratio = a.repeats.expected > 0 ? D(a.repeats.repeats) / a.repeats.expected : 1;
     a.repeats.z = ZScore(a.repeats.repeats, a.repeats.pairs, kP);
     a.repeats.p = BinomialTwoSided(a.repeats.repeats, a.repeats.pairs, kP);
 
@@ -504,6 +555,14 @@ Analysis Analyse(std::span<const int> spins, const Options& options) {
     a.simulation = {options.simulation_seed, std::max(0, options.simulation_runs), length};
     const Simulated sim = n > 0 ? Simulate(options, length, bounds) : Simulated{};
     const bool same_length = length == spins.size();
+    // The statistic compared with the simulation: the count itself where the runs are as long as
+    // the permanence, else the standardised count.
+    const auto statistic = [&](std::int64_t count, int width, bool simulated) {
+        if (same_length) return D(count);
+        const double share = static_cast<double>(width) / kPockets;
+        return ZScore(count, simulated ? static_cast<std::int64_t>(length) : n, share);
+    };
+    std::vector<double> run_min_p(sim.best.size(), 1.0);
     for (int w = 1; w <= kMaxSectorWidth; ++w) {
         SectorStat s;
         s.width = w;
@@ -517,19 +576,32 @@ Analysis Analyse(std::span<const int> spins, const Options& options) {
         s.p_single = n > 0 ? BinomialUpper(count, n, share) : 1;
         s.p_bonferroni = std::min(1.0, kPockets * s.p_single);
         if (n > 0 && !sim.best.empty()) {
-            std::size_t at_least = 0;
-            for (const auto& run : sim.best) {
-                const std::int64_t simulated = run[U(w - 1)];
-                if (same_length ? simulated >= count
-                                : ZScore(simulated, static_cast<std::int64_t>(length), share) >= s.z - 1e-12) {
-                    ++at_least;
-                }
+            std::vector<double> simulated(sim.best.size());
+            for (std::size_t r = 0; r < sim.best.size(); ++r) simulated[r] = statistic(sim.best[r][U(w - 1)], w, true);
+            std::sort(simulated.begin(), simulated.end());
+            s.p_corrected = MidP(simulated, statistic(count, w, false), 1);
+            // Each simulated run's own p-value of this width, for the correction over the widths.
+            for (std::size_t r = 0; r < sim.best.size(); ++r) {
+                const double p = MidP(simulated, statistic(sim.best[r][U(w - 1)], w, true), 0);
+                run_min_p[r] = std::min(run_min_p[r], p);
             }
-            s.p_corrected = MonteCarloP(at_least, sim.best.size());
         } else {
             s.p_corrected = s.p_bonferroni;
         }
         a.best_sectors.push_back(std::move(s));
+    }
+
+    if (n > 0 && !sim.best.empty()) {
+        double observed_min = 1;
+        for (const SectorStat& s : a.best_sectors) observed_min = std::min(observed_min, s.p_corrected);
+        const auto at_most = static_cast<std::size_t>(std::count_if(
+            run_min_p.begin(), run_min_p.end(), [&](double p) { return p <= observed_min + 1e-12; }));
+        a.best_sector_p = MonteCarloP(at_most, run_min_p.size());
+    } else {
+        a.best_sector_p = std::min(1.0, kMaxSectorWidth * std::min_element(a.best_sectors.begin(), a.best_sectors.end(),
+                                                                             [](const SectorStat& x, const SectorStat& y) {
+                                                                                 return x.p_corrected < y.p_corrected;
+                                                                             })->p_corrected);
     }
 
     // Distance test against its simulated null law (same classes, same length as above; beyond the
@@ -602,8 +674,7 @@ Analysis Analyse(std::span<const int> spins, const Options& options) {
                 a.best_sectors.begin(), a.best_sectors.end(),
                 [](const SectorStat& x, const SectorStat& y) { return x.p_corrected < y.p_corrected; });
             a.verdicts.push_back(MakeVerdict(
-                "Bester Kesselsektor (37 Lagen, 18 Breiten)",
-                std::min(1.0, kMaxSectorWidth * sector.p_corrected),
+                "Bester Kesselsektor (37 Lagen, 18 Breiten)", a.best_sector_p,
                 "der Sektor " + NumberList(sector.pockets) + " fällt häufiger als erwartet",
                 "kein Kesselsektor fällt nach Korrektur für die Auswahl auffällig oft"));
             for (const GroupFamily& f : a.groups) {

@@ -34,8 +34,8 @@ struct Options {
     // kSimulationStreamBase + r of `simulation_seed`. The stream range is far from the streams
     // that make a fair permanence for the user (0, 1, …), so data and simulation never coincide.
     std::uint64_t simulation_seed = 37;
-    int simulation_runs = 1000;
-    std::size_t simulation_length_cap = 37'000;
+    int simulation_runs = 4000;
+    std::size_t simulation_length_cap = 10'000;
 };
 inline constexpr std::uint64_t kSimulationStreamBase = std::uint64_t{1} << 40;
 
@@ -59,7 +59,10 @@ struct SectorStat {
     double expected = 0;       // n · width/37
     double z = 0;
     double p_single = 1;       // one-sided exact binomial P(X ≥ count), as if this sector had been chosen beforehand
-    double p_corrected = 1;    // P(the most frequent of the 37 sectors of this width reaches count) under a fair wheel
+    // P(the most frequent of the 37 sectors of this width reaches count) under a fair wheel, from
+    // the simulation; ties with the observed count count half (mid-p), so that the discrete
+    // maximum does not make the test conservative.
+    double p_corrected = 1;
     double p_bonferroni = 1;   // min(1, 37 · p_single): an upper bound of p_corrected, for very small values
 };
 
@@ -91,7 +94,7 @@ struct RepeatTest {
     std::int64_t pairs = 0;
     std::int64_t repeats = 0;
     double expected = 0;
-    double ratio = 0;  // repeats / expected
+    double ratio = 1;  // repeats / expected (1 without pairs)
     double z = 0;
     double p = 1;
 };
@@ -132,8 +135,10 @@ struct SleeperWindow {
 
 // "Spielbar?" for one candidate: the posterior probability under a flat Beta(1, 1) prior that the
 // true frequency of the candidate exceeds its break-even k/36 (a bet on k numbers pays 36/k).
-// `required` is 1 − 0.01/m for m candidates looked at, so that picking the best of many does not
-// make a fair wheel look playable.
+// `required` is 1 − 0.005/m for m candidates looked at (37 numbers; 17 · 37 sectors of width 2 …
+// 18): the posterior is about one minus the one-sided p-value against break-even, so a wheel even
+// exactly at break-even reads "ja" in at most about 1 % of runs for numbers and sectors together,
+// and a fair wheel, below break-even, far less.
 struct Playability {
     bool sector = false;
     std::vector<int> numbers;  // the number, or the sector's pockets in wheel order
@@ -177,6 +182,9 @@ struct Analysis {
     double chi_square_p = 1;
     std::array<NumberStat, kPockets> numbers{};           // by number
     std::vector<SectorStat> best_sectors;                 // width 1 … 18, index width − 1
+    // The best sector over all widths: the smallest p_corrected, itself corrected for the 18 widths
+    // by the same simulation (the law of the smallest p_corrected of each simulated run).
+    double best_sector_p = 1;
     std::vector<GroupFamily> groups;
     RepeatTest repeats;
     GapTest gaps;
@@ -188,7 +196,7 @@ struct Analysis {
 };
 
 // The whole analysis of a permanence, oldest spin first. Throws AnalysisError for a spin outside
-// 0 … 36. An empty permanence gives counts of zero, p-values of 1 and verdicts that say so.
+// 0 … 36 and for more than 2^31 − 1 spins. An empty permanence gives counts of zero, p-values of 1 and verdicts that say so.
 Analysis Analyse(std::span<const int> spins, const Options& options = {});
 
 // A p-value as a player reads it: "p = 0,032", "p = 0,50", "p < 0,0001".

@@ -98,7 +98,7 @@ void WriteReport(std::string& out, std::string_view title, const Analysis& a) {
                Pad(Signed(s.z, 2), 8) + Pad(FormatP(s.p_single).substr(4), 12) +
                Pad(FormatP(s.p_corrected).substr(4), 14) + "  " + Sector(s.pockets) + "\n";
     }
-    out += "\n";
+    out += "Bester Sektor über alle Breiten, korrigiert auch für die 18 Breiten: " + FormatP(a.best_sector_p) + "\n\n";
 
     out += "Klassische Gruppen\n";
     for (const GroupFamily& f : a.groups) {
@@ -166,6 +166,7 @@ std::string ToJson(std::string_view title, const Analysis& a) {
                                  {"erwartet", s.expected}, {"z", s.z}, {"p_einzeln", s.p_single},
                                  {"p_korrigiert", s.p_corrected}, {"p_bonferroni", s.p_bonferroni}});
     }
+    j["bester_sektor_p"] = a.best_sector_p;
     j["simulation"] = {{"startwert", a.simulation.seed}, {"laeufe", a.simulation.runs}, {"laenge", a.simulation.length}};
     j["gruppen"] = json::array();
     for (const GroupFamily& f : a.groups) {

@@ -70,10 +70,13 @@ TEST(Analysis, EmptyPermanenceSaysSoAndSpinsOutsideTheWheelAreRejected) {
 
 TEST(Analysis, SameSpinsAndSeedGiveTheSameAnalysis) {
     const std::vector<int> spins = wheel::FairPermanence(11, 0, 2000);
-    const Analysis a = Analyse(spins);
-    const Analysis b = Analyse(spins);
+    Options options;
+    options.simulation_runs = 300;
+    const Analysis a = Analyse(spins, options);
+    const Analysis b = Analyse(spins, options);
     for (int w = 0; w < kMaxSectorWidth; ++w) EXPECT_EQ(a.best_sectors[U(w)].p_corrected, b.best_sectors[U(w)].p_corrected);
     EXPECT_EQ(a.gaps.p, b.gaps.p);
+    EXPECT_EQ(a.best_sector_p, b.best_sector_p);
     EXPECT_EQ(a.simulation.seed, 37u);
     EXPECT_EQ(a.simulation.length, 2000u);
 }
@@ -94,7 +97,9 @@ TEST(Analysis, RepeatsAreFoundAndNamedInPlainGerman) {
         spins.push_back(v);
         if (spins.size() % 10 == 0) spins.push_back(v);
     }
-    const Analysis a = Analyse(spins);
+    Options options;
+    options.simulation_runs = 300;
+    const Analysis a = Analyse(spins, options);
     EXPECT_LT(a.repeats.p, 1e-4);
     const auto repeats = std::find_if(a.verdicts.begin(), a.verdicts.end(),
                                       [](const Verdict& v) { return v.test.starts_with("Wiederholungen"); });

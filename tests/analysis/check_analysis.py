@@ -135,15 +135,27 @@ def check(a, spins, name, simulate=False):
               rel=1e-7)
     if simulate:
         # The corrected p-value against NumPy's own fair wheel: 4000 multinomial permanences of n spins.
+        # Mid-p: simulated maxima above the observed count, and half of those equal to it.
         rng = np.random.default_rng(20261215)
-        sim = max_sector_counts(rng.multinomial(n, [P] * 37, size=4000))
+        sims = 4000
+        sim = max_sector_counts(rng.multinomial(n, [P] * 37, size=sims))
         runs = a["simulation"]["laeufe"]
+        tolerance = lambda p: 4.5 * math.sqrt(max(p * (1 - p), 1e-3) * (1 / runs + 1 / sims)) + 2 / runs
         for s in a["sektoren"]:
-            want = (np.sum(sim[:, s["breite"] - 1] >= s["anzahl"]) + 1) / (len(sim) + 1)
-            # Two independent Monte Carlo estimates: their difference has sd sqrt(p(1-p)(1/runs + 1/4000)).
-            sd = math.sqrt(max(want * (1 - want), 1e-3) * (1 / runs + 1 / 4000))
-            if abs(s["p_korrigiert"] - want) > 4.5 * sd + 2 / runs:
+            col = sim[:, s["breite"] - 1]
+            want = (np.sum(col > s["anzahl"]) + 0.5 * (np.sum(col == s["anzahl"]) + 1)) / (sims + 1)
+            if abs(s["p_korrigiert"] - want) > tolerance(want):
                 failures.append(tag + f"sektor {s['breite']} p korrigiert {s['p_korrigiert']}, Simulation {want}")
+        # Over the widths: the law of each simulated run's smallest p over the 18 widths.
+        run_p = np.empty_like(sim, dtype=float)
+        for w in range(18):
+            col = sim[:, w]
+            run_p[:, w] = [(np.sum(col > v) + 0.5 * np.sum(col == v)) / sims for v in col]
+        run_min = run_p.min(axis=1)
+        observed = min(s["p_korrigiert"] for s in a["sektoren"])
+        want = (np.sum(run_min <= observed + 1e-12) + 1) / (sims + 1)
+        if abs(a["bester_sektor_p"] - want) > tolerance(want):
+            failures.append(tag + f"bester Sektor p {a['bester_sektor_p']}, Simulation {want}")
 
     for family in a["gruppen"]:
         cells = FAMILIES[family["name"]]
@@ -222,8 +234,8 @@ def check(a, spins, name, simulate=False):
             for c in [sum(counts[WHEEL[(i + j) % 37]] for j in range(w))]]
     best_post = max(p for p, _, _ in post)
     close(tag + "spielbar sektor posterior", sp["sektor"]["a_posteriori"], best_post, rel=1e-6, abs_=1e-12)
-    close(tag + "spielbar noetig", sp["sektor"]["noetig"], 1 - 0.01 / 629)
-    equal(tag + "spielbar", sp["spielbar"], sp["zahl"]["a_posteriori"] >= 1 - 0.01 / 37 or best_post >= 1 - 0.01 / 629)
+    close(tag + "spielbar noetig", sp["sektor"]["noetig"], 1 - 0.005 / 629)
+    equal(tag + "spielbar", sp["spielbar"], sp["zahl"]["a_posteriori"] >= 1 - 0.005 / 37 or best_post >= 1 - 0.005 / 629)
 
     for t in a["tests"]:
         equal(tag + t["test"] + " p_text", t["p_text"], format_p(t["p"]))
@@ -231,8 +243,10 @@ def check(a, spins, name, simulate=False):
     tests = {t["test"]: t for t in a["tests"]}
     close(tag + "test chi", tests["Gleichverteilung der Zahlen (Chi-Quadrat, 36 FG)"]["p"], a["chi_quadrat"]["p"])
     close(tag + "test holm", tests["Einzelne Zahlen (Holm, 37 Zahlen)"]["p"], min(s["p_holm"] for s in a["zahlen"]))
-    close(tag + "test sektor", tests["Bester Kesselsektor (37 Lagen, 18 Breiten)"]["p"],
-          min(1.0, 18 * min(s["p_korrigiert"] for s in a["sektoren"])))
+    close(tag + "test sektor", tests["Bester Kesselsektor (37 Lagen, 18 Breiten)"]["p"], a["bester_sektor_p"])
+    # Correcting for the 18 widths never makes the best sector look better than its own width does.
+    if a["bester_sektor_p"] < min(s["p_korrigiert"] for s in a["sektoren"]) - 2 / a["simulation"]["laeufe"]:
+        failures.append(tag + "bester Sektor p kleiner als der beste p-Wert einer Breite")
 
 
 def run(binary, *args):
