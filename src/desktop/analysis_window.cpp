@@ -479,11 +479,12 @@ void AnalysisWindow::MarkWidth(int width) {
     const analysis::SectorStat& s = a->best_sectors[static_cast<std::size_t>(width - 1)];
     wheel_->Show(a, a->spins > 0 ? &s : nullptr);
     sector_->setText(a->spins == 0 ? QString()
-                                   : QStringLiteral("%1: %2-mal statt %3-mal erwartet; %4, korrigiert für die "
-                                                    "Wahl der besten von 37 Lagen")
-                                         .arg(SectorText(s), QLocale(QLocale::German).toString(
-                                                                 static_cast<qlonglong>(s.count)),
-                                              Decimal(s.expected, 1), Text(analysis::FormatP(s.p_corrected))));
+                                   : QStringLiteral("%1: %2-mal statt %3-mal erwartet; %4 als beste von 37 Lagen "
+                                                    "dieser Breite, %5 als bester Sektor aller 18 Breiten")
+                                         .arg(SectorText(s),
+                                              QLocale(QLocale::German).toString(static_cast<qlonglong>(s.count)),
+                                              Decimal(s.expected, 1), Text(analysis::FormatP(s.p_corrected)),
+                                              Text(analysis::FormatP(a->best_sector_p))));
 }
 
 std::optional<QString> AnalysisWindow::SaveImage(const QString& chosen) {

@@ -69,7 +69,11 @@ private slots:
         const auto best = std::min_element(expected.best_sectors.begin(), expected.best_sectors.end(),
                                            [](const auto& x, const auto& y) { return x.p_corrected < y.p_corrected; });
         QCOMPARE(w.marked_width(), best->width);
-        QVERIFY(w.findChild<QLabel*>(QStringLiteral("sector"))->text().contains(Text(analysis::FormatP(best->p_corrected))));
+        const QString sector = w.findChild<QLabel*>(QStringLiteral("sector"))->text();
+        QVERIFY2(sector.contains(Text(analysis::FormatP(best->p_corrected)) + QStringLiteral(" als beste von 37 Lagen")) &&
+                     sector.contains(Text(analysis::FormatP(expected.best_sector_p)) +
+                                     QStringLiteral(" als bester Sektor aller 18 Breiten")),
+                 qPrintable(sector));
     }
 
     void followsTheSpins() {
