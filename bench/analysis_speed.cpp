@@ -8,7 +8,6 @@
 #include <ctime>
 #include <cstdio>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -35,8 +34,10 @@ int main(int argc, char** argv) {
     double raw_total = 0, read_total = 0;
     for (const std::string& path : files) {
         auto start = std::chrono::steady_clock::now();
-        std::ifstream in(path, std::ios::binary);
-        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::ifstream in(path, std::ios::binary | std::ios::ate);
+        std::string bytes(static_cast<std::size_t>(in.tellg()), '\0');
+        in.seekg(0);
+        in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         const double raw = Seconds(start);
         start = std::chrono::steady_clock::now();
         const std::vector<int> spins = ReadSpins(path);

@@ -274,7 +274,7 @@ Playability Assess(bool sector, std::vector<int> numbers, std::int64_t count, st
     const std::string what_cap = sector ? "Der Sektor " + NumberList(p.numbers) : "Die Zahl " + std::to_string(p.numbers[0]);
     const std::string even = sector ? std::to_string(k) + "/36 der Coups" : "jeden 36. Coup";
     p.sentence = what_cap + " kam " + Thousands(count) + "-mal in " + Thousands(spins) + " Coups. Dass " + what +
-                 " auf Dauer öfter als " + even + " fällt und so mehr bringt, als sie kostet, ist zu " +
+                 " auf Dauer öfter als " + even + " fällt und so mehr bringt, als " + (sector ? "er" : "sie") + " kostet, ist zu " +
                  Percent(p.posterior) + " wahrscheinlich (flache Beta-Vorannahme). Weil " +
                  (sector ? "der beste von " + std::to_string(candidates) + " Sektoren"
                          : "die beste von " + std::to_string(candidates) + " Zahlen") +
@@ -435,6 +435,7 @@ Analysis Analyse(std::span<const int> spins, const Options& options) {
 
     // Numbers: chi-square, z, exact binomial, Holm.
     a.expected = D(n) / kPockets;
+    a.count_spread = std::sqrt(D(n) * kP * kQ);
     std::vector<double> p_numbers(kPockets);
     for (int k = 0; k < kPockets; ++k) {
         NumberStat& s = a.numbers[U(k)];
@@ -709,7 +710,8 @@ Analysis Analyse(std::span<const int> spins, const Options& options) {
         const double sd = std::sqrt(D(n) * kP * kQ);
         a.few_spins_note =
             "Wenige Coups beweisen wenig. Nach " + Thousands(n) + " Coups erwartet man jede Zahl etwa " +
-            Decimal(a.expected, 1) + "-mal, doch schon der Zufall allein lässt diese Zahl um etwa ±" + Decimal(sd, 1) +
+            Thousands(static_cast<std::int64_t>(std::floor(a.expected))) + "," +
+            Decimal(a.expected - std::floor(a.expected), 1).substr(2) + "-mal, doch schon der Zufall allein lässt diese Zahl um etwa ±" + Decimal(sd, 1) +
             " schwanken, und unter 37 Zahlen ist immer eine, die weit oben liegt. Ein Vorteil gegen die Bank "
             "müsste eine Zahl öfter als jeden 36. statt jeden 37. Coup bringen; so einen kleinen Unterschied "
             "verlässlich zu sehen, braucht etwa 200.000 Coups.";

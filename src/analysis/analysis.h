@@ -177,6 +177,7 @@ struct Analysis {
     std::int64_t spins = 0;
     std::array<std::int64_t, kPockets> counts{};  // by number
     double expected = 0;                           // n/37
+    double count_spread = 0;                       // sd of one number's count on a fair wheel: √(n · 1/37 · 36/37)
     double chi_square = 0;
     int df = 36;
     double chi_square_p = 1;

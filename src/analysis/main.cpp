@@ -2,7 +2,9 @@
 // dependence, one by one and pooled.
 #include <CLI/CLI.hpp>
 
+#include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <iostream>
 #include <string>
 #include <string_view>
@@ -124,7 +126,9 @@ int main(int argc, char** argv) {
         return BadInput(e.what());
     }
     if (random) {
-        inputs.push_back({"Zufall (fairer Kessel, " + std::to_string(random_spins) + " Coups, Startwert " +
+        std::string spins = std::to_string(random_spins);
+        for (auto i = static_cast<std::ptrdiff_t>(spins.size()) - 3; i > 0; i -= 3) spins.insert(static_cast<std::size_t>(i), ".");
+        inputs.push_back({"Zufall (fairer Kessel, " + spins + " Coups, Startwert " +
                               std::to_string(seed) + ")",
                           tovelmark::wheel::FairPermanence(seed, 0, static_cast<std::size_t>(random_spins))});
     }
@@ -138,7 +142,12 @@ int main(int argc, char** argv) {
     if (csv) WriteCsvHeader(text);
     if (json) text += "[\n";
     for (std::size_t i = 0; i < inputs.size(); ++i) {
-        const Analysis a = Analyse(inputs[i].spins);
+        Analysis a;
+        try {
+            a = Analyse(inputs[i].spins);
+        } catch (const std::exception& e) {
+            return BadInput(inputs[i].title + ": " + e.what());
+        }
         if (csv) {
             WriteCsv(text, inputs[i].title, a);
         } else if (json) {

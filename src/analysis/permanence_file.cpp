@@ -30,6 +30,8 @@ std::vector<int> ReadSpins(const std::string& path) {
     if (!file) throw InputError("'" + path + "' kann nicht gelesen werden: " + std::strerror(errno));
     replay::LineReader reader(file);
     std::vector<int> spins;
+    // Two bytes a spin at least ("7\n"): room for all of them at once where the size is known.
+    if (const auto size = std::filesystem::file_size(path, ec); !ec) spins.reserve(static_cast<std::size_t>(size / 2));
     std::string_view line;
     for (std::uint64_t number = 1; reader.Next(line); ++number) {
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);

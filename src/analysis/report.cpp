@@ -81,9 +81,9 @@ void WriteReport(std::string& out, std::string_view title, const Analysis& a) {
 
     out += "Zahlen (z: Abweichung in Standardabweichungen; p: exakter Binomialtest, zweiseitig;\n"
            "p Holm: korrigiert für 37 Zahlen)\n";
-    out += " Zahl   Anzahl       z          p     p Holm\n";
+    out += " Zahl      Anzahl       z          p     p Holm\n";
     for (const NumberStat& s : a.numbers) {
-        out += Pad(std::to_string(s.number), 5) + Pad(Th(s.count), 9) + Pad(Signed(s.z, 2), 8) +
+        out += Pad(std::to_string(s.number), 5) + Pad(Th(s.count), 12) + Pad(Signed(s.z, 2), 8) +
                Pad(FormatP(s.p).substr(4), 11) + Pad(FormatP(s.p_holm).substr(4), 11) + "\n";
     }
     out += "Chi-Quadrat (36 FG): " + Dec(a.chi_square, 1) + ", " + FormatP(a.chi_square_p) + "\n\n";
@@ -92,9 +92,9 @@ void WriteReport(std::string& out, std::string_view title, const Analysis& a) {
            "für die Wahl des besten von 37 Lagen, durch Simulation mit " + std::to_string(a.simulation.runs) +
            " fairen Permanenzen zu " + Th(static_cast<std::int64_t>(a.simulation.length)) + " Coups, Startwert " +
            std::to_string(a.simulation.seed) + ")\n";
-    out += " Breite   Anzahl  erwartet       z   p einzeln  p korrigiert  Sektor\n";
+    out += " Breite      Anzahl      erwartet       z   p einzeln  p korrigiert  Sektor\n";
     for (const SectorStat& s : a.best_sectors) {
-        out += Pad(std::to_string(s.width), 7) + Pad(Th(s.count), 9) + Pad(ThDec(s.expected, 1), 10) +
+        out += Pad(std::to_string(s.width), 7) + Pad(Th(s.count), 12) + Pad(ThDec(s.expected, 1), 14) +
                Pad(Signed(s.z, 2), 8) + Pad(FormatP(s.p_single).substr(4), 12) +
                Pad(FormatP(s.p_corrected).substr(4), 14) + "  " + Sector(s.pockets) + "\n";
     }
@@ -105,7 +105,7 @@ void WriteReport(std::string& out, std::string_view title, const Analysis& a) {
         out += " " + f.name + ": Chi-Quadrat (" + std::to_string(f.df) + " FG) " + Dec(f.chi_square, 2) + ", " +
                FormatP(f.p) + "\n";
         for (const GroupStat& g : f.groups) {
-            out += "   " + Pad(g.name, 18, false) + Pad(Th(g.count), 10) + "  erwartet " + Pad(ThDec(g.expected, 1), 11) +
+            out += "   " + Pad(g.name, 18, false) + Pad(Th(g.count), 12) + "  erwartet " + Pad(ThDec(g.expected, 1), 13) +
                    "  z " + Pad(Signed(g.z, 2), 6) + "  " + FormatP(g.p) + "\n";
         }
     }
@@ -154,6 +154,7 @@ std::string ToJson(std::string_view title, const Analysis& a) {
     j["titel"] = std::string(title);
     j["coups"] = a.spins;
     j["erwartet"] = a.expected;
+    j["streuung"] = a.count_spread;
     j["chi_quadrat"] = {{"wert", a.chi_square}, {"fg", a.df}, {"p", a.chi_square_p}};
     j["zahlen"] = json::array();
     for (const NumberStat& s : a.numbers) {

@@ -107,6 +107,7 @@ def check(a, spins, name, simulate=False):
     equal(tag + "coups", a["coups"], n)
     counts = np.bincount(spins, minlength=37)
     close(tag + "erwartet", a["erwartet"], n / 37)
+    close(tag + "streuung", a["streuung"], stats.binom.std(n, P))
     chi = stats.chisquare(counts)
     close(tag + "chi", a["chi_quadrat"]["wert"], chi.statistic)
     close(tag + "chi p", a["chi_quadrat"]["p"], chi.pvalue, rel=1e-7)
@@ -282,6 +283,17 @@ def main():
         pooled = [s for spins in inputs.values() for s in spins]
         check(results[-1], pooled, "Gesamt")
         equal("Gesamt titel", results[-1]["titel"], "Gesamt")
+
+        # The CSV carries the same per-number figures, one block per permanence and the pool.
+        csv = subprocess.run([binary, "--csv", *paths], check=True, capture_output=True, text=True).stdout.splitlines()
+        equal("csv kopf", csv[0], "Permanenz;Zahl;Anzahl;Erwartet;z;p;p Holm")
+        equal("csv zeilen", len(csv), 1 + 37 * len(results))
+        for row, (a, s) in zip(csv[1:], [(a, s) for a in results for s in a["zahlen"]]):
+            f = row.rsplit(";", 6)
+            equal("csv titel", f[0], a["titel"])
+            equal(f"csv {a['titel']} {s['zahl']}", [int(f[1]), int(f[2])], [s["zahl"], s["anzahl"]])
+            for got, key in zip(f[3:], ("erwartet", "z", "p", "p_holm")):
+                close(f"csv {a['titel']} {s['zahl']} {key}", float(got), s[key], rel=1e-15, abs_=0)
 
         lauf = results[0]
         equal("lauf: wiederholungen", lauf["wiederholungen"]["anzahl"], 39)
