@@ -188,10 +188,8 @@ void CountsView::paintEvent(QPaintEvent*) {
         p.drawText(plot, Qt::AlignCenter, a_ ? QStringLiteral("Noch keine Coups") : QStringLiteral("wird berechnet …"));
         return;
     }
-    const double n = static_cast<double>(a_->spins);
-    const double spread = std::sqrt(n * (1.0 / analysis::kPockets) * (1.0 - 1.0 / analysis::kPockets));
-    const double band_low = std::max(0.0, a_->expected - kBand * spread);
-    const double band_high = a_->expected + kBand * spread;
+    const double band_low = std::max(0.0, a_->expected - kBand * a_->count_spread);
+    const double band_high = a_->expected + kBand * a_->count_spread;
     double top = band_high;
     double least = band_low;
     for (std::int64_t c : a_->counts) {
