@@ -80,7 +80,7 @@ public:
     std::size_t shown_spins() const { return shown_spins_; }
     // The width of the marked sector.
     int marked_width() const;
-    // Waits for the analysis of the current spins and shows it (tests, export).
+    // Waits for the analysis of the current spins and shows it (for tests).
     void Settle();
 
     // Writes the "Kessel" tab as PNG, or SVG when the path ends in ".svg"; a path without either
