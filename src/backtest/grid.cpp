@@ -1,4 +1,5 @@
 #include "backtest/grid.h"
+#include "platform/safe_echo.h"
 
 #include <charconv>
 #include <fstream>
@@ -15,7 +16,8 @@ std::vector<std::string_view> Items(std::string_view option, std::string_view li
     for (std::size_t start = 0;;) {
         const std::size_t comma = list.find(',', start);
         const std::string_view item = list.substr(start, comma == std::string_view::npos ? comma : comma - start);
-        if (item.empty()) throw InputError(std::string(option) + ": leerer Eintrag in '" + std::string(list) + "'");
+        if (item.empty())
+            throw InputError(std::string(option) + ": leerer Eintrag in '" + SafeEcho(list, kArgumentEchoLimit) + "'");
         items.push_back(item);
         if (comma == std::string_view::npos) break;
         start = comma + 1;
@@ -36,7 +38,8 @@ std::optional<std::int64_t> Integer(std::string_view text) {
 
 std::int32_t Value(std::string_view option, std::string_view text) {
     const auto value = Integer(text);
-    if (!value) throw InputError(std::string(option) + ": '" + std::string(text) + "' ist keine ganze Zahl");
+    if (!value)
+        throw InputError(std::string(option) + ": '" + SafeEcho(text, kArgumentEchoLimit) + "' ist keine ganze Zahl");
     return static_cast<std::int32_t>(*value);
 }
 
@@ -53,32 +56,38 @@ void AppendRange(std::string_view option, std::string_view item, std::vector<std
     if (const std::size_t colon = to.find(':'); colon != std::string_view::npos) {
         step = Value(option, to.substr(colon + 1));
         to = to.substr(0, colon);
-        if (step < 1) throw InputError(std::string(option) + ": Schrittweite in '" + std::string(item) + "' unter 1");
+        if (step < 1)
+            throw InputError(std::string(option) + ": Schrittweite in '" + SafeEcho(item, kArgumentEchoLimit) +
+                             "' unter 1");
     }
     const std::int64_t from = Value(option, item.substr(0, dots));
     const std::int64_t until = Value(option, to);
     if (from > until) {
-        throw InputError(std::string(option) + ": Bereich '" + std::string(item) + "' steht verkehrt herum");
+        throw InputError(std::string(option) + ": Bereich '" + SafeEcho(item, kArgumentEchoLimit) +
+                         "' steht verkehrt herum");
     }
     if (static_cast<std::uint64_t>((until - from) / step) >= kMaxListLength) {
-        throw InputError(std::string(option) + ": Bereich '" + std::string(item) + "' ist zu groß");
+        throw InputError(std::string(option) + ": Bereich '" + SafeEcho(item, kArgumentEchoLimit) + "' ist zu groß");
     }
     for (std::int64_t v = from; v <= until; v += step) out.push_back(static_cast<std::int32_t>(v));
 }
 
 ExpectedTable ReadExpectedTable(const std::string& path) {
     std::ifstream file(path);
-    if (!file) throw InputError("--erwartung: '" + path + "' kann nicht gelesen werden");
+    if (!file) throw InputError("--erwartung: '" + SafeEcho(path, kArgumentEchoLimit) + "' kann nicht gelesen werden");
     ExpectedTable table{path, {}};
     std::size_t count = 0;
     for (std::string word; file >> word; ++count) {
         const auto value = Integer(word);
-        if (!value) throw InputError("--erwartung: '" + path + "': '" + word + "' ist keine ganze Zahl");
+        if (!value)
+            throw InputError("--erwartung: '" + SafeEcho(path, kArgumentEchoLimit) + "': '" + SafeEcho(word) +
+                             "' ist keine ganze Zahl");
         if (count < table.counts.size()) table.counts[count] = static_cast<std::int32_t>(*value);
     }
-    if (file.bad()) throw InputError("--erwartung: Lesefehler in '" + path + "'");
+    if (file.bad()) throw InputError("--erwartung: Lesefehler in '" + SafeEcho(path, kArgumentEchoLimit) + "'");
     if (count != table.counts.size()) {
-        throw InputError("--erwartung: '" + path + "' enthält " + std::to_string(count) + " Zahlen, nicht 37");
+        throw InputError("--erwartung: '" + SafeEcho(path, kArgumentEchoLimit) + "' enthält " + std::to_string(count) +
+                         " Zahlen, nicht 37");
     }
     return table;
 }
@@ -172,7 +181,8 @@ std::vector<Placement> ParsePlacements(std::string_view list) {
         } else if (item == "beide") {
             placements.push_back(Placement::Both);
         } else {
-            throw InputError("--satz: '" + std::string(item) + "' ist keiner von restanten, favoriten, beide");
+            throw InputError("--satz: '" + SafeEcho(item, kArgumentEchoLimit) +
+                             "' ist keiner von restanten, favoriten, beide");
         }
     }
     return placements;
@@ -207,7 +217,7 @@ Shard ParseShard(std::string_view text) {
     }
     if (slash == std::string_view::npos || shard.part < 1 || shard.parts < 1 || shard.part > shard.parts ||
         shard.parts > 1'000'000) {
-        throw InputError("--shard: '" + std::string(text) + "' ist kein Teil K/N mit 1 ≤ K ≤ N");
+        throw InputError("--shard: '" + SafeEcho(text, kArgumentEchoLimit) + "' ist kein Teil K/N mit 1 ≤ K ≤ N");
     }
     return shard;
 }

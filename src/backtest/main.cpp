@@ -17,10 +17,13 @@
 #include "backtest/ranking.h"
 #include "backtest/sweep.h"
 #include "backtest/thread_pool.h"
+#include "platform/safe_echo.h"
 
 namespace {
 
 using namespace tovelmark::backtest;
+using tovelmark::kArgumentEchoLimit;
+using tovelmark::SafeEcho;
 
 constexpr int kExitOk = 0;
 constexpr int kExitWriteError = 1;
@@ -150,7 +153,7 @@ int main(int argc, char** argv) {
     }
     for (const std::string& extra : cli.remaining()) {
         if (extra.size() > 1 && extra.starts_with('-')) {
-            return BadInput("unbekannte Option '" + extra + "' (siehe --help)");
+            return BadInput("unbekannte Option '" + SafeEcho(extra, kArgumentEchoLimit) + "' (siehe --help)");
         }
         files.push_back(extra);
     }
@@ -161,7 +164,9 @@ int main(int argc, char** argv) {
     if (version) return Emit(std::string(kVersion) + "\n");
     if (csv && json) return BadInput("--csv und --json schließen einander aus");
     const auto key = ParseSortKey(sort);
-    if (!key) return BadInput("--sortierung: '" + sort + "' ist keine von " + std::string(kSortKeyNames));
+    if (!key)
+        return BadInput("--sortierung: '" + SafeEcho(sort, kArgumentEchoLimit) + "' ist keine von " +
+                        std::string(kSortKeyNames));
     const Output output = csv ? Output::Csv : json ? Output::Json : Output::Table;
     if (files.empty()) return BadInput(merge ? "keine CSV-Datei angegeben" : "keine Permanenzdatei angegeben");
     if (threads < 1) return BadInput("--threads: mindestens 1");
@@ -176,7 +181,7 @@ int main(int argc, char** argv) {
             std::unordered_set<std::uint64_t> seen;
             for (const std::string& path : files) {
                 std::ifstream file(path, std::ios::binary);
-                if (!file) return BadInput("'" + path + "' kann nicht gelesen werden");
+                if (!file) return BadInput("'" + SafeEcho(path, kArgumentEchoLimit) + "' kann nicht gelesen werden");
                 for (Row& row : ReadCsv(file, path)) {
                     if (!seen.insert(row.run).second) {
                         return BadInput("Lauf " + std::to_string(row.run) + " kommt doppelt vor");

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "backtest/grid.h"
+#include "platform/safe_echo.h"
 #include "replay/csv_writer.h"
 
 namespace tovelmark::backtest {
@@ -252,7 +253,7 @@ std::vector<Row> ReadCsv(std::istream& in, const std::string& name) {
                         ParseNumber(f[16], r.max_drawdown) && ParseNumber(f[17], r.longest_dry) &&
                         ParseNumber(f[18], r.stops);
         if (!ok) {
-            throw InputError("'" + name + "' Zeile " + std::to_string(number) +
+            throw InputError("'" + SafeEcho(name, kArgumentEchoLimit) + "' Zeile " + std::to_string(number) +
                              ": keine Zeile einer Ergebnis-CSV von tovelmark-backtest");
         }
         r.game_start = f[1];
@@ -263,7 +264,7 @@ std::vector<Row> ReadCsv(std::istream& in, const std::string& name) {
         r.expected = f[6];
         rows.push_back(std::move(r));
     }
-    if (in.bad()) throw InputError("Lesefehler in '" + name + "'");
+    if (in.bad()) throw InputError("Lesefehler in '" + SafeEcho(name, kArgumentEchoLimit) + "'");
     return rows;
 }
 

@@ -183,9 +183,16 @@ std::unique_ptr<QDialog> MakeShortGuide(QWidget* parent) {
         "<p><b>Wichtig:</b> Jede Zahl zahlt 36 Stücke bei 37 möglichen Zahlen. Welche Einstellung Sie auch wählen, "
         "jeder Satz verliert auf lange Sicht im Mittel 1/37 des Einsatzes (den Vorteil der Bank, etwa 2,7 %). Keine "
         "Einstellung ändert das; sie ändern nur, wann und wie viel gesetzt wird.</p>",
+        "<h3>Sitzungen öffnen und speichern</h3>",
+        "<p>„Sitzung speichern unter …“ schreibt alle Einstellungen und jede Eingabe der Sitzung in eine Textdatei. "
+        "Eine gespeicherte Sitzung oder ein Skript öffnet Strg+O genau so, wie es gespielt wurde (und wie "
+        "tovelmark-replay es spielt): mit den Einstellungen aus der Datei. Eine reine Permanenz, nur Zahlen und "
+        "Kommentarzeilen mit #, wird mit Ihren Einstellungen gespielt wie an einem neuen Tisch; die Sitzung beginnt "
+        "mit ihnen. Geöffnet werden gewöhnliche Dateien bis 200 MB; bei einer großen Datei zeigt ein Fenster den "
+        "Fortschritt, und „Abbrechen“ lässt nichts zurück.</p>",
         "<h3>Tastenkürzel</h3>",
         "<table cellspacing='4'>"
-        "<tr><td>Strg+Z</td><td>Rückgängig</td></tr>"
+        "<tr><td>Strg+Z</td><td>Rückgängig (zuerst noch nicht bestätigtes Tippen im Eingabefeld)</td></tr>"
         "<tr><td>Strg+Umschalt+Z, Strg+Y</td><td>Wiederholen</td></tr>"
         "<tr><td>Strg+Umschalt+S</td><td>Sitzung speichern unter …</td></tr>"
         "<tr><td>Strg+O</td><td>Sitzung öffnen …</td></tr>"

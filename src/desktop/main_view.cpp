@@ -18,6 +18,7 @@
 
 #include "app/main_window.h"
 #include "core/controls.h"
+#include "platform/safe_echo.h"
 
 namespace tovelmark::desktop {
 
@@ -118,7 +119,8 @@ std::string MainView::TodayInSystemLocale() {
 MainView::MainView(DateText date_text, ErrorPresenter present_error, QWidget* parent)
     : QWidget(parent),
       session_(std::make_unique<session::Session>(
-          std::move(date_text), [this](const std::string& message) { pending_error_ = ToQString(message); })),
+          std::move(date_text),
+          [this](const std::string& message) { pending_error_ = ToQString(SafeMessage(message)); })),
       present_error_(std::move(present_error)) {
     if (!present_error_) {
         present_error_ = [](QWidget* owner, const QString& message) { MakeErrorBox(owner, message)->exec(); };
@@ -231,24 +233,32 @@ bool MainView::eventFilter(QObject* watched, QEvent* e) {
                 AfterEvent();
                 return true;
             }
-            // The keys reach a field as a key press only when the window's shortcuts did not take
-            // them (the window not active again yet after a message box): the session's undo and
-            // redo still, never the field's own.
-            if (IsUndoKey(*key)) {
-                Undo();
-                return true;
-            }
-            if (IsRedoKey(*key)) {
-                Redo();
+            // Typing not yet confirmed is taken back (and brought back) by the field itself; else
+            // the keys undo and redo the session's steps, also when they reach a field as a key
+            // press because the window's shortcuts did not take them (the window not active again
+            // yet after a message box).
+            if (IsUndoKey(*key) || IsRedoKey(*key)) {
+                auto* edit = qobject_cast<QLineEdit*>(watched);
+                if (!FieldUndoes(watched, *key)) {
+                    IsUndoKey(*key) ? Undo() : Redo();
+                } else if (IsUndoKey(*key)) {
+                    edit->undo();  // reports the text as edited, as typing does
+                } else if (edit->isRedoAvailable()) {
+                    edit->redo();
+                }
                 return true;
             }
             break;
         }
         case QEvent::ShortcutOverride: {
-            // The fields' own undo and redo would take the keys of the session's.
+            // A field with typing to take back takes the keys; otherwise the session's shortcuts.
             const auto* key = static_cast<QKeyEvent*>(e);
             if (IsUndoKey(*key) || IsRedoKey(*key)) {
-                e->ignore();
+                if (FieldUndoes(watched, *key)) {
+                    e->accept();
+                } else {
+                    e->ignore();
+                }
                 return true;
             }
             break;
@@ -259,6 +269,28 @@ bool MainView::eventFilter(QObject* watched, QEvent* e) {
         default: break;
     }
     return QWidget::eventFilter(watched, e);
+}
+
+bool MainView::FieldUndoes(QObject* field, const QKeyEvent& key) const {
+    const auto* edit = qobject_cast<const QLineEdit*>(field);
+    if (!edit || edit->isReadOnly()) return false;
+    // Redo never throws typing away: a field holding typing keeps the key even with nothing to redo.
+    return IsUndoKey(key) ? edit->isUndoAvailable() : edit->isUndoAvailable() || edit->isRedoAvailable();
+}
+
+void MainView::ForgetTyping() {
+    for (const Mirror& m : mirrors_) {
+        auto* edit = qobject_cast<QLineEdit*>(m.widget.data());
+        if (!edit || (!edit->isUndoAvailable() && !edit->isRedoAvailable())) continue;
+        const bool all = edit->hasSelectedText() && edit->selectedText() == edit->text();
+        const int cursor = edit->cursorPosition();
+        edit->setText(edit->text());  // the one way to clear a line edit's undo history
+        if (all) {
+            edit->selectAll();
+        } else {
+            edit->setCursorPosition(cursor);
+        }
+    }
 }
 
 void MainView::ShowContextMenu(const QPoint& global) {
@@ -302,6 +334,13 @@ void MainView::showEvent(QShowEvent* e) {
 
 void MainView::AfterEvent() {
     Refresh();
+    // Once the session has taken a step or gone back, what the fields hold is no typing of the
+    // user's to take back: the keys undo the session's steps again.
+    const std::pair<std::uint64_t, std::size_t> steps{session_->generation(), session_->actions().size()};
+    if (steps != drawn_steps_) {
+        drawn_steps_ = steps;
+        ForgetTyping();
+    }
     if (const std::optional<session::Change> change = std::exchange(change_, std::nullopt)) {
         for (const auto& observer : observers_) observer(*change);
     }

@@ -7,11 +7,13 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "app/table_app.h"
 #include "session/session.h"
 
+class QKeyEvent;
 class QMessageBox;
 class QMenu;
 
@@ -73,6 +75,11 @@ private:
     void Refresh();
     void ApplyStayOnTop(bool on);
     void ShowContextMenu(const QPoint& global);
+    // True when the undo or redo `key` belongs to `field`, not to the session: a line edit with
+    // typing to take back (undo), or with typing at all, taken back or not (redo).
+    bool FieldUndoes(QObject* field, const QKeyEvent& key) const;
+    // Clears the fields' own undo history: typing that an action has confirmed or replaced.
+    void ForgetTyping();
     QWidget* WidgetOf(ControlId id) const;
 
     QMetaObject::Connection focus_connection_;
@@ -83,6 +90,7 @@ private:
     std::optional<session::Change> change_;  // since the last refresh, merged
     QMenu* context_menu_ = nullptr;
     std::uint64_t drawn_generation_ = 0;
+    std::pair<std::uint64_t, std::size_t> drawn_steps_{0, 0};  // the session's generation and actions
     bool journal_error_shown_ = false;
     std::vector<Mirror> mirrors_;
     std::vector<std::int16_t> mirror_of_control_;  // control index -> mirror index, or -1

@@ -12,6 +12,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "platform/safe_echo.h"
+
 namespace tovelmark::desktop {
 
 namespace {
@@ -191,7 +193,8 @@ std::optional<SettingsChoice> SettingsDialog::Choice() const {
 
 void SettingsDialog::Validate(std::size_t field) {
     QLineEdit* edit = fields_[field];
-    const auto problem = session::IntegerProblem(edit->text().toStdString());
+    std::optional<std::string> problem = session::IntegerProblem(edit->text().toStdString());
+    if (problem) problem = SafeMessage(*problem);  // a pasted text of any length is quoted bounded
     const bool was_invalid = edit->property("invalid").toBool();
     if (was_invalid == problem.has_value()) {
         if (problem) edit->setToolTip(QString::fromStdString(*problem));

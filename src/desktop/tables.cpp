@@ -2,14 +2,24 @@
 
 #include <QCoreApplication>
 #include <QDialog>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QSettings>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
+#include <cstring>
+#include <span>
 #include <sstream>
 
 #include "app/main_window.h"
@@ -18,6 +28,7 @@
 #include "desktop/settings_store.h"
 #include "desktop/window_loader.h"
 #include "platform/conversion.h"
+#include "platform/safe_echo.h"
 #include "replay/replay.h"
 
 namespace tovelmark::desktop {
@@ -77,6 +88,42 @@ std::optional<std::int32_t> StopValue(const Window& w) {
     }
 }
 
+// Reads the regular file at `path` whole into `bytes`, at most `limit` bytes; otherwise the reason,
+// in German. Never blocks: a pipe, a device or a socket is refused before any read, and the read
+// stops after `limit` bytes even when the file grows meanwhile.
+std::optional<QString> ReadRegularFile(const QString& path, qint64 limit, QByteArray& bytes) {
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return Text(std::strerror(errno));
+    const auto close = qScopeGuard([fd] { ::close(fd); });
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) return Text(std::strerror(errno));
+    if (!S_ISREG(info.st_mode)) {
+        const char* what = S_ISDIR(info.st_mode)    ? "ein Verzeichnis"
+                           : S_ISFIFO(info.st_mode) ? "eine Pipe"
+                           : S_ISSOCK(info.st_mode) ? "ein Socket"
+                                                    : "ein Gerät";
+        return QStringLiteral("sie ist %1, keine gewöhnliche Datei").arg(QString::fromUtf8(what));
+    }
+    const auto too_large = [limit] { return QStringLiteral("sie ist größer als %1 MB").arg(limit / (1000 * 1000)); };
+    if (info.st_size > limit) return too_large();
+    bytes.resize(static_cast<qsizetype>(info.st_size) + 1);  // one more byte tells a file that grew
+    qsizetype got = 0;
+    for (;;) {
+        if (got == bytes.size()) {
+            if (got > limit) return too_large();
+            bytes.resize(std::min<qsizetype>(2 * got, limit + 1));
+        }
+        const ssize_t n = ::read(fd, bytes.data() + got, static_cast<std::size_t>(bytes.size() - got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return Text(std::strerror(errno));
+        if (n == 0) break;
+        got += n;
+    }
+    bytes.truncate(got);
+    return std::nullopt;
+}
+
 // Above this many new coups at once the chart takes the whole run anew.
 constexpr std::size_t kAppendAtMost = 256;
 
@@ -114,12 +161,16 @@ std::vector<MainView*> Tables::windows() const {
     return open;
 }
 
+session::Session::JournalFactory Tables::JournalFactory() const {
+    return [folder = folder_](std::string_view pre) {
+        return session::Journal::Create(folder, std::chrono::system_clock::now(), pre);
+    };
+}
+
 MainView* Tables::MakeView(MainView* beside) {
     auto* view = new MainView(date_text_, presenters_.error);
     view->setAttribute(Qt::WA_DeleteOnClose);
-    view->session().SetJournalFactory([folder = folder_](std::string_view pre) {
-        return session::Journal::Create(folder, std::chrono::system_clock::now(), pre);
-    });
+    view->session().SetJournalFactory(JournalFactory());
     const std::vector<TableMenu::Command> commands = {
         {QStringLiteral("Neuer Tisch"),
          QStringLiteral("Strg+N"),
@@ -242,27 +293,82 @@ MainView* Tables::Open(MainView* from) {
     const QString path =
         presenters_.open_file(from, QStringLiteral("Sitzung öffnen"), QString::fromUtf8(kScriptFilter));
     if (path.isEmpty()) return nullptr;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        Report(from, QStringLiteral("Die Datei '%1' kann nicht gelesen werden: %2.").arg(path, file.errorString()));
+    const QString shown = Text(SafeEcho(path.toStdString(), kArgumentEchoLimit));
+    QByteArray bytes;
+    if (const std::optional<QString> problem = ReadRegularFile(path, kOpenLimitBytes, bytes)) {
+        Report(from, QStringLiteral("Die Datei '%1' kann nicht geöffnet werden: %2.").arg(shown, *problem));
         return nullptr;
     }
-    const QByteArray bytes = file.readAll();
+
+    // Reading takes the first tenth of the progress, playing the rest.
+    constexpr int kReadShare = 100;
+    constexpr int kRange = 1000;
+    constexpr std::size_t kLinesPerStep = 50000;
+    constexpr std::size_t kActionsPerStep = 20000;
+    // No parent: whatever happens to `from` meanwhile, the dialog is this function's alone.
+    const QPointer<MainView> origin(from);
+    QProgressDialog progress(QStringLiteral("'%1' wird gelesen …").arg(shown), QStringLiteral("Abbrechen"), 0, kRange);
+    progress.setObjectName(QStringLiteral("openProgress"));
+    progress.setWindowTitle(QStringLiteral("Sitzung öffnen"));
+    progress.setWindowModality(Qt::ApplicationModal);
+    progress.setMinimumDuration(300);
+    progress.setAutoClose(false);
+    progress.setAutoReset(false);
+    progress.setValue(0);
+    if (presenters_.progress) presenters_.progress(&progress);
+    // Until the dialog shows (and blocks the windows) only paint and timers run between steps.
+    const auto alive = [&progress](int value) {
+        progress.setValue(value);
+        QCoreApplication::processEvents(progress.isVisible() ? QEventLoop::AllEvents
+                                                             : QEventLoop::ExcludeUserInputEvents);
+        return !progress.wasCanceled();
+    };
+
     const Window window(MainWindowDesign());
+    const std::string_view text(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    session::ScriptParser parser(text, window);
     session::Script script;
     try {
-        script =
-            session::ParseScript(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), window);
+        while (parser.Step(kLinesPerStep)) {
+            const auto share = static_cast<double>(parser.bytes_read()) / static_cast<double>(parser.bytes_total());
+            if (!alive(static_cast<int>(share * kReadShare))) return nullptr;
+        }
+        script = parser.Finish();
     } catch (const session::ScriptError& e) {
-        Report(from, QStringLiteral("Die Datei '%1' kann nicht geöffnet werden: %2.").arg(path, Text(e.what())));
+        progress.close();
+        Report(origin, QStringLiteral("Die Datei '%1' kann nicht geöffnet werden: %2.").arg(shown, Text(e.what())));
         return nullptr;
     }
-    MainView* view = MakeView(from);
-    view->session().SetPrelude(script.prelude.empty() ? KeptPrelude() : std::move(script.prelude));
-    view->session().Load(script.actions);
-    view->SessionChanged();
-    view->show();
-    return view;
+    bytes.clear();
+
+    // The window plays the file unseen and without a journal; only a whole file gets both.
+    std::unique_ptr<MainView> view(MakeView(origin));
+    session::Session& session = view->session();
+    session.SetJournalFactory(nullptr);
+    session.SetPrelude(script.permanence ? KeptPrelude() : std::move(script.prelude));
+    progress.setLabelText(QStringLiteral("'%1' wird gespielt …").arg(shown));
+    const std::span<const session::Action> actions(script.actions);
+    for (std::size_t done = 0; done < actions.size();) {
+        const std::size_t step = std::min(kActionsPerStep, actions.size() - done);
+        session.Load(actions.subspan(done, step));
+        done += step;
+        const double share = static_cast<double>(done) / static_cast<double>(actions.size());
+        if (!alive(kReadShare + static_cast<int>(share * (kRange - kReadShare)))) return nullptr;
+    }
+    progress.close();
+    if (session.actions().empty()) {
+        session.SetJournalFactory(JournalFactory());  // as for a new table: a file from the first action on
+    } else {
+        try {
+            session.SetJournal(session::Journal::Create(folder_, std::chrono::system_clock::now(), session.Preamble()));
+        } catch (const session::JournalError& e) {
+            Report(origin, Text(e.what()) + QLatin1Char('.'));
+        }
+    }
+    MainView* shown_view = view.release();
+    shown_view->SessionChanged();
+    shown_view->show();
+    return shown_view;
 }
 
 bool Tables::WriteFile(MainView* from, const QString& title, const QString& filter, const QString& name,
@@ -273,8 +379,8 @@ bool Tables::WriteFile(MainView* from, const QString& title, const QString& filt
     if (!file.open(QIODevice::WriteOnly) ||
         file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()) ||
         !file.commit()) {
-        Report(from,
-               QStringLiteral("%1 kann nicht nach '%2' geschrieben werden: %3.").arg(what, path, file.errorString()));
+        Report(from, QStringLiteral("%1 kann nicht nach '%2' geschrieben werden: %3.")
+                         .arg(what, Text(SafeEcho(path.toStdString(), kArgumentEchoLimit)), file.errorString()));
         return false;
     }
     return true;
@@ -282,11 +388,11 @@ bool Tables::WriteFile(MainView* from, const QString& title, const QString& filt
 
 bool Tables::SaveAs(MainView* from) {
     return WriteFile(from, QStringLiteral("Sitzung speichern unter"), QString::fromUtf8(kScriptFilter),
-                     QStringLiteral("sitzung.txt"), from->session().Script(), QStringLiteral("Die Sitzung"));
+                     QStringLiteral("sitzung.txt"), from->session().SavedScript(), QStringLiteral("Die Sitzung"));
 }
 
 bool Tables::Export(MainView* from) {
-    std::istringstream script(from->session().Script());
+    std::istringstream script(from->session().SavedScript());
     std::ostringstream rows;
     std::ostringstream messages;  // the lines without a coup; the window has shown them already
     replay::Options options;

@@ -5,6 +5,8 @@
 #include <QSettings>
 #include <QString>
 
+class QProgressDialog;
+
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -27,6 +29,9 @@ struct Presenters {
     // The path to open or to save to; empty when the user cancelled.
     std::function<QString(QWidget* parent, const QString& title, const QString& filter)> open_file;
     std::function<QString(QWidget* parent, const QString& title, const QString& filter, const QString& name)> save_file;
+    // Called with the progress dialog of long work (opening a large file) before the work
+    // begins; nothing by default (tests cancel it).
+    std::function<void(QProgressDialog* dialog)> progress;
     // The settings dialog; nullopt when the user cancelled.
     std::function<std::optional<SettingsChoice>(QWidget* parent, const session::Settings& current)> settings;
     // The maker of the windows beside a table (chart, analysis), asked when one is first opened;
@@ -34,6 +39,9 @@ struct Presenters {
     // `parent`, when it cannot; null then.
     std::function<const WindowModule*(QWidget* parent, const QString& what)> windows;
 };
+
+// The largest file Open plays: far more than any real permanence (a million spins take 4 MB).
+inline constexpr qint64 kOpenLimitBytes = 200 * 1000 * 1000;
 
 // The program's table windows, each with its own session journaled in `sessions_folder`: the
 // first one, which offers to go on with an unfinished session, new tables, opened files, and
@@ -56,6 +64,13 @@ public:
     MainView* NewTable(MainView* beside = nullptr);
     // Asks for a session, script or permanence and plays it into a new window as a new session;
     // a file with a bad line is reported and nothing opens. Returns the new window.
+    //
+    // A saved session or a script plays exactly as tovelmark-replay plays it: its own prelude or
+    // none, never the kept settings. A plain permanence (spins and comments only) is played with
+    // the kept settings, as a new table starts, and its journal begins with them. Only a regular
+    // file of at most kOpenLimitBytes is read (never a pipe or a device, which could block or
+    // never end); a large one is read and played in steps behind a progress dialog whose
+    // "Abbrechen" leaves no window and no journal.
     MainView* Open(MainView* from);
     // Asks for a path and writes the session there as a script. True when written.
     bool SaveAs(MainView* from);
@@ -78,6 +93,8 @@ public:
 
 private:
     MainView* MakeView(MainView* beside);
+    // Makes a window's journal in the sessions folder at its first action.
+    session::Session::JournalFactory JournalFactory() const;
     // True when the user chose to go on with the journal at `path`; `view` is then playing it.
     bool Resume(MainView*& view, const std::filesystem::path& path);
     void Report(QWidget* parent, const QString& message) const;

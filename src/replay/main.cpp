@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/safe_echo.h"
 #include "replay/replay.h"
 
 namespace {
@@ -102,7 +103,7 @@ int main(int argc, char** argv) {
         if (!options_done && extra == "--") {
             options_done = true;
         } else if (!options_done && extra.size() > 1 && extra.starts_with('-')) {
-            return BadCall("unbekannte Option '" + extra + "'");
+            return BadCall("unbekannte Option '" + tovelmark::SafeEcho(extra, tovelmark::kArgumentEchoLimit) + "'");
         } else {
             inputs.push_back(extra);
         }
@@ -125,12 +126,14 @@ int main(int argc, char** argv) {
     const std::string& path = inputs[0];
     std::error_code ec;
     if (std::filesystem::is_directory(path, ec)) {
-        std::cerr << kName << "'" << path << "' ist ein Verzeichnis, keine Datei\n";
+        std::cerr << kName << "'" << tovelmark::SafeEcho(path, tovelmark::kArgumentEchoLimit)
+                  << "' ist ein Verzeichnis, keine Datei\n";
         return replay::kExitBadInput;
     }
     std::ifstream file(path, std::ios::binary);
     if (!file) {
-        std::cerr << kName << "'" << path << "' kann nicht gelesen werden: " << std::strerror(errno) << '\n';
+        std::cerr << kName << "'" << tovelmark::SafeEcho(path, tovelmark::kArgumentEchoLimit)
+                  << "' kann nicht gelesen werden: " << std::strerror(errno) << '\n';
         return replay::kExitBadInput;
     }
     options.source = path;

@@ -10,8 +10,8 @@
 #include "app/table_app.h"
 #include "core/controls.h"
 #include "platform/int32.h"
+#include "platform/safe_echo.h"
 #include "replay/csv_writer.h"
-#include "replay/echo.h"
 #include "replay/line_reader.h"
 #include "replay/records.h"
 #include "session/script.h"
@@ -24,6 +24,9 @@ using session::ScriptError;
 namespace {
 
 constexpr std::string_view kNoNumber = "keine Zahl von 0 bis 36";
+
+// True for bytes no text file holds: a NUL.
+bool LooksBinary(std::string_view bytes) { return bytes.find('\0') != std::string_view::npos; }
 
 std::unique_ptr<Writer> MakeWriter(Format format, std::ostream& out) {
     switch (format) {
@@ -49,11 +52,12 @@ int Run(std::istream& in, std::ostream& out, std::ostream& err, const Options& o
     errno = 0;  // a write error names its cause from here on
     LineReader reader(in);
     if (!reader.Prime()) {
-        err << "Lesefehler in '" << options.source << "'\n";
+        err << "Lesefehler in '" << SafeEcho(options.source, kArgumentEchoLimit) << "'\n";
         return kExitBadInput;
     }
     if (messages && LooksBinary(reader.Pending())) {
-        err << "'" << options.source << "' ist eine Binärdatei, keine Aktionen und keine Permanenz\n";
+        err << "'" << SafeEcho(options.source, kArgumentEchoLimit)
+            << "' ist eine Binärdatei, keine Aktionen und keine Permanenz\n";
         return kExitBadInput;
     }
 
@@ -150,7 +154,8 @@ int Run(std::istream& in, std::ostream& out, std::ostream& err, const Options& o
     if (reader.failed()) {
         writer.reset();
         out.flush();
-        err << "Lesefehler in '" << options.source << "' nach Zeile " << number - 1 << '\n';
+        err << "Lesefehler in '" << SafeEcho(options.source, kArgumentEchoLimit) << "' nach Zeile " << number - 1
+            << '\n';
         return kExitBadInput;
     }
     writer->Finish(app, without_coup);

@@ -28,7 +28,7 @@ inline constexpr int kExitBadInput = 2;
 // start is dropped, a "\r" before a line end too.
 //
 // In the Table and Csv formats every line that raised an error and every entry that ran no coup
-// is reported on `err` with its line number and the reason, the input shown safely (echo.h), and
+// is reported on `err` with its line number and the reason, the input shown safely (platform/safe_echo.h), and
 // counted in the summary; input whose first block holds a NUL byte is refused as binary before
 // anything is written. The Trace format records all of it in its records instead.
 //

@@ -1,6 +1,7 @@
 #include "session/script.h"
 
 #include "core/controls.h"
+#include "platform/safe_echo.h"
 
 namespace tovelmark::session {
 
@@ -24,8 +25,8 @@ std::string_view KindNoun(ControlKind kind) {
 
 ControlId Control(std::string_view name, ControlKind kind, const Window& window) {
     const auto id = ParseControlName(name);
-    if (!id || !window.Find(*id)) throw ScriptError("unbekanntes Steuerelement '" + std::string(name) + "'");
-    if (id->kind != kind) throw ScriptError("'" + std::string(name) + "' ist " + std::string(KindNoun(kind)));
+    if (!id || !window.Find(*id)) throw ScriptError("unbekanntes Steuerelement '" + SafeEcho(name) + "'");
+    if (id->kind != kind) throw ScriptError("'" + SafeEcho(name) + "' ist " + std::string(KindNoun(kind)));
     return *id;
 }
 
@@ -70,7 +71,7 @@ std::string Unescape(std::string_view text) {
                 i += 2;
                 break;
             }
-            default: throw ScriptError("unbekannte Escape-Folge '\\" + std::string(1, text[i]) + "'");
+            default: throw ScriptError("unbekannte Escape-Folge '" + SafeEcho(text.substr(i - 1, 2)) + "'");
         }
     }
     return out;
@@ -136,7 +137,7 @@ Action ParseAction(std::string_view line, const Window& window) {
         action.control = Control(rest.substr(0, blank), ControlKind::CheckBox, window);
         const std::string_view state = rest.substr(blank + 1);
         if (state != "on" && state != "off") {
-            throw ScriptError(":check braucht 'on' oder 'off', nicht '" + std::string(state) + "'");
+            throw ScriptError(":check braucht 'on' oder 'off', nicht '" + SafeEcho(state) + "'");
         }
         action.checked = state == "on";
         return action;
@@ -158,7 +159,7 @@ Action ParseAction(std::string_view line, const Window& window) {
         return action;
     }
     const std::string_view word = line.substr(0, line.find(' '));
-    throw ScriptError("unbekannter Befehl '" + std::string(word) + "'");
+    throw ScriptError("unbekannter Befehl '" + SafeEcho(word) + "'");
 }
 
 std::size_t SplitPrelude(std::vector<Action>& actions, std::vector<Action>& prelude) {
@@ -182,24 +183,45 @@ std::string PreludeLines(const std::vector<Action>& prelude) {
 }
 
 Script ParseScript(std::string_view bytes, const Window& window) {
+    ScriptParser parser(bytes, window);
+    while (parser.Step(std::size_t(-1))) {
+    }
+    return parser.Finish();
+}
+
+ScriptParser::ScriptParser(std::string_view bytes, const Window& window)
+    : rest_(bytes), total_(bytes.size()), window_(window) {
     constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-    if (bytes.starts_with(kByteOrderMark)) bytes.remove_prefix(kByteOrderMark.size());
-    std::vector<Action> actions;
-    for (std::int64_t number = 1; !bytes.empty(); ++number) {
-        const std::size_t end = bytes.find('\n');
-        std::string_view line = bytes.substr(0, end);
-        bytes.remove_prefix(end == std::string_view::npos ? bytes.size() : end + 1);
+    if (rest_.starts_with(kByteOrderMark)) rest_.remove_prefix(kByteOrderMark.size());
+    constexpr std::string_view kHeaderStart = "# tovelmark ";
+    constexpr std::string_view kHeaderEnd = " Sitzung";
+    std::string_view first = rest_.substr(0, rest_.find('\n'));
+    if (first.ends_with('\r')) first.remove_suffix(1);
+    if (first.starts_with(kHeaderStart) && first.ends_with(kHeaderEnd)) permanence_ = false;
+}
+
+bool ScriptParser::Step(std::size_t lines) {
+    for (; lines > 0 && !rest_.empty(); --lines, ++number_) {
+        const std::size_t end = rest_.find('\n');
+        std::string_view line = rest_.substr(0, end);
+        rest_.remove_prefix(end == std::string_view::npos ? rest_.size() : end + 1);
         if (line.ends_with('\r')) line.remove_suffix(1);
+        if (!IsPlainEntry(line) && !line.starts_with('#')) permanence_ = false;
         try {
-            Action action = ParseAction(line, window);
-            if (action.kind != Action::Kind::Comment) actions.push_back(std::move(action));
+            Action action = ParseAction(line, window_);
+            if (action.kind != Action::Kind::Comment) actions_.push_back(std::move(action));
         } catch (const ScriptError& e) {
-            throw ScriptError("Zeile " + std::to_string(number) + ": " + e.what());
+            throw ScriptError("Zeile " + std::to_string(number_) + ": " + e.what());
         }
     }
+    return !rest_.empty();
+}
+
+Script ScriptParser::Finish() {
     Script script;
-    SplitPrelude(actions, script.prelude);
-    script.actions = std::move(actions);
+    SplitPrelude(actions_, script.prelude);
+    script.actions = std::move(actions_);
+    script.permanence = permanence_;
     return script;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -49,6 +50,9 @@ inline bool IsPlainEntry(std::string_view line) { return !line.starts_with(':') 
 struct Script {
     std::vector<Action> prelude;
     std::vector<Action> actions;
+    // A plain permanence: spins and comments only, and not the header line that a saved session
+    // and a journal begin with ("# tovelmark … Sitzung").
+    bool permanence = false;
 };
 
 // Moves a leading run of settings actions closed by a Start action from `actions` to the
@@ -62,6 +66,29 @@ std::string PreludeLines(const std::vector<Action>& prelude);
 // the last line counts without one, comments are skipped. Throws ScriptError "Zeile N: reason"
 // for the first bad line.
 Script ParseScript(std::string_view bytes, const Window& window);
+
+// ParseScript a piece at a time, for a caller that keeps a window alive or shows progress.
+class ScriptParser {
+public:
+    // `bytes` and `window` must outlive the parser.
+    ScriptParser(std::string_view bytes, const Window& window);
+
+    // Reads at most `lines` more lines; false once every line is read. Throws ScriptError
+    // "Zeile N: reason" for a bad line, as ParseScript.
+    bool Step(std::size_t lines);
+    std::size_t bytes_read() const { return total_ - rest_.size(); }
+    std::size_t bytes_total() const { return total_; }
+    // The script, after Step returned false.
+    Script Finish();
+
+private:
+    std::string_view rest_;
+    std::size_t total_;
+    const Window& window_;
+    std::int64_t number_ = 1;
+    std::vector<Action> actions_;
+    bool permanence_ = true;
+};
 
 // The line that ParseAction reads back as `action` (comments excepted): the plain form where it
 // can carry the text, the escaped one where it cannot (an entry that starts with ":" or "#", a

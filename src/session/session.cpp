@@ -7,6 +7,8 @@
 
 #include "core/controls.h"
 #include "platform/int32.h"
+#include "platform/safe_echo.h"
+#include "session/settings.h"
 
 namespace tovelmark::session {
 
@@ -16,6 +18,28 @@ std::string Trimmed(std::string_view text) {
     const auto first = text.find_first_not_of(' ');
     if (first == std::string_view::npos) return {};
     return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
+}
+
+// The prelude as a saved session writes it down: every setting of the window, those the prelude
+// does not touch with the values a fresh window has, then the prelude's own lines as they are,
+// then ":start". The added lines change nothing in a fresh window; they make the file read the
+// same whatever the defaults of the program that plays it.
+std::string ExplicitPreamble(const std::vector<Action>& prelude) {
+    const auto touched = [&prelude](ControlId id) {
+        return std::any_of(prelude.begin(), prelude.end(), [id](const Action& a) { return a.control == id; });
+    };
+    const Settings defaults = DefaultSettings();
+    std::vector<Action> lines;
+    const std::vector<TextSetting>& fields = TextSettings();
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (!touched(fields[i].field))
+            lines.push_back({Action::Kind::Text, fields[i].field, false, TextOf(defaults, i)});
+    }
+    for (const SwitchSetting& sw : SwitchSettings()) {
+        if (!touched(sw.box)) lines.push_back({Action::Kind::Check, sw.box, defaults.*sw.checked, {}});
+    }
+    lines.insert(lines.end(), prelude.begin(), prelude.end());
+    return PreludeLines(lines);
 }
 
 }  // namespace
@@ -114,7 +138,7 @@ std::string Session::RunStep(const std::vector<Action>& batch) {
     return lines;
 }
 
-void Session::Load(const std::vector<Action>& actions) {
+void Session::Load(std::span<const Action> actions) {
     edited_.clear();
     redo_.clear();
     const std::size_t first_new = coups_.size();
@@ -151,7 +175,9 @@ void Session::Redo() {
         rebuilt = true;
     }
     const std::size_t first_new = coups_.size();
+    quiet_ = true;  // its errors were shown when the step was first taken
     Write(RunStep(batch));
+    quiet_ = false;
     Notify({rebuilt, first_new});
 }
 
@@ -173,7 +199,7 @@ std::string Session::StepName(std::size_t first_action, std::size_t end_action) 
         const Action& a = actions_[i];
         switch (a.kind) {
             case Action::Kind::Entry:
-                if (name.empty()) name = "Zahl " + Trimmed(a.text);
+                if (name.empty()) name = "Zahl " + SafeEcho(Trimmed(a.text));
                 break;
             case Action::Kind::Click:
             case Action::Kind::Check:
@@ -197,6 +223,15 @@ std::string Session::RedoName() const { return redo_.empty() ? std::string() : r
 
 std::string Session::Script() const {
     std::string script = "# tovelmark " TOVELMARK_VERSION " Sitzung\n" + Preamble();
+    for (const Action& action : actions_) {
+        script += FormatAction(action);
+        script += '\n';
+    }
+    return script;
+}
+
+std::string Session::SavedScript() const {
+    std::string script = "# tovelmark " TOVELMARK_VERSION " Sitzung\n" + ExplicitPreamble(prelude_);
     for (const Action& action : actions_) {
         script += FormatAction(action);
         script += '\n';

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -68,19 +69,26 @@ public:
     // Several actions as one step (a dialog's settings); nothing for an empty batch.
     void Run(std::vector<Action> batch);
     // Plays actions as if the user had done them one by one, without reporting their errors
-    // and journaling them in one write: an opened file or a resumed journal.
-    void Load(const std::vector<Action>& actions);
+    // and journaling them in one write: an opened file or a resumed journal. Loading a list in
+    // pieces, one call each, is the same as loading it at once.
+    void Load(std::span<const Action> actions);
 
     bool CanUndo() const { return !steps_.empty(); }
     bool CanRedo() const { return !redo_.empty(); }
-    // What the step to undo or redo was, for a menu entry ("Zahl 17", "Reset").
+    // What the step to undo or redo was, for a menu entry ("Zahl 17", "Reset"); a typed text in
+    // it is quoted as SafeEcho does. Undo and redo report no error: the step's errors were
+    // reported when it was first taken.
     std::string UndoName() const;
     std::string RedoName() const;
     void Undo();
     void Redo();
 
-    // The actions as a script, with a comment header naming the program.
+    // The actions as a script, with a comment header naming the program: what the journal holds.
     std::string Script() const;
+    // The same as a saved session: it begins with every setting and ":start" (the prelude written
+    // out in full, also when it holds the defaults), so that it plays exactly as this session
+    // whatever the defaults and the kept settings of the program that opens it.
+    std::string SavedScript() const;
 
     // Journaling: from the first action on, a journal made by `factory` (lazily, so a session
     // without actions leaves no file); or an open journal that already holds every action, or

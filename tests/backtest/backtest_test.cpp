@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -155,6 +157,39 @@ TEST(Grid, ListsAndTheirErrors) {
     for (std::string_view bad : {"3/2", "0/2", "1/0", "2", "a/b", "1/2/3"}) {
         SCOPED_TRACE(bad);
         EXPECT_THROW(ParseShard(bad), InputError);
+    }
+}
+
+// Input quoted in a message is escaped as in every program (platform/safe_echo.h): no raw
+// control byte reaches the terminal, a long line is cut.
+TEST(Input, MessagesEscapeWhatTheyQuote) {
+    const std::filesystem::path path = std::filesystem::temp_directory_path() / "tovelmark-backtest-escape.txt";
+    {
+        std::ofstream file(path, std::ios::binary);
+        file << "5\n\x1b]0;X\x07\x1b[2J\n";
+    }
+    try {
+        ReadPermanence(path.string());
+        ADD_FAILURE() << "no error";
+    } catch (const InputError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "'" + path.string() + "' Zeile 2: '\\x1B]0;X\\x07\\x1B[2J' ist kein Spin (keine Zahl von 0 bis 36)");
+    }
+    std::filesystem::remove(path);
+    std::string zeros;  // the first 40 of the 64 bytes read, escaped
+    for (int i = 0; i < 40; ++i) zeros += "\\x00";
+    try {  // a device without line ends ends the read at once
+        ReadPermanence("/dev/zero");
+        ADD_FAILURE() << "no error";
+    } catch (const InputError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "'/dev/zero' Zeile 1: '" + zeros + "… (64 Bytes)' ist kein Spin (keine Zahl von 0 bis 36)");
+    }
+    try {
+        ParseIntegers("--spielstart", "1,\x1b[2J");
+        ADD_FAILURE() << "no error";
+    } catch (const InputError& e) {
+        EXPECT_EQ(std::string(e.what()), "--spielstart: '\\x1B[2J' ist keine ganze Zahl");
     }
 }
 

@@ -148,6 +148,60 @@ private slots:
         QCOMPARE(box->text(), QStringLiteral("'5a' ist kein gültiger Integerwert."));
     }
 
+    // Strg+Z takes back typing not yet confirmed, as in any text field, Strg+Y brings it back;
+    // without such typing the keys undo and redo the session's steps, silently.
+    void undoKeysTakeBackTypingFirstAndRedoIsSilent() {
+        QLineEdit* edit1 = Find<QLineEdit>("Edit1");
+        const auto keys = [edit1](Qt::Key key) { QTest::keyClick(edit1, key, Qt::ControlModifier); };
+        Type(QStringLiteral("17"));
+        Type(QStringLiteral("5"));
+        Type(QStringLiteral("abc"));  // confirmed: it goes with the step of the 5
+        QCOMPARE(errors_.size(), 1);
+        keys(Qt::Key_Z);
+        QCOMPARE(LabelText("Label56"), QStringLiteral("1"));
+        QCOMPARE(edit1->text(), QString());
+
+        QTest::keyClicks(edit1, QStringLiteral("12"));
+        keys(Qt::Key_Z);
+        QCOMPARE(edit1->text(), QString());
+        QCOMPARE(LabelText("Label56"), QStringLiteral("1"));
+        keys(Qt::Key_Y);
+        QCOMPARE(edit1->text(), QStringLiteral("12"));
+        keys(Qt::Key_Y);  // nothing more to bring back; the typing stays, no step is redone
+        QCOMPARE(edit1->text(), QStringLiteral("12"));
+        QCOMPARE(LabelText("Label56"), QStringLiteral("1"));
+        keys(Qt::Key_Z);
+        keys(Qt::Key_Z);  // the field is back to what it held: now the step
+        QCOMPARE(LabelText("Label56"), QStringLiteral("0"));
+        QCOMPARE(edit1->text(), QString());
+
+        keys(Qt::Key_Y);
+        keys(Qt::Key_Y);
+        QCOMPARE(LabelText("Label56"), QStringLiteral("2"));
+        QCOMPARE(edit1->text(), QStringLiteral("abc"));
+        QCOMPARE(errors_.size(), 1);  // the redone "abc" is not reported again
+        edit1->selectAll();
+        QTest::keyClicks(edit1, QStringLiteral("8"));
+        QTest::keyClick(edit1, Qt::Key_Return);
+        QCOMPARE(LabelText("Label56"), QStringLiteral("3"));
+        keys(Qt::Key_Z);  // confirmed typing: the step
+        QCOMPARE(LabelText("Label56"), QStringLiteral("2"));
+    }
+
+    // An entry of any length is shown bounded: the box quotes its start and its length, the
+    // undo step names it the same way; a normal entry reads as always.
+    void aHugeEntryIsQuotedBounded() {
+        const std::string huge(std::size_t{1} << 20, '7');
+        view_->session().Load(std::vector<session::Action>{{session::Action::Kind::Entry, {}, false, huge}});
+        view_->SessionChanged();
+        QVERIFY(errors_.isEmpty());  // played quietly, as an opened file is
+        QTest::keyClick(Find<QLineEdit>("Edit1"), Qt::Key_Return);
+        const QString quoted = QString(40, QLatin1Char('7')) + QStringLiteral("… (1048576 Bytes)");
+        QCOMPARE(errors_, QStringList{QLatin1Char('\'') + quoted + QStringLiteral("' ist kein gültiger Integerwert.")});
+        QCOMPARE(QString::fromStdString(view_->session().UndoName()), QStringLiteral("Zahl ") + quoted);
+        QCOMPARE(LabelText("Label56"), QStringLiteral("0"));
+    }
+
     void stopValueIsTheEditFieldsText() {
         QLineEdit* stop = Find<QLineEdit>("Edit41");
         stop->selectAll();

@@ -39,6 +39,10 @@ private slots:
         QTest::newRow("too large for 32 bits") << "expected37"
                                                << "2147483648"
                                                << "'2147483648' ist kein gültiger Integerwert.";
+        QTest::newRow("a long text is quoted bounded")
+            << "gameEnd" << QString(100, QLatin1Char('9'))
+            << QStringLiteral("'") + QString(40, QLatin1Char('9')) +
+                   QStringLiteral("… (100 Bytes)' ist kein gültiger Integerwert.");
         QTest::newRow("hexadecimal") << "gameStart"
                                      << "$1F"
                                      << "";

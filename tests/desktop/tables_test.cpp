@@ -215,7 +215,8 @@ private slots:
         QVERIFY(tables_->SaveAs(opened));
         QFile saved(file_to_save_);
         QVERIFY(saved.open(QIODevice::ReadOnly));
-        QCOMPARE(saved.readAll().split('\n').mid(1), QByteArray("17\n5\n8\nx\n23\n").split('\n'));
+        const QByteArray saved_text = saved.readAll();
+        QCOMPARE(saved_text.mid(saved_text.indexOf("\n:start\n") + 8), QByteArray("17\n5\n8\nx\n23\n"));
 
         file_to_save_ = dir_->filePath(QStringLiteral("verlauf.csv"));
         QVERIFY(tables_->Export(opened));

@@ -5,8 +5,8 @@
 
 #include <sstream>
 
+#include "platform/safe_echo.h"
 #include "replay/csv_writer.h"
-#include "replay/echo.h"
 
 namespace tovelmark::replay {
 namespace {
@@ -210,6 +210,27 @@ TEST(Replay, EchoedInputIsSafe) {
     }
     const Result r = Play(std::string(5000, 'x') + "\n", Format::Table);
     EXPECT_EQ(r.err, "Zeile 1: '" + std::string(40, 'x') + "… (5000 Bytes)' ist kein gültiger Integerwert.\n");
+}
+
+// A script's bytes never reach the terminal raw: every message that quotes a line escapes it
+// as SafeEcho does, whichever message it is.
+TEST(Replay, MessagesQuotingAScriptLineHoldNoControlByte) {
+    const struct {
+        std::string line;
+        std::string message;
+    } cases[] = {
+        {":\x1b]0;X\x07\x1b[2J", "Zeile 2: unbekannter Befehl ':\\x1B]0;X\\x07\\x1B[2J'\n"},
+        {":click Button\x1b[2J", "Zeile 2: unbekanntes Steuerelement 'Button\\x1B[2J'\n"},
+        {":check CheckBox6 \x1b[2J", "Zeile 2: :check braucht 'on' oder 'off', nicht '\\x1B[2J'\n"},
+        {":entry \\\x1b", "Zeile 2: unbekannte Escape-Folge '\\\\\\x1B'\n"},
+        {"\x1b[2J", "Zeile 2: '\\x1B[2J' ist kein gültiger Integerwert.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        const Result r = Play("5\n" + c.line + "\n", Format::Table);
+        EXPECT_EQ(r.err, c.message);
+        for (char b : r.err + r.out) EXPECT_TRUE(static_cast<unsigned char>(b) >= 0x20 || b == '\n') << int(b);
+    }
 }
 
 TEST(Replay, BinaryInputIsRefusedBeforeAnyOutput) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -11,6 +12,7 @@
 
 #include "app/main_window.h"
 #include "core/controls.h"
+#include "session/settings.h"
 #include "support/random_user.h"
 #include "support/table_print.h"
 
@@ -113,6 +115,26 @@ TEST(Session, UndoAndRedoGoStepByStep) {
     EXPECT_FALSE(s.CanUndo());
     Spin(s, "8");  // a new action drops what could be redone
     EXPECT_FALSE(s.CanRedo());
+}
+
+TEST(Session, UndoAndRedoReportNoOldError) {
+    std::vector<std::string> errors;
+    Session s(Today(), [&errors](const std::string& m) { errors.push_back(m); });
+    s.Activate();
+    Spin(s, "abc");
+    Spin(s, "5");
+    Spin(s, "5a");
+    ASSERT_EQ(errors, (std::vector<std::string>{"'abc' ist kein gültiger Integerwert.",
+                                                "'5a' ist kein gültiger Integerwert."}));
+    const std::string end = TablePrint(s.app());
+    s.Undo();
+    s.Undo();
+    s.Redo();
+    s.Redo();
+    EXPECT_EQ(TablePrint(s.app()), end);
+    EXPECT_EQ(errors.size(), 2u);
+    Spin(s, "x");  // a new entry is reported again
+    EXPECT_EQ(errors.size(), 3u);
 }
 
 TEST(Session, TypedTextBecomesAnActionBeforeTheNextOne) {
@@ -241,6 +263,12 @@ TEST(Session, APreludeReachesTheStartUpAndStaysThroughUndoAndResume) {
     EXPECT_TRUE(file.appendable);
     EXPECT_EQ(file.header_bytes, text.find("\n:start\n") + 8);  // the actions start after ":start"
     EXPECT_EQ(ParseScript(s.Script(), s.app().window()).prelude, prelude);
+    // A saved session names every setting, the prelude's own lines last, and plays as the session.
+    const std::vector<Action> saved = ParseScript(s.SavedScript(), s.app().window()).prelude;
+    ASSERT_EQ(saved.size(), TextSettings().size() + SwitchSettings().size());
+    EXPECT_TRUE(std::equal(prelude.begin(), prelude.end(), saved.end() - static_cast<std::ptrdiff_t>(prelude.size())));
+    EXPECT_EQ(ReplayPrint(s.actions(), saved), before);
+    EXPECT_EQ(ParseScript(Session(Today(), nullptr).SavedScript(), s.app().window()).prelude.size(), saved.size());
 
     Session resumed(Today(), nullptr);
     resumed.SetPrelude(file.prelude);
@@ -262,6 +290,25 @@ TEST(ParseScript, APreludeIsOnlySettingsRightBeforeStart) {
         FAIL();
     } catch (const ScriptError& e) {
         EXPECT_STREQ(e.what(), "Zeile 3: unbekannter Befehl ':clack'");
+    }
+}
+
+TEST(ParseScript, APermanenceIsSpinsAndCommentsWithoutASessionHeader) {
+    const Window window(MainWindowDesign());
+    const struct {
+        std::string_view bytes;
+        bool permanence;
+    } cases[] = {
+        {"17\n# Tisch 2\n5\n40", true},
+        {"# Sitzung vom Dienstag\n17\n", true},
+        {"# tovelmark 0.1.0 Sitzung\n17\n", false},
+        {"\xEF\xBB\xBF# tovelmark 0.2.0 Sitzung\r\n17\r\n", false},
+        {":text Edit30 12\n:start\n17\n", false},
+        {"17\n:entry 5\n", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        EXPECT_EQ(ParseScript(c.bytes, window).permanence, c.permanence);
     }
 }
 

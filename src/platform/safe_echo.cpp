@@ -1,8 +1,8 @@
-#include "replay/echo.h"
+#include "platform/safe_echo.h"
 
 #include <cstdint>
 
-namespace tovelmark::replay {
+namespace tovelmark {
 
 namespace {
 
@@ -46,11 +46,11 @@ void AppendHex(std::string& out, unsigned char b) {
 
 }  // namespace
 
-std::string SafeEcho(std::string_view text) {
+std::string SafeEcho(std::string_view text, std::size_t limit) {
     std::string out;
     std::size_t shown = 0;
     std::size_t i = 0;
-    for (; i < text.size() && shown < kEchoLimit; ++shown) {
+    for (; i < text.size() && shown < limit; ++shown) {
         const char c = text[i];
         const auto b = static_cast<unsigned char>(c);
         const std::size_t length = Utf8Length(text, i);
@@ -83,6 +83,4 @@ std::string SafeMessage(std::string_view message) {
     return SafeEcho(message);
 }
 
-bool LooksBinary(std::string_view bytes) { return bytes.find('\0') != std::string_view::npos; }
-
-}  // namespace tovelmark::replay
+}  // namespace tovelmark
