@@ -13,6 +13,7 @@
 #include "analysis/analysis.h"
 #include "analysis/permanence_file.h"
 #include "analysis/report.h"
+#include "platform/safe_echo.h"
 #include "wheel/fair_wheel.h"
 
 namespace {
@@ -103,7 +104,9 @@ int main(int argc, char** argv) {
         return BadInput("ungültiger Aufruf: " + std::string(e.what()) + " (siehe --help)");
     }
     for (const std::string& extra : cli.remaining()) {
-        if (extra.size() > 1 && extra.starts_with('-')) return BadInput("unbekannte Option '" + extra + "' (siehe --help)");
+        if (extra.size() > 1 && extra.starts_with('-')) {
+            return BadInput("unbekannte Option '" + tovelmark::SafeEcho(extra, tovelmark::kArgumentEchoLimit) + "' (siehe --help)");
+        }
         files.push_back(extra);
     }
     if (help) {
@@ -146,7 +149,7 @@ int main(int argc, char** argv) {
         try {
             a = Analyse(inputs[i].spins);
         } catch (const std::exception& e) {
-            return BadInput(inputs[i].title + ": " + e.what());
+            return BadInput(tovelmark::SafeEcho(inputs[i].title, tovelmark::kArgumentEchoLimit) + ": " + e.what());
         }
         if (csv) {
             WriteCsv(text, inputs[i].title, a);

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/safe_echo.h"
 #include "replay/csv_writer.h"
 
 namespace tovelmark::analysis {
@@ -76,7 +77,7 @@ std::string Exact(double v) {
 }  // namespace
 
 void WriteReport(std::string& out, std::string_view title, const Analysis& a) {
-    out += "Kesselanalyse: " + std::string(title) + "\n";
+    out += "Kesselanalyse: " + SafeEcho(title, kArgumentEchoLimit) + "\n";
     out += "Coups: " + Th(a.spins) + ", erwartet je Zahl: " + ThDec(a.expected, 1) + "\n\n";
 
     out += "Zahlen (z: Abweichung in Standardabweichungen; p: exakter Binomialtest, zweiseitig;\n"
