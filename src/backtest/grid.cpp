@@ -95,7 +95,8 @@ ExpectedTable ReadExpectedTable(const std::string& path) {
 }  // namespace
 
 std::uint64_t Grid::size() const {
-    return game_starts.size() * game_ends.size() * stops.size() * gates.size() * placements.size() * expected.size();
+    return game_starts.size() * game_ends.size() * stops.size() * loss_limits.size() * gates.size() *
+           placements.size() * expected.size();
 }
 
 Settings Grid::At(std::uint64_t index) const {
@@ -108,6 +109,7 @@ Settings Grid::At(std::uint64_t index) const {
     s.expected = &expected[digit(expected.size())];
     s.placement = placements[digit(placements.size())];
     s.gates = gates[digit(gates.size())];
+    s.loss_limit = loss_limits[digit(loss_limits.size())];
     s.stop = stops[digit(stops.size())];
     s.game_end = game_ends[digit(game_ends.size())];
     s.game_start = game_starts[digit(game_starts.size())];
@@ -123,19 +125,29 @@ std::vector<std::int32_t> ParseIntegers(std::string_view option, std::string_vie
     return values;
 }
 
-std::vector<std::optional<std::int32_t>> ParseStops(std::string_view list) {
-    std::vector<std::optional<std::int32_t>> stops;
-    for (std::string_view item : Items("--stop", list)) {
+namespace {
+
+std::vector<std::optional<std::int32_t>> ParseValuesOrOff(std::string_view option, std::string_view list) {
+    std::vector<std::optional<std::int32_t>> values;
+    for (std::string_view item : Items(option, list)) {
         if (item == "aus") {
-            stops.emplace_back();
+            values.emplace_back();
             continue;
         }
-        std::vector<std::int32_t> values;
-        AppendRange("--stop", item, values);
-        stops.insert(stops.end(), values.begin(), values.end());
-        if (stops.size() > kMaxListLength) throw InputError("--stop: zu viele Werte");
+        std::vector<std::int32_t> range;
+        AppendRange(option, item, range);
+        values.insert(values.end(), range.begin(), range.end());
+        if (values.size() > kMaxListLength) throw InputError(std::string(option) + ": zu viele Werte");
     }
-    return stops;
+    return values;
+}
+
+}  // namespace
+
+std::vector<std::optional<std::int32_t>> ParseStops(std::string_view list) { return ParseValuesOrOff("--stop", list); }
+
+std::vector<std::optional<std::int32_t>> ParseLossLimits(std::string_view list) {
+    return ParseValuesOrOff("--verlustgrenze", list);
 }
 
 std::vector<unsigned> ParseGates(std::string_view list) {

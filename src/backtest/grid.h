@@ -18,7 +18,7 @@ public:
 };
 
 // Every combination of the listed values is one run. Runs are numbered from 0 in a fixed order:
-// the expected table varies fastest, then placement, gates, stop, Spielende, Spielstart.
+// the expected table varies fastest, then placement, gates, loss limit, stop, Spielende, Spielstart.
 struct Grid {
     std::vector<std::int32_t> game_starts{2};
     std::vector<std::int32_t> game_ends{37};
@@ -26,6 +26,7 @@ struct Grid {
     std::vector<unsigned> gates{kGateEqual};
     std::vector<Placement> placements{Placement::Favourites};
     std::vector<ExpectedTable> expected{DefaultExpectedTable()};
+    std::vector<std::optional<std::int32_t>> loss_limits{std::nullopt};
 
     std::uint64_t size() const;
     // Run `index` (below size()); its expected table points into this grid.
@@ -38,6 +39,8 @@ struct Grid {
 std::vector<std::int32_t> ParseIntegers(std::string_view option, std::string_view list);
 // Like ParseIntegers; "aus" is the stop switch off.
 std::vector<std::optional<std::int32_t>> ParseStops(std::string_view list);
+// The same for --verlustgrenze: values, ranges and "aus" for no loss limit.
+std::vector<std::optional<std::int32_t>> ParseLossLimits(std::string_view list);
 // Subsets of gleich, größer (or groesser), kleiner joined by "+", or "keiner"; "alle" for each
 // of the eight subsets.
 std::vector<unsigned> ParseGates(std::string_view list);

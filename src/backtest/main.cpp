@@ -18,6 +18,7 @@
 #include "backtest/sweep.h"
 #include "backtest/thread_pool.h"
 #include "platform/safe_echo.h"
+#include "wheel/fair_wheel.h"
 
 namespace {
 
@@ -32,42 +33,74 @@ constexpr std::string_view kName = "tovelmark-backtest: ";
 constexpr std::string_view kVersion = "tovelmark-backtest 0.1.0";
 
 constexpr std::string_view kUsage = R"(Aufruf: tovelmark-backtest [OPTIONEN] DATEI...
+       tovelmark-backtest [OPTIONEN] --zufall N [--seed S] [DATEI...]
+       tovelmark-backtest --zufall N [--seed S] --schreibe DATEI
        tovelmark-backtest --merge [--csv | --json] [--sortierung SPALTE] CSV...
 
 Spielt aufgezeichnete Permanenzen (eine Zahl von 0 bis 36 je Zeile) für jede
 Kombination der angegebenen Einstellungen durch den Tisch: jeder Lauf beginnt mit
-einem frisch geöffneten Fenster mit diesen Einstellungen, spielt alle DATEIen der
-Reihe nach und klickt zwischen zwei Dateien auf "Reset". Die Läufe laufen parallel
-auf allen Kernen; die Ausgabe hängt nicht von deren Zahl ab.
+einem frisch geöffneten Fenster mit diesen Einstellungen und spielt alle DATEIen
+der Reihe nach, jede nach einem Klick auf "Reset", auch die erste. So hängt, was
+eine Datei beiträgt, nicht von ihrem Platz ab. Der Drawdown gilt für das Netto
+aller Dateien zusammen, als eine Kasse. Die Läufe laufen parallel auf allen
+Kernen; die Ausgabe hängt nicht von deren Zahl ab.
 
 Einstellungen (LISTE: Werte und Bereiche A..B oder A..B:SCHRITT, durch Kommas
 getrennt; ohne Angabe gilt der Wert des Fensters):
   --spielstart LISTE   Spielstart (2)
   --spielende LISTE    Spielende (37)
   --stop LISTE         Stoppwert von "mit Stop bei", "aus" für abgeschaltet (1159)
+  --verlustgrenze LISTE
+                       Verlustgrenze: sobald ein Coup den Saldo unter diesen Wert
+                       bringt, setzt das Fenster bis zum nächsten Reset nichts mehr,
+                       wie mit der Verlustgrenze der Einstellungen; "aus" für keine (aus)
   --vergleich LISTE    Teilmengen von gleich, größer, kleiner, mit "+" verbunden,
                        "keiner" oder "alle" für alle acht (gleich)
   --satz LISTE         restanten, favoriten oder beide (favoriten)
   --erwartung LISTE    Tabelle der erwarteten Restanten: standard, theorie
                        (37 · (36/37)^W gerundet) oder eine DATEI mit 37 Zahlen (standard)
 
+Fairer Kessel (pcg32 mit unverzerrter Ziehung: gleicher Seed, gleiche Spins auf
+jedem Rechner, in jedem Thread und jedem Teil von --shard):
+  --zufall N           N Spins eines fairen Kessels statt oder nach den DATEIen
+  --seed S             Seed des Zufallsgenerators (37); wird immer mit ausgegeben
+  --schreibe DATEI     die N Spins von --zufall in DATEI schreiben (für
+                       tovelmark-replay und Strg+O im Fenster), nichts weiter
+  --zufallsbasis R     jede Einstellung zusätzlich auf R fairen Permanenzen derselben
+                       Längen spielen; "Basis p" ist der Anteil (mit dem echten Lauf)
+                       der fairen Läufe mit mindestens so hohem Netto, (1 + #≥)/(R + 1).
+                       Kostet R-mal die Zeit des Rasters: etwa 3 M Spins·Läufe je
+                       Sekunde und Kern, bei 100 Einstellungen auf 4 M Spins und
+                       R = 19 also gut 20 Minuten auf 2 Kernen (R bis 1.000.000).
+
 Ausgabe:
-  --sortierung SPALTE  netto, rendite, ki-unten, drawdown, serie oder lauf (rendite)
+  --sortierung SPALTE  evidenz, netto, rendite, ki-unten, drawdown, serie oder lauf
+                       (evidenz: erst Läufe mit mindestens 1.000 Coups mit Einsatz,
+                       die den Hausvorteil auch nach Holm schlagen, dann die übrigen
+                       mit mindestens 1.000 Coups ohne Stopp, dann die mit weniger
+                       und die gestoppten; je Stufe nach z)
   --csv                CSV (Semikolon, UTF-8) statt der Tabelle
   --json               JSON statt der Tabelle
   --threads N          Zahl der Threads (alle Kerne)
   --shard K/N          nur den K-ten von N gleichen Teilen des Rasters rechnen; die
                        CSVs der Teile ergeben hintereinandergehängt das ganze Ergebnis
-  --merge              die angegebenen CSVs von tovelmark-backtest zusammenführen
-                       und neu ordnen
+  --merge              die angegebenen CSVs von tovelmark-backtest zusammenführen,
+                       Holm über alle neu rechnen und neu ordnen
   -h, --help           diese Hilfe
   --version            Version ausgeben
 
 Je Lauf: Coups, Coups mit Einsatz, Stücke Einsatz und Gewinn, Netto, Rendite je
-Stück Einsatz mit 95-%-Konfidenzintervall, ob der Hausvorteil (-1/37 = -2,70 %)
-darin liegt, größter Rückgang vom Höchststand (Drawdown), längste Serie gesetzter
-Coups ohne Gewinn und wie oft die Stoppregel griff. Auf einem Terminal zeigt die
-Standardfehlerausgabe den Fortschritt.
+Stück Einsatz mit 95-%-Intervall (Score-Intervall, nie unter -100 %), ob der
+Hausvorteil (-1/37 = -2,70 %) darin liegt, der Test gegen den Hausvorteil (z und
+zweiseitiges p: bis 2.000 Coups mit Einsatz exakt, darüber normal genähert), p
+nach Holm über alle Läufe, größter Rückgang vom Höchststand (Drawdown), längste
+Serie gesetzter Coups ohne Gewinn, wie oft die Stoppregel griff und wie oft die
+Verlustgrenze erreicht wurde (G-Stopps). Griff eine der beiden, hielt sie den Lauf
+in einem vom Zufall gewählten Moment an: Rendite, Intervall und p sind dann
+verzerrt (in der Tabelle mit *), und nur --zufallsbasis prüft den Lauf. Unter der
+Tabelle: wie viele Läufe verglichen wurden und wie viele allein durch Zufall bei
+5 % "signifikant" wären. Auf einem Terminal zeigt die Standardfehlerausgabe den
+Fortschritt.
 
 Rückgabewert: 0 bei Erfolg; 1 bei einem Schreibfehler der Ausgabe; 2 bei falschem
 Aufruf, unlesbarer Datei, einer Zeile, die kein Spin ist, leerem Raster oder
@@ -91,15 +124,34 @@ int Emit(const std::string& text) {
 
 enum class Output { Table, Csv, Json };
 
-int Write(std::vector<Row>& rows, SortKey key, Output output) {
+// `note`: a line for the end of the table.
+int Write(std::vector<Row>& rows, SortKey key, Output output, const std::string& note = "") {
+    AdjustHolm(rows);
     Rank(rows, key);
     std::string text;
     switch (output) {
-        case Output::Table: WriteTable(text, rows); break;
+        case Output::Table: WriteTable(text, rows); text += note; break;
         case Output::Csv: WriteCsv(text, rows); break;
         case Output::Json: WriteJson(text, rows); break;
     }
     return Emit(text);
+}
+
+constexpr std::uint64_t kMaxRandomSpins = 100'000'000;
+constexpr std::uint64_t kMaxReplicates = 1'000'000;
+
+// Writes `count` spins of the --zufall permanence of `seed` to `path`.
+int WriteRandom(const std::string& path, std::uint64_t seed, std::uint64_t count) {
+    if (path.empty()) return BadInput("--schreibe: kein Dateiname");
+    try {
+        WritePermanence(path, FairPermanence(seed, kRandomStream, count));
+    } catch (const InputError& e) {
+        std::cerr << kName << e.what() << '\n';
+        return kExitWriteError;
+    }
+    std::cerr << kName << count << " Spins (pcg32, --seed " << seed << ") nach '"
+              << SafeEcho(path, kArgumentEchoLimit) << "' geschrieben\n";
+    return kExitOk;
 }
 
 std::string Duration(double seconds) {
@@ -122,16 +174,21 @@ int main(int argc, char** argv) {
     bool csv = false;
     bool json = false;
     bool merge = false;
-    std::string sort = "rendite";
+    std::string sort = "evidenz";
     std::string shard_text = "1/1";
     unsigned threads = MachineThreads();
     std::vector<std::string> files;
     std::string starts;
     std::string ends;
     std::string stops;
+    std::string loss_limits;
     std::string gates;
     std::string placements;
     std::string expected;
+    std::uint64_t random_spins = 0;
+    std::uint64_t seed = tovelmark::wheel::FairWheel::kDefaultSeed;
+    std::uint64_t replicates = 0;
+    std::string write_path;
     cli.add_flag("-h,--help", help);
     cli.add_flag("--version", version);
     cli.add_flag("--csv", csv);
@@ -144,7 +201,12 @@ int main(int argc, char** argv) {
         cli.add_option("--spielstart", starts), cli.add_option("--spielende", ends),
         cli.add_option("--stop", stops),        cli.add_option("--vergleich", gates),
         cli.add_option("--satz", placements),   cli.add_option("--erwartung", expected),
+        cli.add_option("--verlustgrenze", loss_limits),
     };
+    cli.add_option("--zufall", random_spins);
+    cli.add_option("--seed", seed);
+    cli.add_option("--zufallsbasis", replicates);
+    cli.add_option("--schreibe", write_path);
     cli.add_option("DATEI", files);
     try {
         cli.parse(argc, argv);
@@ -168,7 +230,20 @@ int main(int argc, char** argv) {
         return BadInput("--sortierung: '" + SafeEcho(sort, kArgumentEchoLimit) + "' ist keine von " +
                         std::string(kSortKeyNames));
     const Output output = csv ? Output::Csv : json ? Output::Json : Output::Table;
-    if (files.empty()) return BadInput(merge ? "keine CSV-Datei angegeben" : "keine Permanenzdatei angegeben");
+    const bool random = cli.count("--zufall") > 0;
+    if (random && random_spins == 0) return BadInput("--zufall: mindestens 1 Spin");
+    if (random_spins > kMaxRandomSpins) return BadInput("--zufall: höchstens 100.000.000 Spins");
+    if (replicates > kMaxReplicates) return BadInput("--zufallsbasis: höchstens 1.000.000");
+    if (!write_path.empty() || cli.count("--schreibe")) {
+        if (!random || merge || !files.empty()) return BadInput("--schreibe DATEI nimmt nur --zufall N und --seed S");
+        return WriteRandom(write_path, seed, random_spins);
+    }
+    if (merge && (random || cli.count("--zufallsbasis") || cli.count("--seed"))) {
+        return BadInput("--merge nimmt kein --zufall, --zufallsbasis oder --seed");
+    }
+    if (files.empty() && !random) {
+        return BadInput(merge ? "keine CSV-Datei angegeben" : "keine Permanenzdatei angegeben");
+    }
     if (threads < 1) return BadInput("--threads: mindestens 1");
 
     try {
@@ -196,12 +271,13 @@ int main(int argc, char** argv) {
         if (!starts.empty() || cli.count("--spielstart")) grid.game_starts = ParseIntegers("--spielstart", starts);
         if (!ends.empty() || cli.count("--spielende")) grid.game_ends = ParseIntegers("--spielende", ends);
         if (cli.count("--stop")) grid.stops = ParseStops(stops);
+        if (cli.count("--verlustgrenze")) grid.loss_limits = ParseLossLimits(loss_limits);
         if (cli.count("--vergleich")) grid.gates = ParseGates(gates);
         if (cli.count("--satz")) grid.placements = ParsePlacements(placements);
         if (cli.count("--erwartung")) grid.expected = ParseExpectedTables(expected);
         long double runs = 1;
-        for (std::size_t n : {grid.game_starts.size(), grid.game_ends.size(), grid.stops.size(), grid.gates.size(),
-                              grid.placements.size(), grid.expected.size()}) {
+        for (std::size_t n : {grid.game_starts.size(), grid.game_ends.size(), grid.stops.size(),
+                              grid.loss_limits.size(), grid.gates.size(), grid.placements.size(), grid.expected.size()}) {
             runs *= static_cast<long double>(n);
         }
         if (runs > 1e9L) return BadInput("das Raster hat mehr als eine Milliarde Läufe");
@@ -209,15 +285,26 @@ int main(int argc, char** argv) {
 
         std::vector<Permanence> permanences;
         std::uint64_t spins = 0;
-        for (const std::string& path : files) {
-            permanences.push_back(ReadPermanence(path));
-            spins += permanences.back().spins.size();
+        for (const std::string& path : files) permanences.push_back(ReadPermanence(path));
+        if (random) permanences.push_back(FairPermanence(seed, kRandomStream, random_spins));
+        for (const Permanence& p : permanences) spins += p.spins.size();
+        std::string note;
+        if (random || replicates > 0) {
+            note = "Fairer Kessel: pcg32, --seed " + std::to_string(seed) +
+                   (random ? ", --zufall " + std::to_string(random_spins) + " Spins" : "") +
+                   (replicates > 0 ? ", --zufallsbasis " + std::to_string(replicates) : "") + "\n";
+            if (output != Output::Table) std::cerr << kName << note;
         }
 
         const std::uint64_t total = grid.size();
         const std::uint64_t first = shard.first(total);
         const std::uint64_t last = shard.last(total);
-        const std::uint64_t work = (last - first) * spins;
+        if (static_cast<long double>(last - first) * static_cast<long double>(replicates) > 1e9L) {
+            return BadInput("--zufallsbasis: mehr als eine Milliarde faire Läufe");
+        }
+        // Progress counts the real runs and the baseline's runs as one piece of work.
+        const std::uint64_t all_runs = (last - first) * (1 + replicates);
+        const double work = static_cast<double>(all_runs) * static_cast<double>(spins);
         Progress done;
         const auto start = std::chrono::steady_clock::now();
         const bool progress = isatty(STDERR_FILENO) == 1;
@@ -225,13 +312,16 @@ int main(int argc, char** argv) {
             const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             const auto now = done.spins.load(std::memory_order_relaxed);
             const double rate = seconds > 0 ? static_cast<double>(now) / seconds : 0;
-            const double left = rate > 0 ? static_cast<double>(work - std::min(now, work)) / rate : 0;
+            const double left = rate > 0 ? std::max(work - static_cast<double>(now), 0.0) / rate : 0;
             std::fprintf(stderr, "\rLäufe %llu/%llu  %.2f M Spins/s  noch %s   ",
                          static_cast<unsigned long long>(done.runs.load(std::memory_order_relaxed)),
-                         static_cast<unsigned long long>(last - first), rate / 1e6, Duration(left).c_str());
+                         static_cast<unsigned long long>(all_runs), rate / 1e6, Duration(left).c_str());
         };
         const std::vector<RunFigures> figures =
             Sweep(grid, first, last, permanences, threads, &done, progress ? std::function<void()>(show) : nullptr);
+        const std::vector<double> baseline =
+            Baseline(grid, first, figures, permanences, seed, replicates, threads, &done,
+                     progress ? std::function<void()>(show) : nullptr);
         if (progress) {
             show();
             std::fputc('\n', stderr);
@@ -239,9 +329,14 @@ int main(int argc, char** argv) {
 
         std::vector<Row> rows;
         rows.reserve(figures.size());
-        for (std::size_t k = 0; k < figures.size(); ++k)
+        for (std::size_t k = 0; k < figures.size(); ++k) {
             rows.push_back(MakeRow(first + k, grid.At(first + k), figures[k]));
-        return Write(rows, *key, output);
+            if (replicates > 0) {
+                rows.back().baseline_p = baseline[k];
+                rows.back().baseline_runs = static_cast<std::int64_t>(replicates);
+            }
+        }
+        return Write(rows, *key, output, note);
     } catch (const InputError& e) {
         return BadInput(e.what());
     }

@@ -36,6 +36,9 @@ struct Settings {
     unsigned gates = kGateEqual;
     Placement placement = Placement::Favourites;
     const ExpectedTable* expected = nullptr;  // none: the window's own texts
+    // "Verlustgrenze" (none: off): after every coup that leaves the balance under it, the clicks
+    // of session::LossLimitClicks, as a window with this limit journals them.
+    std::optional<std::int32_t> loss_limit;
 };
 
 // The actions that give a freshly activated window these settings, as a user would: the texts of
@@ -52,5 +55,7 @@ session::Action ResetAction();
 std::string GatesName(unsigned gates);
 std::string PlacementName(Placement placement);
 std::string StopName(const std::optional<std::int32_t>& stop);
+// The loss limit's value or "aus".
+inline std::string LossLimitName(const std::optional<std::int32_t>& limit) { return StopName(limit); }
 
 }  // namespace tovelmark::backtest

@@ -1,18 +1,25 @@
 #include "backtest/sweep.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <array>
 #include <cassert>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <utility>
 
 #include "app/table_app.h"
 #include "backtest/thread_pool.h"
 #include "core/controls.h"
 #include "platform/int32.h"
 #include "platform/safe_echo.h"
+#include "session/loss_limit.h"
+#include "wheel/fair_wheel.h"
 
 namespace tovelmark::backtest {
 
@@ -78,16 +85,27 @@ RunFigures PlayRun(const Settings& settings, const std::vector<Permanence>& perm
     const std::array<Action, kNumbers>& spin_actions = SpinActions();
     const TableState& s = app.state();
     FigureCounter counter;
-    for (std::size_t f = 0; f < permanences.size(); ++f) {
-        if (f > 0) session::Apply(app, ResetAction());
+    for (const Permanence& permanence : permanences) {
+        // Every permanence, the first too, starts after a Reset: a freshly started window's game
+        // permanence holds zeros where a Reset leaves empty slots, so without it the first file's
+        // figures would depend on its place.
+        session::Apply(app, ResetAction());
         std::uint64_t unreported = 0;
-        for (std::uint8_t spin : permanences[f].spins) {
+        bool under_limit = false;  // the last coup of this permanence left the balance under the loss limit
+        for (std::uint8_t spin : permanence.spins) {
             const std::int32_t stake = s.CoupStake;  // the bet on the board, settled by this coup
             session::Apply(app, spin_actions[spin]);
             // CheckStop runs last in a coup when "mit Stop bei" is checked and restarts the
             // counter exactly when the balance is above the stop value.
             const bool stop_fired = app.window().Checked(controls::kStopSwitch) && s.Balance > s.StopTarget;
             counter.Coup(stake, s.CoupWin, stop_fired);
+            if (settings.loss_limit) {
+                // The clicks a window with this loss limit makes after the coup.
+                for (const Action& click : session::LossLimitClicks(app, *settings.loss_limit)) {
+                    session::Apply(app, click);
+                }
+                if (s.Balance < *settings.loss_limit && !std::exchange(under_limit, true)) counter.LossLimit();
+            }
             if (spins_done && ++unreported == kProgressStep) {
                 spins_done->fetch_add(unreported, std::memory_order_relaxed);
                 unreported = 0;
@@ -111,6 +129,82 @@ std::vector<RunFigures> Sweep(const Grid& grid, std::uint64_t first, std::uint64
         },
         waiting);
     return results;
+}
+
+Permanence FairPermanence(std::uint64_t seed, std::uint64_t stream, std::size_t length) {
+    Permanence p{"zufall:" + std::to_string(seed) + ":" + std::to_string(stream), {}};
+    p.spins.reserve(length);
+    for (int spin : wheel::FairPermanence(seed, stream, length)) p.spins.push_back(static_cast<std::uint8_t>(spin));
+    return p;
+}
+
+void WritePermanence(const std::string& path, const Permanence& permanence) {
+    std::string text;
+    text.reserve(permanence.spins.size() * 3);
+    for (std::uint8_t spin : permanence.spins) {
+        text += std::to_string(spin);
+        text += '\n';
+    }
+    const std::string temporary = path + ".tmp-" + std::to_string(::getpid());
+    const auto fail = [&](const char* what) {
+        const std::string reason = std::strerror(errno);
+        std::remove(temporary.c_str());
+        throw InputError("'" + SafeEcho(path, kArgumentEchoLimit) + "' kann nicht geschrieben werden (" + what +
+                         "): " + reason);
+    };
+    // O_EXCL: never follows or reuses something already lying under the temporary name.
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) fail("anlegen");
+    for (std::size_t done = 0; done < text.size();) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ::close(fd);
+            fail("schreiben");
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (::fsync(fd) != 0) {
+        ::close(fd);
+        fail("sichern");
+    }
+    if (::close(fd) != 0) fail("schließen");
+    if (std::rename(temporary.c_str(), path.c_str()) != 0) fail("umbenennen");
+}
+
+std::vector<Permanence> BaselinePermanences(std::uint64_t seed, std::uint64_t replicate,
+                                            const std::vector<Permanence>& shape) {
+    std::vector<Permanence> fair;
+    fair.reserve(shape.size());
+    for (std::size_t f = 0; f < shape.size(); ++f) {
+        fair.push_back(FairPermanence(seed, kRandomStream + 1 + replicate * shape.size() + f, shape[f].spins.size()));
+    }
+    return fair;
+}
+
+std::vector<double> Baseline(const Grid& grid, std::uint64_t first, const std::vector<RunFigures>& real,
+                             const std::vector<Permanence>& shape, std::uint64_t seed, std::uint64_t replicates,
+                             unsigned threads, Progress* progress, const std::function<void()>& waiting) {
+    std::vector<double> p(real.size(), 1.0);
+    if (replicates == 0) return p;
+    std::vector<std::uint8_t> as_high(real.size() * replicates, 0);
+    ParallelFor(
+        as_high.size(), threads,
+        [&](std::size_t task) {
+            const std::size_t k = task / replicates;
+            const std::uint64_t r = task % replicates;
+            const RunFigures fair = PlayRun(grid.At(first + k), BaselinePermanences(seed, r, shape),
+                                            progress ? &progress->spins : nullptr);
+            as_high[task] = fair.net() >= real[k].net() ? 1 : 0;
+            if (progress) progress->runs.fetch_add(1, std::memory_order_relaxed);
+        },
+        waiting);
+    for (std::size_t k = 0; k < real.size(); ++k) {
+        std::uint64_t count = 0;
+        for (std::uint64_t r = 0; r < replicates; ++r) count += as_high[k * replicates + r];
+        p[k] = static_cast<double>(1 + count) / static_cast<double>(replicates + 1);
+    }
+    return p;
 }
 
 }  // namespace tovelmark::backtest

@@ -23,8 +23,10 @@ struct Permanence {
 // throws InputError naming the file and the line.
 Permanence ReadPermanence(const std::string& path);
 
-// One run: a fresh window, activated, given the settings (SettingsActions), then every spin of
-// every permanence entered as the user would, with a click on "Reset" between two permanences.
+// One run: a fresh window, activated, given the settings (SettingsActions), then for every
+// permanence a click on "Reset" and its spins entered as the user would. So what a permanence
+// contributes does not depend on its place among the others; the drawdown is taken on the net
+// summed over all of them, as one bankroll.
 // `spins_done`, if given, grows as the run goes (for a progress display).
 RunFigures PlayRun(const Settings& settings, const std::vector<Permanence>& permanences,
                    std::atomic<std::uint64_t>* spins_done = nullptr);
@@ -40,5 +42,31 @@ struct Progress {
 std::vector<RunFigures> Sweep(const Grid& grid, std::uint64_t first, std::uint64_t last,
                               const std::vector<Permanence>& permanences, unsigned threads,
                               Progress* progress = nullptr, const std::function<void()>& waiting = {});
+
+// `length` spins of the fair wheel (wheel::FairPermanence) with `seed`, permanence `stream`.
+// tovelmark-backtest --zufall plays stream kRandomStream; the baseline's streams follow it.
+inline constexpr std::uint64_t kRandomStream = 0;
+Permanence FairPermanence(std::uint64_t seed, std::uint64_t stream, std::size_t length);
+
+// Writes the spins one per line to `path`, as ReadPermanence, tovelmark-replay and the window
+// read them: first to a new file beside it, then renamed over it, so a failure never leaves a
+// half-written file under that name. A failure throws InputError naming the file.
+void WritePermanence(const std::string& path, const Permanence& permanence);
+
+// The fair permanences of baseline replicate `replicate`: one per permanence of `shape`, of the
+// same length, permanence f of it stream 1 + replicate · shape.size() + f. They depend on the seed
+// and the replicate only, so every setting, thread, shard and program run plays the same ones.
+std::vector<Permanence> BaselinePermanences(std::uint64_t seed, std::uint64_t replicate,
+                                            const std::vector<Permanence>& shape);
+
+// The fair-wheel baseline of runs first to last - 1 of the grid, whose real figures are `real`:
+// each run is played again on `replicates` baseline replicates, and its value is the share of them
+// with a net as high as the real one, counting the real run too: (1 + #{fair net ≥ real net}) /
+// (replicates + 1), an empirical p-value that needs no model of the rules. The same for any number
+// of threads.
+std::vector<double> Baseline(const Grid& grid, std::uint64_t first, const std::vector<RunFigures>& real,
+                             const std::vector<Permanence>& shape, std::uint64_t seed, std::uint64_t replicates,
+                             unsigned threads, Progress* progress = nullptr,
+                             const std::function<void()>& waiting = {});
 
 }  // namespace tovelmark::backtest

@@ -160,7 +160,8 @@ std::unique_ptr<QDialog> MakeShortGuide(QWidget* parent) {
         "<li>Die Zahl kommt oben in die Spalte der letzten 13 Zahlen, der Coup-Zähler steigt.</li>"
         "<li>Das Fenster des Spielzählers wird ausgewertet; wo die Einstellungen es verlangen, zeigt das Raster "
         "den neuen Satz.</li>"
-        "<li>Mit „mit Stop bei“ beginnt ein neues Spiel, sobald der Saldo über dem Stop-Wert liegt.</li></ol>",
+        "<li>Mit „mit Stop bei“ beginnt ein neues Spiel, sobald der Saldo über dem Stop-Wert liegt.</li>"
+        "<li>Mit einer Verlustgrenze zeigt das Raster keinen Satz mehr, sobald der Saldo unter ihr liegt.</li></ol>",
         "<p>Eine Eingabe, die keine ganze Zahl ist, meldet einen Fehler und ändert nichts am Tisch.</p>",
         "<h3>Die Einstellungen (Strg+,)</h3>",
         "<ul><li><b>Erwartete Restanten</b> je Fenstergröße W = 1 bis 37: mit so vielen Restanten rechnet das "
@@ -172,7 +173,21 @@ std::unique_ptr<QDialog> MakeShortGuide(QWidget* parent) {
         "Erwartung gleichen, sie übersteigen oder darunter liegen.</li>"
         "<li><b>Restanten setzen</b> setzt die Zahlen, die im Fenster fehlen; <b>Favoriten setzen</b> die, die "
         "gefallen sind.</li></ul>",
-        "<p>Die Tabelle und die Spielgrenzen gelten ab dem nächsten Reset, die Schalter sofort.</p>",
+        "<p>Die Tabelle und die Spielgrenzen gelten ab dem nächsten Reset, die Schalter und die Verlustgrenze "
+        "sofort.</p>",
+        "<h3>Zwei Grenzen: „mit Stop bei“ und die Verlustgrenze</h3>",
+        "<ul><li><b>mit Stop bei</b> (im Fenster, mit dem Stop-Wert daneben) ist ein Gewinnziel: liegt der Saldo "
+        "nach einem Coup über dem Stop-Wert, springt der Spielzähler auf 0. Solange der Saldo dort bleibt, kommt "
+        "kein neuer Satz; ein Satz, der schon im Raster steht, wird noch gespielt.</li>"
+        "<li><b>Verlustgrenze</b> (in den Einstellungen, zu Beginn aus) ist die Grenze nach unten: bringt ein Coup "
+        "den Saldo unter sie, zeigt der Tisch von diesem Coup an keinen Satz mehr, bis Sie Reset drücken; auch ein "
+        "Satz, der schon im Raster stand, wird zurückgenommen. Beim ersten Mal sagt ein Hinweis, dass die Grenze "
+        "erreicht ist. Die Verlustgrenze klickt dazu Befehle des Tischs, die die Sitzung wie jede Eingabe "
+        "mitschreibt: Rückgängig nimmt sie mit dem Coup zurück, und eine gespeicherte Sitzung spielt sich überall "
+        "gleich ab. Geöffnete Dateien spielen genau das, was in ihnen steht.</li></ul>",
+        "<p>Keine der beiden Grenzen ändert den Vorteil der Bank: jeder Satz, der gespielt wird, verliert im Mittel "
+        "1/37 seines Einsatzes. Die Grenzen bestimmen nur, wann nicht mehr gesetzt wird; ein Spiel, das auf lange "
+        "Sicht verliert, machen sie nicht zu einem, das gewinnt.</p>",
         "<h3>Die Kesselanalyse (Strg+K)</h3>",
         "<p>Prüft die Coups des Tisches: den Kessel als Ring seiner 37 Fächer, jedes Fach blau getönt, wenn seine "
         "Zahl seltener kam als erwartet, rot, wenn häufiger; daneben die Anzahl jeder Zahl mit dem Bereich, in dem "

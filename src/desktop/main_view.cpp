@@ -131,6 +131,7 @@ MainView::MainView(DateText date_text, ErrorPresenter present_error, QWidget* pa
         } else {
             change_->rebuilt = change_->rebuilt || change.rebuilt;
             change_->first_new_coup = std::min(change_->first_new_coup, change.first_new_coup);
+            change_->loss_limit_fired = change_->loss_limit_fired || change.loss_limit_fired;
         }
     });
     const Window& w = app().window();

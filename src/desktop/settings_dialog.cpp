@@ -12,6 +12,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "platform/conversion.h"
 #include "platform/safe_echo.h"
 
 namespace tovelmark::desktop {
@@ -31,6 +32,12 @@ QString FieldObjectName(const session::TextSetting& field) {
                                                                                    : QStringLiteral("gameEnd");
 }
 
+QString LossLimitTip() {
+    return QStringLiteral(
+        "Sobald ein Coup den Saldo unter diesen Wert bringt, zeigt der Tisch bis zum nächsten Reset keinen "
+        "Einsatz mehr. Das Gegenstück zu \"mit Stop bei\"; am Hausvorteil ändert keine der beiden Grenzen etwas.");
+}
+
 QTableWidgetItem* ReadOnlyItem(const QString& text) {
     auto* item = new QTableWidgetItem(text);
     item->setFlags(Qt::ItemIsEnabled);
@@ -40,7 +47,9 @@ QTableWidgetItem* ReadOnlyItem(const QString& text) {
 
 }  // namespace
 
-SettingsDialog::SettingsDialog(const session::Settings& current, QWidget* parent) : QDialog(parent) {
+SettingsDialog::SettingsDialog(const session::Settings& current, QWidget* parent,
+                               const session::LossLimitSetting& loss_limit)
+    : QDialog(parent) {
     setWindowTitle(QStringLiteral("Einstellungen"));
     setObjectName(QStringLiteral("settingsDialog"));
     const std::vector<session::TextSetting>& text_settings = session::TextSettings();
@@ -92,8 +101,29 @@ SettingsDialog::SettingsDialog(const session::Settings& current, QWidget* parent
         (k < kGates ? gates : bets)->addWidget(switches_[k]);
     }
 
+    auto* loss_box = new QGroupBox(QStringLiteral("Verlustgrenze"));
+    auto* loss = new QFormLayout(loss_box);
+    loss_limit_on_ = new QCheckBox(QStringLiteral("kein Einsatz mehr, sobald der Saldo darunter fällt"));
+    loss_limit_on_->setObjectName(QStringLiteral("lossLimitOn"));
+    loss_limit_ = new QLineEdit;
+    loss_limit_->setObjectName(QStringLiteral("lossLimit"));
+    loss_limit_->setAlignment(Qt::AlignRight);
+    loss_limit_->setToolTip(LossLimitTip());
+    loss->addRow(loss_limit_on_);
+    loss->addRow(QStringLiteral("Saldo unter"), loss_limit_);
+    loss_limit_on_->setChecked(loss_limit.on);
+    loss_limit_value_ = loss_limit.value;
+    loss_limit_->setText(QString::number(loss_limit.value));
+    loss_limit_->setEnabled(loss_limit.on);
+    connect(loss_limit_on_, &QCheckBox::toggled, loss_limit_, &QLineEdit::setEnabled);
+    connect(loss_limit_, &QLineEdit::textChanged, this, [this] {
+        ValidateLossLimit();
+        UpdateProblems();
+    });
+
     auto* note = new QLabel(
-        QStringLiteral("Die Tabelle und die Spielgrenzen gelten ab dem nächsten Reset, die Schalter sofort."));
+        QStringLiteral("Die Tabelle und die Spielgrenzen gelten ab dem nächsten Reset, die Schalter und die "
+                       "Verlustgrenze sofort."));
     note->setObjectName(QStringLiteral("note"));
     note->setWordWrap(true);
 
@@ -101,6 +131,7 @@ SettingsDialog::SettingsDialog(const session::Settings& current, QWidget* parent
     side->addWidget(limits_box);
     side->addWidget(gates_box);
     side->addWidget(bets_box);
+    side->addWidget(loss_box);
     side->addWidget(note);
     side->addStretch();
 
@@ -188,7 +219,22 @@ session::Settings SettingsDialog::Wanted() const {
 
 std::optional<SettingsChoice> SettingsDialog::Choice() const {
     if (result() != QDialog::Accepted || !valid()) return std::nullopt;
-    return SettingsChoice{Wanted(), reset_requested_};
+    return SettingsChoice{Wanted(), reset_requested_, WantedLossLimit()};
+}
+
+session::LossLimitSetting SettingsDialog::WantedLossLimit() const {
+    return {loss_limit_on_->isChecked(), loss_limit_value_};
+}
+
+void SettingsDialog::ValidateLossLimit() {
+    const std::string text = loss_limit_->text().toStdString();
+    const auto problem = session::IntegerProblem(text);
+    if (!problem) loss_limit_value_ = StrToInt(text);
+    const bool was_invalid = loss_limit_->property("invalid").toBool();
+    if (was_invalid != problem.has_value()) invalid_count_ += problem ? 1 : -1;
+    loss_limit_->setProperty("invalid", problem.has_value());
+    loss_limit_->setStyleSheet(problem ? QString::fromLatin1(kInvalidStyle) : QString());
+    loss_limit_->setToolTip(problem ? QString::fromStdString(*problem) : LossLimitTip());
 }
 
 void SettingsDialog::Validate(std::size_t field) {
@@ -213,14 +259,18 @@ void SettingsDialog::UpdateProblems() {
         if (!fields_[i]->property("invalid").toBool()) continue;
         lines.append(QString::fromStdString(text_settings[i].name) + QStringLiteral(": ") + fields_[i]->toolTip());
     }
+    if (loss_limit_->property("invalid").toBool()) {
+        lines.append(QStringLiteral("Verlustgrenze: ") + loss_limit_->toolTip());
+    }
     problems_->setText(lines.join(QLatin1Char('\n')));
     problems_->setVisible(!lines.isEmpty());
     ok_->setEnabled(valid());
     apply_and_reset_->setEnabled(valid());
 }
 
-std::optional<SettingsChoice> AskSettings(const session::Settings& current, QWidget* parent) {
-    SettingsDialog dialog(current, parent);
+std::optional<SettingsChoice> AskSettings(const session::Settings& current, const session::LossLimitSetting& loss_limit,
+                                          QWidget* parent) {
+    SettingsDialog dialog(current, parent, loss_limit);
     dialog.exec();
     return dialog.Choice();
 }

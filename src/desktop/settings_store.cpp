@@ -2,12 +2,17 @@
 
 #include <array>
 
+#include "platform/conversion.h"
+
 namespace tovelmark::desktop {
 
 namespace {
 
 constexpr std::array<const char*, 5> kSwitchKeys = {"switches/gateEqual", "switches/gateGreater", "switches/gateLess",
                                                     "switches/betSleepers", "switches/betFavourites"};
+
+const QString kLossLimitOnKey = QStringLiteral("lossLimit/on");
+const QString kLossLimitValueKey = QStringLiteral("lossLimit/value");
 
 QString TextKey(std::size_t i) {
     const session::TextSetting& field = session::TextSettings()[i];
@@ -38,7 +43,9 @@ std::unique_ptr<QSettings> OpenSettingsStore() {
 
 LoadedSettings LoadSettings(QSettings& store) {
     const session::Settings defaults = session::DefaultSettings();
-    const auto fallback = [&](const QString& detail) { return LoadedSettings{defaults, Damaged(store, detail)}; };
+    const auto fallback = [&](const QString& detail) {
+        return LoadedSettings{defaults, session::LossLimitSetting{}, Damaged(store, detail)};
+    };
     store.sync();
     switch (store.status()) {
         case QSettings::NoError: break;
@@ -67,10 +74,27 @@ LoadedSettings LoadSettings(QSettings& store) {
         }
         s.*session::SwitchSettings()[k].checked = *text == QLatin1String("true");
     }
-    return {s, std::nullopt};
+    session::LossLimitSetting limit;
+    if (store.contains(kLossLimitOnKey)) {
+        const std::optional<QString> text = PlainText(store.value(kLossLimitOnKey));
+        if (!text || (*text != QLatin1String("true") && *text != QLatin1String("false"))) {
+            return fallback(QStringLiteral("%1: weder 'true' noch 'false'").arg(kLossLimitOnKey));
+        }
+        limit.on = *text == QLatin1String("true");
+    }
+    if (store.contains(kLossLimitValueKey)) {
+        const std::optional<QString> text = PlainText(store.value(kLossLimitValueKey));
+        if (!text) return fallback(QStringLiteral("%1: kein einzelner Wert").arg(kLossLimitValueKey));
+        const std::string value = text->toStdString();
+        if (const auto problem = session::IntegerProblem(value)) {
+            return fallback(kLossLimitValueKey + QStringLiteral(": ") + QString::fromStdString(*problem).chopped(1));
+        }
+        limit.value = StrToInt(value);
+    }
+    return {s, limit, std::nullopt};
 }
 
-bool SaveSettings(QSettings& store, const session::Settings& settings) {
+bool SaveSettings(QSettings& store, const session::Settings& settings, const session::LossLimitSetting& loss_limit) {
     const session::Settings defaults = session::DefaultSettings();
     for (std::size_t i = 0; i < session::TextSettings().size(); ++i) {
         const std::string& text = session::TextOf(settings, i);
@@ -88,6 +112,17 @@ bool SaveSettings(QSettings& store, const session::Settings& settings) {
         } else {
             store.setValue(key, checked ? QStringLiteral("true") : QStringLiteral("false"));
         }
+    }
+    const session::LossLimitSetting no_limit;
+    if (loss_limit.on == no_limit.on) {
+        store.remove(kLossLimitOnKey);
+    } else {
+        store.setValue(kLossLimitOnKey, loss_limit.on ? QStringLiteral("true") : QStringLiteral("false"));
+    }
+    if (loss_limit.value == no_limit.value) {
+        store.remove(kLossLimitValueKey);
+    } else {
+        store.setValue(kLossLimitValueKey, QString::number(loss_limit.value));
     }
     store.sync();
     return store.status() == QSettings::NoError;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 
+#include "session/loss_limit.h"
 #include "session/settings.h"
 
 namespace tovelmark::desktop {
@@ -17,10 +18,12 @@ namespace tovelmark::desktop {
 //
 // Keys: "expected/1" to "expected/37", "limits/gameStart", "limits/gameEnd" (texts),
 // "switches/gateEqual", "switches/gateGreater", "switches/gateLess", "switches/betSleepers",
-// "switches/betFavourites" ("true" or "false"). Other keys are ignored.
+// "switches/betFavourites" ("true" or "false"); the loss limit above the table:
+// "lossLimit/on" ("true" or "false") and "lossLimit/value" (a text). Other keys are ignored.
 
 struct LoadedSettings {
     session::Settings settings;
+    session::LossLimitSetting loss_limit;
     // Set when the stored settings could not be used and the defaults stand in: the German
     // message for the user, naming the file and the first unusable value.
     std::optional<QString> problem;
@@ -37,6 +40,7 @@ LoadedSettings LoadSettings(QSettings& store);
 
 // Writes the settings that differ from the defaults and removes the others, then syncs. Returns
 // false, with the file as QSettings left it, when the file could not be written.
-bool SaveSettings(QSettings& store, const session::Settings& settings);
+bool SaveSettings(QSettings& store, const session::Settings& settings,
+                  const session::LossLimitSetting& loss_limit = {});
 
 }  // namespace tovelmark::desktop

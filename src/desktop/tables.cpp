@@ -58,8 +58,18 @@ Presenters WithDefaults(Presenters p) {
             return QFileDialog::getOpenFileName(parent, title, QString(), filter);
         };
     }
-    if (!p.settings)
-        p.settings = [](QWidget* parent, const session::Settings& current) { return AskSettings(current, parent); };
+    if (!p.settings) {
+        p.settings = [](QWidget* parent, const session::Settings& current, const session::LossLimitSetting& limit) {
+            return AskSettings(current, limit, parent);
+        };
+    }
+    if (!p.inform) {
+        p.inform = [](QWidget* parent, const QString& message) {
+            auto* box = new QMessageBox(QMessageBox::Information, Caption(), message, QMessageBox::Ok, parent);
+            box->setAttribute(Qt::WA_DeleteOnClose);
+            box->open();
+        };
+    }
     if (!p.save_file) {
         p.save_file = [](QWidget* parent, const QString& title, const QString& filter, const QString& name) {
             return QFileDialog::getSaveFileName(parent, title, name, filter);
@@ -124,6 +134,14 @@ std::optional<QString> ReadRegularFile(const QString& path, qint64 limit, QByteA
     return std::nullopt;
 }
 
+QString LossLimitMessage(const session::Session& s) {
+    return QStringLiteral(
+               "Verlustgrenze erreicht: Der Saldo von %1 Stücken liegt unter der Grenze von %2. Bis zum nächsten "
+               "Reset zeigt dieser Tisch keinen Einsatz mehr.")
+        .arg(s.app().state().Balance)
+        .arg(s.loss_limit().value_or(0));
+}
+
 // Above this many new coups at once the chart takes the whole run anew.
 constexpr std::size_t kAppendAtMost = 256;
 
@@ -139,6 +157,7 @@ Tables::Tables(std::filesystem::path sessions_folder, DateText date_text, Presen
     if (store_) {
         LoadedSettings loaded = LoadSettings(*store_);
         kept_ = std::move(loaded.settings);
+        kept_loss_limit_ = loaded.loss_limit;
         store_problem_ = std::move(loaded.problem);
     }
 }
@@ -217,6 +236,10 @@ MainView* Tables::MakeView(MainView* beside) {
         {QStringLiteral("Über tovelmark"), {}, {}, [view] { MakeAboutBox(view)->exec(); }, QStringLiteral("about")},
     };
     new TableMenu(view, commands);
+    view->session().SetLossLimit(kept_loss_limit_.limit());
+    view->AddObserver([this, view](const session::Change& change) {
+        if (change.loss_limit_fired) presenters_.inform(view, LossLimitMessage(view->session()));
+    });
     ApplyToolTips(view);
     if (beside) view->SetPlace(beside->pos() + QPoint(30, 30));
     windows_.emplace_back(view);
@@ -408,15 +431,19 @@ bool Tables::Export(MainView* from) {
 namespace tovelmark::desktop {
 
 void Tables::EditSettings(MainView* view) {
+    const std::optional<std::int32_t>& active = view->session().loss_limit();
+    const session::LossLimitSetting limit{active.has_value(), active.value_or(kept_loss_limit_.value)};
     const std::optional<SettingsChoice> choice =
-        presenters_.settings(view, session::ReadSettings(view->app().window()));
+        presenters_.settings(view, session::ReadSettings(view->app().window()), limit);
     if (!choice || !session::ValidateSettings(choice->settings).empty()) return;
     std::vector<session::Action> actions = session::SettingsActions(view->app().window(), choice->settings);
     if (choice->reset) actions.push_back({session::Action::Kind::Click, Button(1), false, {}});
+    view->session().SetLossLimit(choice->loss_limit.limit());
     view->session().Run(std::move(actions));
     view->SessionChanged();
     kept_ = choice->settings;
-    if (store_ && !SaveSettings(*store_, kept_)) {
+    kept_loss_limit_ = choice->loss_limit;
+    if (store_ && !SaveSettings(*store_, kept_, kept_loss_limit_)) {
         Report(view,
                QStringLiteral("Die Einstellungen können nicht in '%1' gespeichert werden.").arg(store_->fileName()));
     }

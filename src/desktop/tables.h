@@ -33,7 +33,11 @@ struct Presenters {
     // begins; nothing by default (tests cancel it).
     std::function<void(QProgressDialog* dialog)> progress;
     // The settings dialog; nullopt when the user cancelled.
-    std::function<std::optional<SettingsChoice>(QWidget* parent, const session::Settings& current)> settings;
+    std::function<std::optional<SettingsChoice>(QWidget* parent, const session::Settings& current,
+                                                const session::LossLimitSetting& loss_limit)>
+        settings;
+    // A note with the information icon that does not wait for the user (the loss limit reached).
+    std::function<void(QWidget* parent, const QString& message)> inform;
     // The maker of the windows beside a table (chart, analysis), asked when one is first opened;
     // `what` names the window. The default loads the window module and tells the user, over
     // `parent`, when it cannot; null then.
@@ -113,6 +117,7 @@ private:
     std::vector<QPointer<MainView>> windows_;
     std::unique_ptr<QSettings> store_;
     session::Settings kept_;
+    session::LossLimitSetting kept_loss_limit_;
     std::optional<QString> store_problem_;
     std::map<const QObject*, SessionWindow*> beside_;  // the windows beside the tables, by their widget
 };

@@ -103,8 +103,8 @@ void Session::Run(std::vector<Action> batch) {
     if (batch.empty()) return;
     redo_.clear();
     const std::size_t first_new = coups_.size();
-    Write(RunStep(batch));
-    Notify({false, first_new});
+    Write(RunStep(batch, true));
+    Notify({false, first_new, std::exchange(loss_limit_fired_, false)});
 }
 
 bool Session::RunOne(const Action& action) {
@@ -116,20 +116,35 @@ bool Session::RunOne(const Action& action) {
     return !error_raised_ && app_->state().CoupCount == WrapAdd(coups_before, 1);
 }
 
-std::string Session::RunStep(const std::vector<Action>& batch) {
+std::string Session::RunStep(const std::vector<Action>& batch, bool rules) {
     StepMark mark{actions_.size(), action_bytes_, coups_.size(), {}};
     bool counts = false;
     std::string lines;
-    for (const Action& action : batch) {
-        if (action.kind == Action::Kind::Comment) continue;
-        const bool coup = RunOne(action);
-        if (coup) coups_.push_back(ReadCoupRow(*app_));
-        counts = counts || coup || action.kind != Action::Kind::Entry;
+    const auto record = [&](const Action& action) {
         const std::size_t before = lines.size();
         lines += FormatAction(action);
         lines += '\n';
         action_bytes_ += lines.size() - before;
         actions_.push_back(action);
+    };
+    for (const Action& action : batch) {
+        if (action.kind == Action::Kind::Comment) continue;
+        const bool coup = RunOne(action);
+        if (coup) coups_.push_back(ReadCoupRow(*app_));
+        counts = counts || coup || action.kind != Action::Kind::Entry;
+        record(action);
+        if (!rules || !coup || !loss_limit_) continue;
+        const std::span<const Action> clicks = LossLimitClicks(*app_, *loss_limit_);
+        // Fired: the coup before, if any since the start or the last Reset, did not leave the
+        // balance under the limit; or a bet had to be taken off the board (the limit was just
+        // raised above the balance).
+        const std::size_t rows = coups_.size();
+        const bool was_under = rows >= 2 && coups_[rows - 1].coup != 1 && coups_[rows - 2].balance < *loss_limit_;
+        if (!clicks.empty() && (!was_under || clicks.back().control == kDetermineStakeButton)) loss_limit_fired_ = true;
+        for (const Action& click : clicks) {
+            RunOne(click);
+            record(click);
+        }
     }
     if (actions_.size() > mark.action && (counts || steps_.empty())) {
         mark.name = StepName(mark.action, actions_.size());

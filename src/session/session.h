@@ -12,6 +12,7 @@
 #include "app/table_app.h"
 #include "session/coup_row.h"
 #include "session/journal.h"
+#include "session/loss_limit.h"
 #include "session/script.h"
 
 namespace tovelmark::session {
@@ -21,6 +22,8 @@ namespace tovelmark::session {
 struct Change {
     bool rebuilt = false;
     std::size_t first_new_coup = 0;
+    // The loss limit took effect with this change: a coup left the balance under it.
+    bool loss_limit_fired = false;
 };
 
 // One table's session: the window's state is always the replay of the session's actions.
@@ -59,6 +62,12 @@ public:
 
     // The window became active: start-up on the first call.
     void Activate();
+
+    // The loss limit (none: off). After every coup the user enters, its clicks (LossLimitClicks)
+    // run and are journaled in that coup's step; files played with Load, redone steps and undo
+    // replay only what was recorded.
+    void SetLossLimit(std::optional<std::int32_t> limit) { loss_limit_ = limit; }
+    const std::optional<std::int32_t>& loss_limit() const { return loss_limit_; }
 
     // The user's actions.
     void Enter();  // Enter in the entry field: confirms what it holds
@@ -119,8 +128,9 @@ private:
     void FlushTexts(std::vector<Action>& batch);
     // Runs one action; true when it ran a coup.
     bool RunOne(const Action& action);
-    // Runs a batch as one step; returns the journal lines it added.
-    std::string RunStep(const std::vector<Action>& batch);
+    // Runs a batch as one step; returns the journal lines it added. With `rules`, the loss limit
+    // adds its clicks after each coup of the batch.
+    std::string RunStep(const std::vector<Action>& batch, bool rules = false);
     void Write(const std::string& lines);
     void WithJournal(const std::function<void(Journal&)>& write);
     void Rebuild();
@@ -134,6 +144,8 @@ private:
     bool error_raised_ = false;  // by the action running now
     std::unique_ptr<TableApp> app_;
     std::vector<Action> prelude_;
+    std::optional<std::int32_t> loss_limit_;
+    bool loss_limit_fired_ = false;  // by the step running now
     std::vector<Action> actions_;
     std::uint64_t action_bytes_ = 0;  // journal bytes of the actions' lines
     std::vector<CoupRow> coups_;

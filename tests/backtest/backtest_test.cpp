@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <tuple>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -12,7 +15,10 @@
 #include "backtest/settings.h"
 #include "backtest/statistics.h"
 #include "backtest/sweep.h"
+#include "core/controls.h"
 #include "replay/replay.h"
+#include "session/session.h"
+#include "wheel/fair_wheel.h"
 
 namespace tovelmark::backtest {
 namespace {
@@ -44,7 +50,7 @@ Replayed Replay(const Settings& settings, const std::vector<Permanence>& inputs)
     std::string script;
     for (const session::Action& action : SettingsActions(settings)) script += session::FormatAction(action) + "\n";
     for (std::size_t f = 0; f < inputs.size(); ++f) {
-        if (f > 0) script += session::FormatAction(ResetAction()) + "\n";
+        script += session::FormatAction(ResetAction()) + "\n";
         for (std::uint8_t spin : inputs[f].spins) script += std::to_string(spin) + "\n";
     }
     std::istringstream in(script);
@@ -80,9 +86,9 @@ TEST(Sweep, ARunIsWhatReplayPrintsForTheSameSettings) {
         Settings settings;
     } cases[] = {
         {"the window's defaults", Settings{}},
-        {"no stop, every gate, sleepers, theory", Settings{2, 37, std::nullopt, 7, Placement::Sleepers, &theory}},
-        {"a short game, low stop, both", Settings{5, 20, 1010, kGateEqual | kGateLess, Placement::Both, nullptr}},
-        {"greater only, favourites", Settings{3, 30, std::nullopt, kGateGreater, Placement::Favourites, nullptr}},
+        {"no stop, every gate, sleepers, theory", Settings{2, 37, std::nullopt, 7, Placement::Sleepers, &theory, std::nullopt}},
+        {"a short game, low stop, both", Settings{5, 20, 1010, kGateEqual | kGateLess, Placement::Both, nullptr, std::nullopt}},
+        {"greater only, favourites", Settings{3, 30, std::nullopt, kGateGreater, Placement::Favourites, nullptr, std::nullopt}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -96,6 +102,125 @@ TEST(Sweep, ARunIsWhatReplayPrintsForTheSameSettings) {
     }
 }
 
+TEST(Sweep, EveryPermanenceStartsAfterAReset) {
+    Settings no_game;
+    no_game.game_end = 0;
+    EXPECT_EQ(PlayRun(no_game, {Permanence{"tiny", {5, 7}}}).units_staked, 0);
+
+    // What a permanence contributes is the same wherever it stands among the files.
+    const Permanence& a = Inputs()[0];
+    const Permanence& b = Inputs()[1];
+    const Settings settings_cases[] = {
+        Settings{},
+        Settings{10, 2, 1040, kGateEqual | kGateLess, Placement::Both, nullptr, std::nullopt},
+        Settings{3, 30, std::nullopt, kGateGreater, Placement::Sleepers, nullptr, std::nullopt},
+        Settings{2, 37, 1159, kGateEqual, Placement::Favourites, nullptr, 990},
+    };
+    for (const Settings& settings : settings_cases) {
+        const RunFigures alone_a = PlayRun(settings, {a});
+        const RunFigures alone_b = PlayRun(settings, {b});
+        const RunFigures ab = PlayRun(settings, {a, b});
+        const RunFigures ba = PlayRun(settings, {b, a});
+        for (const auto& [both, first, second] : {std::tuple{ab, alone_a, alone_b}, {ba, alone_b, alone_a}}) {
+            EXPECT_EQ(both.coups, first.coups + second.coups);
+            EXPECT_EQ(both.staked_coups, first.staked_coups + second.staked_coups);
+            EXPECT_EQ(both.units_staked, first.units_staked + second.units_staked);
+            EXPECT_EQ(both.units_won, first.units_won + second.units_won);
+            EXPECT_EQ(both.stops, first.stops + second.stops);
+            EXPECT_EQ(both.loss_limits, first.loss_limits + second.loss_limits);
+        }
+        EXPECT_GT(ab.units_staked, 0);
+    }
+}
+
+// The journal of a window with the settings' loss limit that is given the settings and then
+// every spin as the user enters them, with "Reset" before every permanence.
+std::string WindowJournal(const Settings& settings, const std::vector<Permanence>& inputs) {
+    session::Session window([] { return std::string(); }, nullptr);
+    window.SetLossLimit(settings.loss_limit);
+    window.Activate();
+    window.Run(SettingsActions(settings));
+    for (std::size_t f = 0; f < inputs.size(); ++f) {
+        window.Click(ResetAction().control);
+        for (std::uint8_t spin : inputs[f].spins) {
+            window.EditText(controls::kEntry, std::to_string(spin));
+            window.Enter();
+        }
+    }
+    return window.Script();
+}
+
+// What tovelmark-replay prints for a script, summed from its CSV by the balances alone: a coup
+// staked what it won less what the balance rose ("Saldo" starts at 1000 after a reset).
+Replayed ReplayByBalance(const std::string& script) {
+    std::istringstream in(script);
+    std::ostringstream out;
+    std::ostringstream err;
+    replay::Options options;
+    options.format = replay::Format::Csv;
+    EXPECT_EQ(replay::Run(in, out, err, options), replay::kExitOk);
+    EXPECT_EQ(err.str(), "");
+    Replayed r;
+    std::istringstream rows(out.str());
+    std::string line;
+    std::getline(rows, line);  // header
+    std::int64_t balance = 1000;
+    while (std::getline(rows, line)) {
+        std::vector<std::string> f;
+        std::istringstream fields(line);
+        for (std::string field; std::getline(fields, field, ';');) f.push_back(field);
+        if (f[0] == "1") balance = 1000;
+        const std::int64_t win = std::stoll(f[5]);
+        const std::int64_t now = std::stoll(f[6]);
+        ++r.coups;
+        r.won += win;
+        r.staked += win - (now - balance);
+        balance = now;
+    }
+    return r;
+}
+
+TEST(Sweep, ALossLimitRunIsWhatReplayPrintsForTheJournalOfAWindowWithThatLimit) {
+    static const ExpectedTable theory = TheoreticalExpectedTable();
+    const struct {
+        std::string name;
+        Settings settings;
+        bool stakes;  // anything staked at all
+    } cases[] = {
+        {"the window's defaults, limit 990", Settings{2, 37, 1159, kGateEqual, Placement::Favourites, nullptr, 990},
+         true},
+        {"no stop, sleepers, theory, limit 900",
+         Settings{2, 37, std::nullopt, 7, Placement::Sleepers, &theory, 900}, true},
+        {"low stop and a limit close below", Settings{5, 20, 1010, kGateEqual | kGateLess, Placement::Both, nullptr, 995},
+         true},
+        {"a limit above the start balance", Settings{2, 37, std::nullopt, 7, Placement::Both, nullptr, 1001}, false},
+    };
+    std::vector<Row> rows;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RunFigures figures = PlayRun(c.settings, Inputs());
+        rows.push_back(MakeRow(rows.size(), c.settings, figures));
+        const std::string journal = WindowJournal(c.settings, Inputs());
+        const Replayed replayed = ReplayByBalance(journal);
+        EXPECT_EQ(figures.coups, replayed.coups);
+        EXPECT_EQ(figures.units_staked, replayed.staked);
+        EXPECT_EQ(figures.units_won, replayed.won);
+        EXPECT_NE(journal.find(":click Button69\n"), std::string::npos);
+        // The limit fired in each permanence (Reset between them) and took something away.
+        EXPECT_EQ(figures.loss_limits, 2);
+        EXPECT_EQ(figures.units_staked > 0, c.stakes);
+        Settings without = c.settings;
+        without.loss_limit.reset();
+        EXPECT_NE(PlayRun(without, Inputs()), figures);
+    }
+    // The limit and how often it was reached go through the CSV of a shard unchanged.
+    std::string csv;
+    WriteCsv(csv, rows);
+    std::istringstream in(csv);
+    EXPECT_EQ(ReadCsv(in, "limits"), rows);
+    EXPECT_EQ(rows[1].loss_limit, "900");
+}
+
 TEST(Sweep, ResultsDoNotDependOnTheThreadCount) {
     Grid grid;
     grid.game_starts = {2, 4};
@@ -107,6 +232,49 @@ TEST(Sweep, ResultsDoNotDependOnTheThreadCount) {
     EXPECT_EQ(one, three);
     const std::vector<RunFigures> tail = Sweep(grid, 5, grid.size(), Inputs(), 2);
     EXPECT_EQ(std::vector<RunFigures>(one.begin() + 5, one.end()), tail);
+}
+
+TEST(FairBaseline, TheSameSpinsAndPValuesOnEveryThreadAndShard) {
+    const std::uint64_t seed = 2024;
+    const std::vector<Permanence> shape = {Permanence{"a", std::vector<std::uint8_t>(700)},
+                                           Permanence{"b", std::vector<std::uint8_t>(300)}};
+    // Replicate r, file f is stream 1 + 2r + f of the seed, of the file's length.
+    const std::vector<Permanence> replicate = BaselinePermanences(seed, 3, shape);
+    ASSERT_EQ(replicate.size(), 2u);
+    for (std::size_t f = 0; f < 2; ++f) {
+        const std::vector<int> spins = wheel::FairPermanence(seed, 1 + 2 * 3 + f, shape[f].spins.size());
+        EXPECT_EQ(std::vector<int>(replicate[f].spins.begin(), replicate[f].spins.end()), spins);
+    }
+
+    Grid grid;
+    grid.stops = {std::nullopt, 1020};
+    grid.placements = {Placement::Sleepers, Placement::Favourites};
+    const std::vector<RunFigures> real = Sweep(grid, 0, grid.size(), Inputs(), 2);
+    const std::uint64_t replicates = 6;
+    const std::vector<double> one = Baseline(grid, 0, real, shape, seed, replicates, 1);
+    const std::vector<double> three = Baseline(grid, 0, real, shape, seed, replicates, 3);
+    EXPECT_EQ(one, three);
+    const std::vector<double> shard =
+        Baseline(grid, 2, std::vector<RunFigures>(real.begin() + 2, real.end()), shape, seed, replicates, 2);
+    EXPECT_EQ(shard, std::vector<double>(one.begin() + 2, one.end()));
+
+    // By hand: (1 + the replicates with a net as high) / (replicates + 1).
+    for (std::uint64_t k = 0; k < grid.size(); ++k) {
+        int as_high = 0;
+        for (std::uint64_t r = 0; r < replicates; ++r) {
+            as_high += PlayRun(grid.At(k), BaselinePermanences(seed, r, shape)).net() >= real[k].net() ? 1 : 0;
+        }
+        EXPECT_DOUBLE_EQ(one[k], (1.0 + as_high) / (replicates + 1.0)) << k;
+    }
+}
+
+TEST(FairBaseline, AWrittenPermanenceReadsBackAsTheSameSpins) {
+    const Permanence fair = FairPermanence(7, kRandomStream, 1461);
+    const std::string path = testing::TempDir() + "/fair_permanence.txt";
+    WritePermanence(path, fair);
+    WritePermanence(path, fair);  // over an existing file
+    EXPECT_EQ(ReadPermanence(path).spins, fair.spins);
+    EXPECT_THROW(WritePermanence(testing::TempDir() + "/no-such-folder/x.txt", fair), InputError);
 }
 
 TEST(Statistics, FiguresOfAHandMadeRun) {
@@ -127,25 +295,219 @@ TEST(Statistics, FiguresOfAHandMadeRun) {
     EXPECT_EQ(f.stops, 1);
 }
 
-TEST(Statistics, IntervalOfEqualStakesIsTheMeansInterval) {
-    // Four coups of one unit: +35, -1, -1, -1. Mean 8, sample variance 324, standard error 9.
+TEST(Statistics, IntervalOfEqualStakesIsWilsons) {
+    // Four coups of one unit, one hit: the Wilson interval of 1 in 4 for the hit probability
+    // q, [0.0455873, 0.6993582], as a return 36·q − 1. One coup has an interval too.
     FigureCounter counter;
     for (int win : {36, 0, 0, 0}) counter.Coup(1, win, false);
     const ReturnEstimate e = EstimateReturn(counter.figures());
     ASSERT_TRUE(e.rate && e.low && e.high);
     EXPECT_DOUBLE_EQ(*e.rate, 8.0);
-    EXPECT_NEAR(*e.low, 8.0 - 1.959964 * 9, 1e-5);
-    EXPECT_NEAR(*e.high, 8.0 + 1.959964 * 9, 1e-5);
+    EXPECT_NEAR(*e.low, 36 * 0.0455873 - 1, 1e-4);
+    EXPECT_NEAR(*e.high, 36 * 0.6993582 - 1, 1e-4);
+    EXPECT_TRUE(e.meaningful);
 
     FigureCounter single;
-    single.Coup(3, 0, false);
-    EXPECT_DOUBLE_EQ(*EstimateReturn(single.figures()).rate, -1.0);
-    EXPECT_FALSE(EstimateReturn(single.figures()).low);
+    single.Coup(3, 0, true);
+    const ReturnEstimate one = EstimateReturn(single.figures());
+    EXPECT_DOUBLE_EQ(*one.rate, -1.0);
+    EXPECT_DOUBLE_EQ(*one.low, -1.0);
+    EXPECT_GT(*one.high, 0.0);
+    EXPECT_FALSE(one.meaningful);  // the stop rule fired
+}
+
+// Runs given as their coups, stake and win; the stop rule fired after the coups marked.
+struct HandMadeRun {
+    std::string name;
+    std::vector<std::tuple<int, int, bool>> coups;
+};
+
+std::vector<HandMadeRun> HandMadeRuns() {
+    std::vector<HandMadeRun> runs = {
+        {"one hit in four", {{1, 36, false}, {1, 0, false}, {1, 0, false}, {1, 0, false}}},
+        {"one coup, a hit", {{5, 36, false}}},
+        {"one coup, lost", {{5, 0, false}}},
+        {"the stop rule fired at once", {{1, 36, true}, {0, 0, true}, {0, 0, true}, {0, 0, true}}},
+        {"every number covered", {{37, 36, false}, {37, 36, false}, {37, 36, false}}},
+    };
+    HandMadeRun lost{"every coup lost", {}};
+    for (int i = 0; i < 30; ++i) lost.coups.emplace_back(3, 0, false);
+    HandMadeRun mixed{"mixed stakes", {}};
+    for (int i = 0; i < 400; ++i) mixed.coups.emplace_back(1 + i % 6, i % 11 == 0 ? 36 : 0, false);
+    HandMadeRun large{"above the exact limit", {}};
+    for (int i = 0; i < 2500; ++i) large.coups.emplace_back(1 + i % 4, i % 13 == 0 ? 36 : 0, i > 2400);
+    runs.push_back(lost);
+    runs.push_back(mixed);
+    runs.push_back(large);
+    return runs;
+}
+
+TEST(Statistics, TestAndIntervalAgreeWithSciPy) {
+    const std::vector<HandMadeRun> runs = HandMadeRuns();
+    const std::string input = testing::TempDir() + "/statistics_reference_input.txt";
+    {
+        std::ofstream file(input);
+        for (const HandMadeRun& run : runs) {
+            for (const auto& [stake, win, stop] : run.coups) {
+                if (stake > 0) file << stake << ':' << win << ' ';
+            }
+            file << '\n';
+        }
+    }
+    const std::string command = std::string(TOVELMARK_PYTHON) + " " + TOVELMARK_STATISTICS_REFERENCE + " < " + input;
+    std::FILE* pipe = ::popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string reference;
+    for (char buffer[512]; std::fgets(buffer, sizeof buffer, pipe);) reference += buffer;
+    ASSERT_EQ(::pclose(pipe), 0) << reference;
+
+    std::istringstream lines(reference);
+    for (const HandMadeRun& run : runs) {
+        SCOPED_TRACE(run.name);
+        double z = 0, p = 0, low = 0, high = 0;
+        std::string z_text;
+        ASSERT_TRUE(lines >> z_text >> p >> low >> high);
+        FigureCounter counter;
+        for (const auto& [stake, win, stop] : run.coups) counter.Coup(stake, win, stop);
+        const EdgeTest test = TestAgainstHouseEdge(counter.figures());
+        const ReturnEstimate e = EstimateReturn(counter.figures());
+        if (z_text == "nan") {
+            EXPECT_FALSE(test.z);
+        } else {
+            z = std::stod(z_text);
+            ASSERT_TRUE(test.z);
+            EXPECT_NEAR(*test.z, z, 1e-9 * std::max(1.0, std::abs(z)));
+        }
+        ASSERT_TRUE(test.p && e.low && e.high);
+        EXPECT_NEAR(*test.p, p, 1e-9);
+        EXPECT_EQ(test.exact, counter.figures().staked_coups <= kExactLimit);
+        EXPECT_NEAR(*e.low, low, 1e-9);
+        EXPECT_NEAR(*e.high, high, 1e-9);
+        EXPECT_GE(*e.low, -1.0);
+        EXPECT_LT(*e.low, *e.high);
+        EXPECT_EQ(e.meaningful, counter.figures().stops == 0);
+    }
+}
+
+TEST(Statistics, HolmAdjustment) {
+    // m = 5: 0.005·5, 0.01·4, 0.03·3, then max(0.04·2, 0.09), 0.5·1; none stays none.
+    const std::vector<std::optional<double>> adjusted = HolmAdjust({0.01, 0.04, 0.03, 0.005, std::nullopt, 0.5});
+    const std::vector<std::optional<double>> expected = {0.04, 0.09, 0.09, 0.025, std::nullopt, 0.5};
+    ASSERT_EQ(adjusted.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(adjusted[i].has_value(), expected[i].has_value());
+        if (expected[i]) {
+            EXPECT_NEAR(*adjusted[i], *expected[i], 1e-15);
+        }
+    }
+}
+
+// The test's calibration on a fair wheel, kept small here (bench/calibration.sh measures it on
+// 1,000 permanences of 1,461 spins and 200 of 50,000): every placement, stop rule off and on,
+// rejects at 5 % about as often as chance; on a grid of pure noise Holm rejects anything rarely.
+TEST(Calibration, TheTestRejectsAtItsLevelOnAFairWheel) {
+    constexpr std::uint64_t kSeed = 1461;
+    constexpr std::uint64_t kPermanences = 200;
+    constexpr std::size_t kSpins = 400;
+    for (Placement placement : {Placement::Sleepers, Placement::Favourites, Placement::Both}) {
+        for (std::optional<std::int32_t> stop : {std::optional<std::int32_t>{}, std::optional<std::int32_t>{1159}}) {
+            SCOPED_TRACE(PlacementName(placement) + " " + StopName(stop));
+            Settings settings;
+            settings.placement = placement;
+            settings.stop = stop;
+            int tested = 0;
+            int rejected = 0;
+            for (std::uint64_t k = 0; k < kPermanences; ++k) {
+                const Row row = MakeRow(k, settings, PlayRun(settings, {FairPermanence(kSeed, k, kSpins)}));
+                EXPECT_EQ(row.tested_p().has_value(), row.staked_coups > 0 && row.stops == 0);
+                if (!row.tested_p()) continue;
+                ++tested;
+                rejected += *row.tested_p() < 0.05 ? 1 : 0;
+            }
+            ASSERT_GT(tested, 80);
+            // 5 % of 100 to 200 is 5 to 10; room for chance on both sides.
+            EXPECT_GE(rejected, 2);
+            EXPECT_LE(rejected, 20);
+        }
+    }
+
+    Grid noise;
+    noise.game_ends = {20, 30, 37};
+    noise.gates = ParseGates("gleich,größer,kleiner,gleich+kleiner");
+    noise.placements = {Placement::Sleepers, Placement::Favourites};
+    int any_holm = 0;
+    std::int64_t raw = 0;
+    std::int64_t compared = 0;
+    constexpr std::uint64_t kGrids = 40;
+    for (std::uint64_t k = 0; k < kGrids; ++k) {
+        std::vector<Row> rows;
+        const std::vector<RunFigures> figures = Sweep(noise, 0, noise.size(), {FairPermanence(kSeed + 1, k, 300)}, 2);
+        for (std::size_t i = 0; i < figures.size(); ++i) rows.push_back(MakeRow(i, noise.At(i), figures[i]));
+        AdjustHolm(rows);
+        bool any = false;
+        for (const Row& r : rows) {
+            if (!r.tested_p()) continue;
+            ++compared;
+            raw += *r.tested_p() < 0.05 ? 1 : 0;
+            any = any || *r.p_holm < 0.05;
+        }
+        any_holm += any ? 1 : 0;
+    }
+    EXPECT_LE(any_holm, 4);  // at most 5 % of 40 grids, with room for chance
+    EXPECT_GT(raw, 0);       // chance alone passes some runs unadjusted
+    EXPECT_LT(static_cast<double>(raw) / static_cast<double>(compared), 0.10);
+}
+
+TEST(Ranking, EvidenceNeverPutsThinRunsOrFlukesAboveSolidEvidence) {
+    // run, staked coups, z, p, stops, baseline p
+    struct Case {
+        std::uint64_t run;
+        std::int64_t staked;
+        double z;
+        double p;
+        std::int64_t stops;
+        std::optional<double> baseline;
+    };
+    const Case cases[] = {
+        {0, 400, 4.5, 0.00001, 0, std::nullopt},  // large z on few coups: thin, even though Holm keeps it
+        {1, 20000, 2.2, 0.028, 0, std::nullopt},   // a fluke: p < 5 % that Holm does not keep
+        {2, 30000, 5.0, 0.0000006, 0, std::nullopt},  // solid: survives Holm over 6 runs
+        {3, 5000, 3.9, 0.0001, 7, std::nullopt},   // stop rule fired, no baseline: not tested
+        {4, 25000, -1.0, 0.32, 0, std::nullopt},
+        {5, 0, 0, 0, 0, std::nullopt},
+    };
+    std::vector<Row> rows;
+    for (const Case& c : cases) {
+        Row r;
+        r.run = c.run;
+        r.staked_coups = c.staked;
+        if (c.staked > 0) {
+            r.z = c.z;
+            r.p = c.p;
+        }
+        r.stops = c.stops;
+        r.baseline_p = c.baseline;
+        rows.push_back(r);
+    }
+    AdjustHolm(rows);
+    Rank(rows, SortKey::Evidence);
+    std::vector<std::uint64_t> order;
+    for (const Row& r : rows) order.push_back(r.run);
+    EXPECT_EQ(order, (std::vector<std::uint64_t>{2, 1, 4, 0, 3, 5}));
+    EXPECT_FALSE(rows[4].p_holm);  // the stopped run takes no part in the comparison
+    const std::string note = ComparisonNote(rows);
+    EXPECT_NE(note.find("Verglichen: 4 Läufe"), std::string::npos) << note;
+    EXPECT_NE(note.find("etwa 0,2 davon p < 5 %"), std::string::npos) << note;
+    EXPECT_NE(note.find("hier 3. Nach Holm über alle 4: 2."), std::string::npos) << note;
+    EXPECT_NE(note.find("Ungetestet (1)"), std::string::npos) << note;
 }
 
 TEST(Grid, ListsAndTheirErrors) {
     EXPECT_EQ(ParseIntegers("--x", "2,5..7,10..16:3,-1"), (std::vector<std::int32_t>{2, 5, 6, 7, 10, 13, 16, -1}));
     EXPECT_EQ(ParseStops("aus,1100..1200:100"), (std::vector<std::optional<std::int32_t>>{std::nullopt, 1100, 1200}));
+    EXPECT_EQ(ParseLossLimits("900..950:50,aus"), (std::vector<std::optional<std::int32_t>>{900, 950, std::nullopt}));
+    EXPECT_THROW(ParseLossLimits("aus,"), InputError);
     EXPECT_EQ(ParseGates("keiner,größer+gleich").size(), 2u);
     EXPECT_EQ(ParseGates("alle").size(), 8u);
     for (std::string_view bad : {"", "3,", "10..2", "1..5:0", "x", "99999999999", "1..3:"}) {
@@ -220,6 +582,11 @@ TEST(Ranking, ShardsConcatenatedMergeToTheWholeRanking) {
     std::vector<Row> merged = ReadCsv(in, "merged");
     Rank(merged, SortKey::Low);
     EXPECT_EQ(merged, whole);
+    // Holm over the merged rows is Holm over the whole grid, not over a shard.
+    AdjustHolm(whole);
+    AdjustHolm(merged);
+    EXPECT_EQ(merged, whole);
+    EXPECT_TRUE(std::any_of(merged.begin(), merged.end(), [](const Row& r) { return r.p_holm.has_value(); }));
 }
 
 }  // namespace

@@ -58,7 +58,9 @@ private slots:
                                  "Verlauf exportieren …",
                                  "rechten Maustaste",
                                  "Spielstart",
-                                 "Favoriten setzen"}) {
+                                 "Favoriten setzen",
+                                 "Verlustgrenze",
+                                 "Keine der beiden Grenzen ändert den Vorteil der Bank"}) {
             QVERIFY2(text.contains(QString::fromUtf8(part)), part);
         }
     }

@@ -46,7 +46,9 @@ private:
         p.ask = [](QWidget*, const QString&) { return false; };
         p.open_file = [this](QWidget*, const QString&, const QString&) { return file_to_open_; };
         p.save_file = [this](QWidget*, const QString&, const QString&, const QString&) { return file_to_save_; };
-        p.settings = [this](QWidget*, const session::Settings&) { return settings_choice_; };
+        p.settings = [this](QWidget*, const session::Settings&, const session::LossLimitSetting&) {
+            return settings_choice_;
+        };
         p.progress = [this](QProgressDialog* dialog) {
             ++progress_shown_;
             if (progress_) progress_(dialog);
@@ -132,7 +134,7 @@ private slots:
         session::Settings changed = session::DefaultSettings();
         changed.game_end = "12";
         changed.bet_sleepers = !changed.bet_sleepers;
-        settings_choice_ = SettingsChoice{changed, false};
+        settings_choice_ = SettingsChoice{changed, false, {}};
         tables_->EditSettings(view);
         for (int i = 80; i < 160; ++i) Type(view, QString::fromLatin1(lines[i]));
         QCOMPARE(tables_->KeptPrelude().empty(), false);
@@ -161,7 +163,7 @@ private slots:
         QVERIFY(view);
         session::Settings changed = session::DefaultSettings();
         changed.game_start = "1";
-        settings_choice_ = SettingsChoice{changed, false};
+        settings_choice_ = SettingsChoice{changed, false, {}};
         tables_->EditSettings(view);
         file_to_open_ = WriteFile("permanenz.txt", "# Tisch 2\n" + Spins(40));
         MainView* opened = tables_->Open(view);

@@ -119,6 +119,36 @@ private slots:
         QCOMPARE(dialog.Wanted() == expected, true);
     }
 
+    void theLossLimitIsOffByDefaultAndCheckedAsTyped() {
+        SettingsDialog dialog(session::DefaultSettings());
+        dialog.show();
+        auto* on = Find<QCheckBox>(dialog, "lossLimitOn");
+        auto* limit = Find<QLineEdit>(dialog, "lossLimit");
+        auto* ok = Find<QPushButton>(dialog, "ok");
+        QVERIFY(!on->isChecked());
+        QVERIFY(!limit->isEnabled());
+        QCOMPARE(limit->text(), QStringLiteral("841"));
+
+        QTest::mouseClick(on, Qt::LeftButton, {}, QPoint(6, on->height() / 2));
+        QVERIFY(limit->isEnabled());
+        Type(limit, QStringLiteral("9x"));
+        QVERIFY(!ok->isEnabled());
+        QCOMPARE(Find<QLabel>(dialog, "problems")->text(),
+                 QStringLiteral("Verlustgrenze: '9x' ist kein gültiger Integerwert."));
+        Type(limit, QStringLiteral(" 900"));
+        QVERIFY(ok->isEnabled());
+        QTest::mouseClick(ok, Qt::LeftButton);
+        const std::optional<SettingsChoice> choice = dialog.Choice();
+        QVERIFY(choice);
+        QVERIFY((choice->loss_limit == session::LossLimitSetting{true, 900}));
+        QVERIFY(choice->settings == session::DefaultSettings());
+
+        SettingsDialog kept(session::DefaultSettings(), nullptr, {true, -5});
+        QVERIFY(Find<QCheckBox>(kept, "lossLimitOn")->isChecked());
+        QCOMPARE(Find<QLineEdit>(kept, "lossLimit")->text(), QStringLiteral("-5"));
+        QVERIFY((kept.WantedLossLimit() == session::LossLimitSetting{true, -5}));
+    }
+
     void theChoiceIsTheFieldsAndWhetherToReset_data() {
         QTest::addColumn<QString>("button");
         QTest::addColumn<bool>("accepted");

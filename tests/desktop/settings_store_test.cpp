@@ -49,6 +49,27 @@ private slots:
         QVERIFY(store.allKeys().isEmpty());
     }
 
+    void theLossLimitComesBackAsSaved() {
+        const QString path = Path("loss-limit.conf");
+        for (const session::LossLimitSetting limit :
+             {session::LossLimitSetting{true, 900}, session::LossLimitSetting{false, -2147483647 - 1},
+              session::LossLimitSetting{true, session::kDefaultLossLimit}}) {
+            {
+                QSettings store(path, QSettings::IniFormat);
+                QVERIFY(SaveSettings(store, session::DefaultSettings(), limit));
+            }
+            QSettings store(path, QSettings::IniFormat);
+            const LoadedSettings loaded = LoadSettings(store);
+            QVERIFY(!loaded.problem);
+            QVERIFY(loaded.loss_limit == limit);
+            QVERIFY(loaded.settings == session::DefaultSettings());
+        }
+        QSettings store(path, QSettings::IniFormat);
+        QVERIFY(SaveSettings(store, session::DefaultSettings(), {}));
+        QVERIFY(store.allKeys().isEmpty());
+        QVERIFY(!LoadSettings(store).loss_limit.on);  // off unless the user switched it on
+    }
+
     void aMissingFileGivesTheDefaultsSilently() {
         QSettings store(Path("never-written.conf"), QSettings::IniFormat);
         const LoadedSettings loaded = LoadSettings(store);
@@ -66,6 +87,10 @@ private slots:
             << QByteArray("[switches]\ngateLess=vielleicht\n") << "switches/gateLess: weder 'true' noch 'false'";
         QTest::newRow("a serialised variant")
             << QByteArray("[expected]\n1=@Variant(\\0\\0\\0\\x2\\0\\0\\0\\x5)\n") << "expected/1: kein einzelner Wert";
+        QTest::newRow("loss limit no integer")
+            << QByteArray("[lossLimit]\non=true\nvalue=9OO\n") << "lossLimit/value: '9OO' ist kein gültiger Integerwert";
+        QTest::newRow("loss limit switch")
+            << QByteArray("[lossLimit]\non=ja\n") << "lossLimit/on: weder 'true' noch 'false'";
         QTest::newRow("binary garbage") << QByteArray("\x01\xff[[\n=\x80\xfe\n[expected]\n3=\x00zz\n", 24)
                                         << "expected/3";
     }
@@ -83,6 +108,7 @@ private slots:
         QSettings store(path, QSettings::IniFormat);
         const LoadedSettings loaded = LoadSettings(store);
         QVERIFY(loaded.settings == session::DefaultSettings());
+        QVERIFY(loaded.loss_limit == session::LossLimitSetting{});
         QVERIFY(loaded.problem);
         QVERIFY2(loaded.problem->contains(detail), qPrintable(*loaded.problem));
         QVERIFY(loaded.problem->contains(path));

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 #include "desktop/analysis_window.h"
@@ -30,6 +31,7 @@ private:
     std::unique_ptr<Tables> tables_;
     QStringList errors_;
     QStringList questions_;
+    QStringList notes_;
     bool answer_ = true;
     QString file_to_open_;
     QString file_to_save_;
@@ -46,7 +48,10 @@ private:
         };
         p.open_file = [this](QWidget*, const QString&, const QString&) { return file_to_open_; };
         p.save_file = [this](QWidget*, const QString&, const QString&, const QString&) { return file_to_save_; };
-        p.settings = [this](QWidget*, const session::Settings&) { return settings_choice_; };
+        p.settings = [this](QWidget*, const session::Settings&, const session::LossLimitSetting&) {
+            return settings_choice_;
+        };
+        p.inform = [this](QWidget*, const QString& m) { notes_.append(m); };
         p.windows = [](QWidget*, const QString&) { return &ModuleWindows(); };
         return std::make_unique<Tables>(
             Folder(), [] { return std::string("15.12.2026"); }, p,
@@ -79,6 +84,7 @@ private slots:
         dir_ = std::make_unique<QTemporaryDir>();
         errors_.clear();
         questions_.clear();
+        notes_.clear();
         answer_ = true;
         settings_choice_ = std::nullopt;
         tables_ = MakeTables();
@@ -236,7 +242,7 @@ private slots:
         wanted.game_start = "1";
         wanted.bet_sleepers = true;
         wanted.bet_favourites = false;
-        settings_choice_ = SettingsChoice{wanted, true};
+        settings_choice_ = SettingsChoice{wanted, true, {}};
         tables_->EditSettings(view);
         QCOMPARE(Label(view, "Label56"), QStringLiteral("0"));  // "Übernehmen und Reset"
         QCOMPARE(view->session().UndoName(), std::string("Einstellungen"));
@@ -254,6 +260,49 @@ private slots:
         tables_ = MakeTables();
         MainView* restarted = tables_->NewTable();
         QCOMPARE(session::ReadSettings(restarted->app().window()), wanted);
+    }
+
+    void theLossLimitEmptiesTheBoardSaysSoOnceAndIsKept() {
+        MainView* view = StartActive();
+        QVERIFY(view);
+        // 1001 lies above the start balance: the limit takes effect with the first coup.
+        settings_choice_ = SettingsChoice{session::DefaultSettings(), false, {true, 1001}};
+        tables_->EditSettings(view);
+        QCOMPARE(view->session().loss_limit(), std::optional<std::int32_t>(1001));
+        for (const char* spin : {"17", "5", "8"}) Type(view, QString::fromLatin1(spin));
+        QCOMPARE(notes_.size(), 1);
+        QCOMPARE(notes_[0],
+                 QStringLiteral("Verlustgrenze erreicht: Der Saldo von 1000 Stücken liegt unter der Grenze von 1001. "
+                                "Bis zum nächsten Reset zeigt dieser Tisch keinen Einsatz mehr."));
+        QCOMPARE(Label(view, "Label64"), QStringLiteral("0"));
+        QCOMPARE(view->app().state().GameCounter, 0);
+
+        // The journal holds the clicks; played without the rule it gives the same window.
+        const session::JournalFile file = session::ReadJournal(view->session().journal()->path(), view->app().window());
+        QVERIFY(std::count(file.actions.begin(), file.actions.end(),
+                           session::Action{session::Action::Kind::Click, session::kRestartCounterButton, false, {}}) == 3);
+        session::Session replayed([] { return std::string("15.12.2026"); }, nullptr);
+        replayed.SetPrelude(file.prelude);
+        replayed.Activate();
+        replayed.Load(file.actions);
+        const auto& shown = view->app().window().controls();
+        const auto& played = replayed.app().window().controls();
+        QCOMPARE(played.size(), shown.size());
+        for (std::size_t i = 0; i < shown.size(); ++i) {
+            QVERIFY(played[i].text == shown[i].text && played[i].visible == shown[i].visible);
+        }
+        QCOMPARE(replayed.app().state().CoupStake, view->app().state().CoupStake);
+        QCOMPARE(replayed.app().state().GameCounter, view->app().state().GameCounter);
+
+        // Undo takes a coup back with its click.
+        Entry(view, "undo")->trigger();
+        QCOMPARE(view->session().actions().size(), file.actions.size() - 2);
+        QCOMPARE(view->session().actions().back().control, session::kRestartCounterButton);
+
+        // Kept for the next window and the next start.
+        QCOMPARE(tables_->NewTable(view)->session().loss_limit(), std::optional<std::int32_t>(1001));
+        tables_ = MakeTables();
+        QCOMPARE(tables_->NewTable()->session().loss_limit(), std::optional<std::int32_t>(1001));
     }
 
     void theChartFollowsCoupsAndUndo() {
