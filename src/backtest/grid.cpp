@@ -6,6 +6,8 @@
 #include <limits>
 #include <sstream>
 
+#include "platform/cli_messages.h"
+
 namespace tovelmark::backtest {
 
 namespace {
@@ -25,22 +27,11 @@ std::vector<std::string_view> Items(std::string_view option, std::string_view li
     return items;
 }
 
-std::optional<std::int64_t> Integer(std::string_view text) {
-    std::int64_t value = 0;
-    const char* end = text.data() + text.size();
-    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-    if (ec != std::errc() || ptr != end || text.empty()) return std::nullopt;
-    if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max()) {
-        return std::nullopt;
-    }
-    return value;
-}
-
 std::int32_t Value(std::string_view option, std::string_view text) {
-    const auto value = Integer(text);
-    if (!value)
-        throw InputError(std::string(option) + ": '" + SafeEcho(text, kArgumentEchoLimit) + "' ist keine ganze Zahl");
-    return static_cast<std::int32_t>(*value);
+    const cli::IntegerReading value =
+        cli::ReadInteger(text, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max());
+    if (!value.value) throw InputError(std::string(option) + ": " + value.problem);
+    return static_cast<std::int32_t>(*value.value);
 }
 
 constexpr std::size_t kMaxListLength = 1'000'000;
@@ -78,11 +69,11 @@ ExpectedTable ReadExpectedTable(const std::string& path) {
     ExpectedTable table{path, {}};
     std::size_t count = 0;
     for (std::string word; file >> word; ++count) {
-        const auto value = Integer(word);
-        if (!value)
-            throw InputError("--erwartung: '" + SafeEcho(path, kArgumentEchoLimit) + "': '" + SafeEcho(word) +
-                             "' ist keine ganze Zahl");
-        if (count < table.counts.size()) table.counts[count] = static_cast<std::int32_t>(*value);
+        const cli::IntegerReading value = cli::ReadInteger(word, std::numeric_limits<std::int32_t>::min(),
+                                                           std::numeric_limits<std::int32_t>::max(), kEchoLimit);
+        if (!value.value)
+            throw InputError("--erwartung: '" + SafeEcho(path, kArgumentEchoLimit) + "': " + value.problem);
+        if (count < table.counts.size()) table.counts[count] = static_cast<std::int32_t>(*value.value);
     }
     if (file.bad()) throw InputError("--erwartung: Lesefehler in '" + SafeEcho(path, kArgumentEchoLimit) + "'");
     if (count != table.counts.size()) {

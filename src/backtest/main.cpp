@@ -4,7 +4,9 @@
 #include <CLI/CLI.hpp>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <clocale>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -17,6 +19,7 @@
 #include "backtest/ranking.h"
 #include "backtest/sweep.h"
 #include "backtest/thread_pool.h"
+#include "platform/cli_messages.h"
 #include "platform/safe_echo.h"
 #include "wheel/fair_wheel.h"
 
@@ -113,10 +116,11 @@ int BadInput(std::string_view message) {
 }
 
 int Emit(const std::string& text) {
+    errno = 0;
     std::cout.write(text.data(), static_cast<std::streamsize>(text.size()));
     std::cout.flush();
     if (!std::cout) {
-        std::cerr << kName << "Schreibfehler bei der Ausgabe\n";
+        std::cerr << kName << tovelmark::cli::WriteFailure(errno) << '\n';
         return kExitWriteError;
     }
     return kExitOk;
@@ -165,6 +169,7 @@ std::string Duration(double seconds) {
 
 int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
+    std::setlocale(LC_MESSAGES, "");  // the C library's reasons (strerror) in the user's language
 
     CLI::App cli("tovelmark-backtest");
     cli.set_help_flag();
@@ -176,7 +181,7 @@ int main(int argc, char** argv) {
     bool merge = false;
     std::string sort = "evidenz";
     std::string shard_text = "1/1";
-    unsigned threads = MachineThreads();
+    std::string threads_text;
     std::vector<std::string> files;
     std::string starts;
     std::string ends;
@@ -196,7 +201,7 @@ int main(int argc, char** argv) {
     cli.add_flag("--merge", merge);
     cli.add_option("--sortierung", sort);
     cli.add_option("--shard", shard_text);
-    cli.add_option("--threads", threads);
+    cli.add_option("--threads", threads_text);
     CLI::Option* grid_options[] = {
         cli.add_option("--spielstart", starts), cli.add_option("--spielende", ends),
         cli.add_option("--stop", stops),        cli.add_option("--vergleich", gates),
@@ -211,7 +216,7 @@ int main(int argc, char** argv) {
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
-        return BadInput("ungültiger Aufruf: " + std::string(e.what()) + " (siehe --help)");
+        return BadInput(tovelmark::cli::GermanParseError(e) + " (siehe --help)");
     }
     for (const std::string& extra : cli.remaining()) {
         if (extra.size() > 1 && extra.starts_with('-')) {
@@ -244,7 +249,13 @@ int main(int argc, char** argv) {
     if (files.empty() && !random) {
         return BadInput(merge ? "keine CSV-Datei angegeben" : "keine Permanenzdatei angegeben");
     }
-    if (threads < 1) return BadInput("--threads: mindestens 1");
+    unsigned threads = MachineThreads();
+    if (cli.count("--threads") > 0) {
+        constexpr std::int64_t kMostThreads = 4096;
+        const tovelmark::cli::IntegerReading n = tovelmark::cli::ReadInteger(threads_text, 1, kMostThreads);
+        if (!n.value) return BadInput("--threads: " + n.problem);
+        threads = static_cast<unsigned>(*n.value);
+    }
 
     try {
         if (merge) {

@@ -31,6 +31,26 @@ namespace {
 constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
 constexpr int kMinColumns = 16;
 constexpr std::size_t kMinZoomCoups = 10;
+
+// The distance of two ticks on an axis over `span` values: 1, 2 or 5 times a power of ten, the
+// smallest such step that needs at most `most` steps, and never below `least`. Ticks then fall at
+// its multiples (anchored at 0), round values as a reader expects them.
+double RoundStep(double span, int most, double least) {
+    if (!(span > 0) || most < 1) return least;
+    const double wanted = span / most;
+    const double power = std::pow(10.0, std::floor(std::log10(wanted)));
+    double step = 10 * power;
+    for (const double m : {1.0, 2.0, 5.0}) {
+        if (m * power >= wanted) {
+            step = m * power;
+            break;
+        }
+    }
+    return std::max(step, least);
+}
+
+// At most this many steps between the ticks of the coup axis.
+constexpr int kCoupSteps = 6;
 constexpr double kZoomPerStep = 0.8;
 constexpr int kWheelStep = 120;
 constexpr const char* kGeometryKey = "chartWindow/geometry";
@@ -104,6 +124,8 @@ ChartWindow::ChartWindow(SavePathPresenter ask_path, QWidget* parent)
     x_axis_ = new QValueAxis;
     x_axis_->setTitleText(QStringLiteral("Coup"));
     x_axis_->setLabelFormat(QStringLiteral("%d"));
+    x_axis_->setTickType(QValueAxis::TicksDynamic);
+    x_axis_->setTickAnchor(0);
     y_axis_ = new QValueAxis;
     y_axis_->setTitleText(QStringLiteral("Stücke"));
     y_axis_->setLabelFormat(QStringLiteral("%d"));
@@ -407,6 +429,7 @@ void ChartWindow::SetXRange() {
     // While following, room for the next twentieth of the run, so a coup rarely moves the axis.
     if (follow_) right = std::max(right, static_cast<double>(last_ + last_ / 20));
     x_axis_->setRange(left, right);
+    x_axis_->setTickInterval(RoundStep(right - left, kCoupSteps, 1.0));
     start_line_->replace({QPointF(left, start_balance_), QPointF(right, start_balance_)});
     if (stop_value_) stop_line_->replace({QPointF(left, *stop_value_), QPointF(right, *stop_value_)});
 }

@@ -1,19 +1,25 @@
 #include "desktop/command_line.h"
 
 #include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QTextStream>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "desktop/help.h"
+#include "platform/safe_echo.h"
 
 namespace tovelmark::desktop {
 
 namespace {
 
 constexpr int kBadCommandLine = 2;
+constexpr int kWriteError = 1;
 
 bool Write(std::FILE* stream, const QString& text) {
+    errno = 0;
     const QByteArray bytes = text.toUtf8();
     return std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream) ==
                static_cast<std::size_t>(bytes.size()) &&
@@ -22,7 +28,7 @@ bool Write(std::FILE* stream, const QString& text) {
 
 }  // namespace
 
-std::optional<int> HandleCommandLine(const QStringList& arguments) {
+std::optional<int> HandleCommandLine(const QStringList& arguments, QStringList* files) {
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("Begleiter für das Spiel auf einfache Zahlen am Roulettetisch: Zahlen eintippen, "
@@ -32,28 +38,43 @@ std::optional<int> HandleCommandLine(const QStringList& arguments) {
     const QCommandLineOption version(QStringLiteral("version"), QStringLiteral("Zeigt die Version und endet."));
     parser.addOption(help);
     parser.addOption(version);
-    const QString program = arguments.isEmpty() ? QStringLiteral("tovelmark") : arguments.first();
+    parser.addPositionalArgument(QStringLiteral("DATEI"),
+                                 QStringLiteral("Sitzung, Skript oder Permanenz, jede in einem eigenen Fenster "
+                                                "geöffnet wie mit Strg+O."),
+                                 QStringLiteral("[DATEI …]"));
+    // The name the program is known by, whatever path started it.
+    const QString program = QCoreApplication::applicationName();
+    // Standard output that could not take the answer is a failure, with its reason.
+    const auto answer = [&program](const QString& text) {
+        if (Write(stdout, text)) return 0;
+        const int error = errno;
+        Write(stderr, QStringLiteral("%1: Schreibfehler bei der Ausgabe%2\n")
+                          .arg(program, error != 0 ? QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error))
+                                                   : QString()));
+        return kWriteError;
+    };
 
     if (!parser.parse(arguments)) {
-        Write(stderr, QStringLiteral("%1: %2\nHilfe: %1 --help\n").arg(program, parser.errorText()));
-        return kBadCommandLine;
-    }
-    if (!parser.positionalArguments().isEmpty()) {
-        Write(stderr, QStringLiteral("%1: unerwartetes Argument '%2'\nHilfe: %1 --help\n")
-                          .arg(program, parser.positionalArguments().first()));
+        // The parser's message quotes the argument as given: made safe for the terminal.
+        const std::string error = SafeEcho(parser.errorText().toStdString(), kArgumentEchoLimit);
+        Write(stderr, QStringLiteral("%1: %2 (siehe --help)\n").arg(program, QString::fromStdString(error)));
         return kBadCommandLine;
     }
     if (parser.isSet(help)) {
-        // helpText() names the options in English ("Options:"); the usage line is ours.
+        // Without Qt's German texts helpText() names its parts in English.
         QString text = parser.helpText();
         text.replace(QStringLiteral("Usage:"), QStringLiteral("Aufruf:"));
         text.replace(QStringLiteral("Options:"), QStringLiteral("Optionen:"));
         text.replace(QStringLiteral("[options]"), QStringLiteral("[Optionen]"));
-        return Write(stdout, text) ? 0 : 1;
+        text.replace(QStringLiteral("Arguments:"), QStringLiteral("Argumente:"));
+        if (!arguments.isEmpty()) {
+            text.replace(QStringLiteral("Aufruf: ") + arguments.first() + QLatin1Char(' '),
+                         QStringLiteral("Aufruf: ") + program + QLatin1Char(' '));
+        }
+        return answer(text);
     }
-    if (parser.isSet(version)) {
-        return Write(stdout, QStringLiteral("tovelmark %1\n").arg(Version())) ? 0 : 1;
-    }
+    if (parser.isSet(version)) return answer(QStringLiteral("tovelmark %1\n").arg(Version()));
+    if (files) *files = parser.positionalArguments();
     return std::nullopt;
 }
 

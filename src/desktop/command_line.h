@@ -7,12 +7,15 @@
 namespace tovelmark::desktop {
 
 // Answers the command line of the desktop program before any window exists: "-h"/"--help"
-// prints the usage, "--version" the version, both to standard output with exit code 0; an
-// unknown option or a stray argument prints the reason and a hint to standard error with exit
-// code 2. Returns nullopt when the window should open.
+// prints the usage, "--version" the version, both to standard output with exit code 0 (1, with
+// the reason on standard error, when standard output cannot take them); an unknown option
+// prints the reason and a hint to standard error with exit code 2. Every message starts with
+// "tovelmark: ". Returns nullopt when the windows should open; `files` (when given) then holds
+// the files named on the command line, in their order, each to be opened in a window of its own.
 //
 // Needs a QCoreApplication (or QApplication) to exist, with its application name set, so the
-// help names the program; it needs no display. `arguments` includes the program name first.
-std::optional<int> HandleCommandLine(const QStringList& arguments);
+// help names the program; it needs no display. Qt's German texts (InstallQtTranslations) make the
+// parser's own messages German. `arguments` includes the program name first.
+std::optional<int> HandleCommandLine(const QStringList& arguments, QStringList* files = nullptr);
 
 }  // namespace tovelmark::desktop

@@ -9,6 +9,7 @@
 #include "desktop/help.h"
 #include "desktop/settings_store.h"
 #include "desktop/tables.h"
+#include "desktop/translations.h"
 
 namespace {
 
@@ -24,19 +25,24 @@ QIcon ProgramIcon() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    QStringList files;
     {
         // --help and --version answer without a display, before any window exists.
         QCoreApplication probe(argc, argv);
         QCoreApplication::setApplicationName(QStringLiteral("tovelmark"));
-        if (const auto code = tovelmark::desktop::HandleCommandLine(QCoreApplication::arguments())) return *code;
+        const auto german = tovelmark::desktop::InstallQtTranslations();
+        if (const auto code = tovelmark::desktop::HandleCommandLine(QCoreApplication::arguments(), &files)) {
+            return *code;
+        }
     }
     QApplication application(argc, argv);
+    const auto german = tovelmark::desktop::InstallQtTranslations();
     QApplication::setApplicationName(QStringLiteral("tovelmark"));
     QApplication::setWindowIcon(ProgramIcon());
     // $XDG_DATA_HOME/tovelmark/sessions, ~/.local/share/tovelmark/sessions by default.
     tovelmark::desktop::Tables tables(tovelmark::desktop::SessionFolder().toStdString(),
                                       &tovelmark::desktop::MainView::TodayInSystemLocale, {},
                                       tovelmark::desktop::OpenSettingsStore());
-    tables.Start();
+    tables.StartWith(files);
     return QApplication::exec();
 }

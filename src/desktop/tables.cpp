@@ -2,15 +2,21 @@
 
 #include <QCoreApplication>
 #include <QDialog>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QSettings>
+#include <QStandardPaths>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -25,6 +31,7 @@
 #include "app/main_window.h"
 #include "core/controls.h"
 #include "desktop/help.h"
+#include "desktop/placement.h"
 #include "desktop/settings_store.h"
 #include "desktop/window_loader.h"
 #include "platform/conversion.h"
@@ -41,7 +48,11 @@ QString Caption() { return QString::fromUtf8(kWindowCaption.data(), static_cast<
 
 constexpr const char* kScriptFilter = "Sitzungen und Permanenzen (*.txt);;Alle Dateien (*)";
 
-Presenters WithDefaults(Presenters p) {
+// The settings store's key of the folder the file dialogs start in.
+constexpr const char* kFolderKey = "files/folder";
+
+// `folder` gives the folder the file dialogs start in.
+Presenters WithDefaults(Presenters p, const std::function<QString()>& folder) {
     if (!p.error) p.error = [](QWidget* parent, const QString& message) { MakeErrorBox(parent, message)->exec(); };
     if (!p.ask) {
         p.ask = [](QWidget* parent, const QString& question) {
@@ -54,8 +65,8 @@ Presenters WithDefaults(Presenters p) {
         };
     }
     if (!p.open_file) {
-        p.open_file = [](QWidget* parent, const QString& title, const QString& filter) {
-            return QFileDialog::getOpenFileName(parent, title, QString(), filter);
+        p.open_file = [folder](QWidget* parent, const QString& title, const QString& filter) {
+            return QFileDialog::getOpenFileName(parent, title, folder(), filter);
         };
     }
     if (!p.settings) {
@@ -71,8 +82,8 @@ Presenters WithDefaults(Presenters p) {
         };
     }
     if (!p.save_file) {
-        p.save_file = [](QWidget* parent, const QString& title, const QString& filter, const QString& name) {
-            return QFileDialog::getSaveFileName(parent, title, name, filter);
+        p.save_file = [folder](QWidget* parent, const QString& title, const QString& filter, const QString& name) {
+            return QFileDialog::getSaveFileName(parent, title, QDir(folder()).filePath(name), filter);
         };
     }
     if (!p.windows) {
@@ -151,12 +162,13 @@ Tables::Tables(std::filesystem::path sessions_folder, DateText date_text, Presen
                std::unique_ptr<QSettings> store)
     : folder_(std::move(sessions_folder)),
       date_text_(std::move(date_text)),
-      presenters_(WithDefaults(std::move(presenters))),
+      presenters_(WithDefaults(std::move(presenters), [this] { return FileFolder(); })),
       store_(std::move(store)),
       kept_(session::DefaultSettings()) {
     if (store_) {
         LoadedSettings loaded = LoadSettings(*store_);
         kept_ = std::move(loaded.settings);
+        store_damaged_ = loaded.problem.has_value();
         kept_loss_limit_ = loaded.loss_limit;
         store_problem_ = std::move(loaded.problem);
     }
@@ -172,6 +184,23 @@ Tables::~Tables() {
 
 void Tables::Report(QWidget* parent, const QString& message) const { presenters_.error(parent, message); }
 
+QString Tables::FileFolder() const {
+    if (store_) {
+        const QString kept = store_->value(QString::fromLatin1(kFolderKey)).toString();
+        if (!kept.isEmpty() && QFileInfo(kept).isDir()) return kept;
+    }
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QFileInfo(documents).isDir()) return documents;
+    return QDir::homePath();
+}
+
+void Tables::KeepFolderOf(const QString& path) {
+    // A settings file that could not be read stays as it is until the user chooses settings.
+    if (!store_ || store_damaged_ || path.isEmpty()) return;
+    store_->setValue(QString::fromLatin1(kFolderKey), QFileInfo(path).absolutePath());
+    store_->sync();  // a failure loses only the folder; the dialogs then start in the default one
+}
+
 std::vector<MainView*> Tables::windows() const {
     std::vector<MainView*> open;
     for (const QPointer<MainView>& w : windows_) {
@@ -186,7 +215,7 @@ session::Session::JournalFactory Tables::JournalFactory() const {
     };
 }
 
-MainView* Tables::MakeView(MainView* beside) {
+MainView* Tables::MakeView(MainView* beside, const QString& title) {
     auto* view = new MainView(date_text_, presenters_.error);
     view->setAttribute(Qt::WA_DeleteOnClose);
     view->session().SetJournalFactory(JournalFactory());
@@ -241,9 +270,41 @@ MainView* Tables::MakeView(MainView* beside) {
         if (change.loss_limit_fired) presenters_.inform(view, LossLimitMessage(view->session()));
     });
     ApplyToolTips(view);
-    if (beside) view->SetPlace(beside->pos() + QPoint(30, 30));
+    ++tables_made_;
+    if (tables_made_ > 1 || !title.isEmpty()) {
+        // The name alone: the table's title bar is narrow, and the name is what tells tables apart.
+        view->setWindowTitle(title.isEmpty() ? QStringLiteral("Tisch %1").arg(tables_made_) : title);
+    }
+    Place(view, beside);
     windows_.emplace_back(view);
     return view;
+}
+
+void Tables::WaitForFrame(const QPointer<MainView>& view) {
+    // A window manager frames a new window a moment after it is shown; the next window, placed
+    // level with that frame, waits for it, a moment at most (all of it without a window manager).
+    constexpr int kFrameWaitMs = 400;
+    QElapsedTimer waited;
+    waited.start();
+    while (view && view->isVisible() && view->frameGeometry() == view->geometry() && waited.elapsed() < kFrameWaitMs) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+}
+
+void Tables::Place(MainView* view, MainView* beside) {
+    std::vector<QRect> taken;
+    QSize frame_extra;  // what the window manager's frame adds to a table's size
+    QWidget* anchor = beside && beside->isVisible() ? beside : nullptr;
+    for (MainView* w : windows()) {
+        if (!w->isVisible()) continue;
+        taken.push_back(w->frameGeometry());
+        frame_extra = w->frameGeometry().size() - w->size();
+        if (!anchor) anchor = w;
+    }
+    if (!anchor) return;  // the only window: the middle of the screen
+    const QScreen* screen = anchor->screen() ? anchor->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return;
+    view->SetPlace(PlaceTable(anchor->frameGeometry(), view->size() + frame_extra, taken, screen->availableGeometry()));
 }
 
 MainView* Tables::Start() {
@@ -285,7 +346,8 @@ bool Tables::Resume(MainView*& view, const std::filesystem::path& path) {
                     .arg(view->session().coups().size())
                     .arg(file.started.empty() ? QStringLiteral("unbekannt") : Text(file.started));
     if (!presenters_.ask(nullptr, question)) {
-        delete view;  // a fresh window, as without the journal; the file stays as it is
+        delete view;     // a fresh window, as without the journal; the file stays as it is
+        --tables_made_;  // it stands in for the first window
         view = MakeView(nullptr);
         return false;
     }
@@ -316,6 +378,27 @@ MainView* Tables::Open(MainView* from) {
     const QString path =
         presenters_.open_file(from, QStringLiteral("Sitzung öffnen"), QString::fromUtf8(kScriptFilter));
     if (path.isEmpty()) return nullptr;
+    KeepFolderOf(path);
+    return OpenFile(path, from);
+}
+
+std::vector<MainView*> Tables::StartWith(const QStringList& files) {
+    // Events run while a window waits for its frame: a window may close (and go) meanwhile.
+    std::vector<QPointer<MainView>> opened;
+    for (const QString& path : files) {
+        QPointer<MainView> previous = opened.empty() ? nullptr : opened.back();
+        if (previous) WaitForFrame(previous);
+        if (MainView* view = OpenFile(path, previous.data())) opened.emplace_back(view);
+    }
+    std::vector<MainView*> open;
+    for (const QPointer<MainView>& view : opened) {
+        if (view) open.push_back(view.data());
+    }
+    if (open.empty()) open.push_back(Start());
+    return open;
+}
+
+MainView* Tables::OpenFile(const QString& path, MainView* from) {
     const QString shown = Text(SafeEcho(path.toStdString(), kArgumentEchoLimit));
     QByteArray bytes;
     if (const std::optional<QString> problem = ReadRegularFile(path, kOpenLimitBytes, bytes)) {
@@ -365,7 +448,7 @@ MainView* Tables::Open(MainView* from) {
     bytes.clear();
 
     // The window plays the file unseen and without a journal; only a whole file gets both.
-    std::unique_ptr<MainView> view(MakeView(origin));
+    std::unique_ptr<MainView> view(MakeView(origin, Text(SafeEcho(QFileInfo(path).fileName().toStdString()))));
     session::Session& session = view->session();
     session.SetJournalFactory(nullptr);
     session.SetPrelude(script.permanence ? KeptPrelude() : std::move(script.prelude));
@@ -398,6 +481,7 @@ bool Tables::WriteFile(MainView* from, const QString& title, const QString& filt
                        const std::string& bytes, const QString& what) {
     const QString path = presenters_.save_file(from, title, filter, name);
     if (path.isEmpty()) return false;
+    KeepFolderOf(path);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) ||
         file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()) ||
@@ -443,7 +527,9 @@ void Tables::EditSettings(MainView* view) {
     view->SessionChanged();
     kept_ = choice->settings;
     kept_loss_limit_ = choice->loss_limit;
-    if (store_ && !SaveSettings(*store_, kept_, kept_loss_limit_)) {
+    if (store_ && SaveSettings(*store_, kept_, kept_loss_limit_)) {
+        store_damaged_ = false;
+    } else if (store_) {
         Report(view,
                QStringLiteral("Die Einstellungen können nicht in '%1' gespeichert werden.").arg(store_->fileName()));
     }
@@ -454,9 +540,12 @@ SessionWindow* Tables::ShowChart(MainView* view) {
                       [this](const WindowModule& windows, QWidget* parent) {
                           return windows.MakeChart(
                               [this](QWidget* over) {
-                                  return presenters_.save_file(over, QStringLiteral("Bild speichern"),
-                                                               QStringLiteral("PNG-Bild (*.png);;SVG-Bild (*.svg)"),
-                                                               QStringLiteral("saldo-verlauf.png"));
+                                  const QString path = presenters_.save_file(
+                                      over, QStringLiteral("Bild speichern"),
+                                      QStringLiteral("PNG-Bild (*.png);;SVG-Bild (*.svg)"),
+                                      QStringLiteral("saldo-verlauf.png"));
+                                  KeepFolderOf(path);
+                                  return path;
                               },
                               parent);
                       });
@@ -467,9 +556,12 @@ SessionWindow* Tables::ShowAnalysis(MainView* view) {
                       [this](const WindowModule& windows, QWidget* parent) {
                           return windows.MakeAnalysis(
                               [this](QWidget* over) {
-                                  return presenters_.save_file(over, QStringLiteral("Bild speichern"),
-                                                               QStringLiteral("PNG-Bild (*.png);;SVG-Bild (*.svg)"),
-                                                               QStringLiteral("kesselanalyse.png"));
+                                  const QString path = presenters_.save_file(
+                                      over, QStringLiteral("Bild speichern"),
+                                      QStringLiteral("PNG-Bild (*.png);;SVG-Bild (*.svg)"),
+                                      QStringLiteral("kesselanalyse.png"));
+                                  KeepFolderOf(path);
+                                  return path;
                               },
                               parent);
                       });
@@ -489,6 +581,19 @@ SessionWindow* Tables::ShowBeside(MainView* view, const QString& name, const QSt
         widget->setObjectName(name);
         beside_.emplace(widget, window);
         connect(widget, &QObject::destroyed, this, [this](QObject* gone) { beside_.erase(gone); });
+        if (const QScreen* screen = view->screen()) {
+            // Beside the table, never over its entry field and balances; the kept size stays
+            // where the screen has room for it.
+            const QRect table = view->frameGeometry();
+            const QSize frame_extra = view->isVisible() ? table.size() - view->size() : QSize();
+            std::vector<QRect> others;
+            for (MainView* w : windows()) {
+                if (w != view && w->isVisible()) others.push_back(w->frameGeometry());
+            }
+            const QRect place = PlaceChart(table, widget->size() + frame_extra, screen->availableGeometry(), others);
+            widget->resize(place.size() - frame_extra);
+            widget->move(place.topLeft());
+        }
         window->SetRows(view->session().coups());
         window->SetLines(view->app().state().StartBalance, StopValue(view->app().window()));
         // From now on the window follows the session: new coups are appended, undone ones cut.

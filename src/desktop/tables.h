@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QSettings>
 #include <QString>
+#include <QStringList>
 
 class QProgressDialog;
 
@@ -76,6 +77,17 @@ public:
     // never end); a large one is read and played in steps behind a progress dialog whose
     // "Abbrechen" leaves no window and no journal.
     MainView* Open(MainView* from);
+    // Plays the file at `path` into a new window beside `from` (any open table when null), titled
+    // with the file's name, as Open does after its dialog; a file that cannot be read or played is
+    // reported and opens nothing (null).
+    MainView* OpenFile(const QString& path, MainView* from = nullptr);
+    // The start with files named on the command line: each in a window of its own, beside the one
+    // before; when none opens (or none is named), the first window as Start makes it.
+    std::vector<MainView*> StartWith(const QStringList& files);
+    // The folder the file dialogs start in: the one of the file last opened or saved through a
+    // dialog (kept in the settings store across starts), else the user's documents folder, else
+    // the home folder; never the working directory.
+    QString FileFolder() const;
     // Asks for a path and writes the session there as a script. True when written.
     bool SaveAs(MainView* from);
     // "Verlauf exportieren …": one row per coup of the session as CSV, the rows that
@@ -96,7 +108,13 @@ public:
     std::vector<MainView*> windows() const;
 
 private:
-    MainView* MakeView(MainView* beside);
+    // A new table window. A window with a `title` (an opened file's name) is titled with it, every
+    // other window but the first "Tisch N" (the N-th table made); the first keeps the window's
+    // caption. Each is placed so that it hides no other open table (Place).
+    MainView* MakeView(MainView* beside, const QString& title = {});
+    void Place(MainView* view, MainView* beside);
+    void WaitForFrame(const QPointer<MainView>& view);
+    void KeepFolderOf(const QString& path);
     // Makes a window's journal in the sessions folder at its first action.
     session::Session::JournalFactory JournalFactory() const;
     // True when the user chose to go on with the journal at `path`; `view` is then playing it.
@@ -119,6 +137,8 @@ private:
     session::Settings kept_;
     session::LossLimitSetting kept_loss_limit_;
     std::optional<QString> store_problem_;
+    int tables_made_ = 0;
+    bool store_damaged_ = false;
     std::map<const QObject*, SessionWindow*> beside_;  // the windows beside the tables, by their widget
 };
 

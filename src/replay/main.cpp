@@ -2,6 +2,7 @@
 #include <CLI/CLI.hpp>
 
 #include <cerrno>
+#include <clocale>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/cli_messages.h"
 #include "platform/safe_echo.h"
 #include "replay/replay.h"
 
@@ -36,6 +38,22 @@ oder mit "-" von der Standardeingabe):
                           bewirkt :start nichts
 Eine UTF-8-Bytereihenfolgemarke am Dateianfang wird übergangen.
 
+Die Steuerelemente: statt des inneren Namens (links) darf ein Skript den deutschen
+Namen (rechts) schreiben; Sitzungen und Journale schreiben den inneren.
+  Edit1                   Eingabe       das Eingabefeld
+  Button1, Button2        Reset, Vordergrund
+  CheckBox6, Edit41       Stop, Stoppwert   "mit Stop bei" und sein Wert
+  Edit29, Edit30          Spielstart, Spielende
+  Edit40                  Erwartung1    erwartete Restanten bei 1 Spin
+  Edit31 bis Edit39       Erwartung2 bis Erwartung10
+  Edit2 bis Edit28        Erwartung11 bis Erwartung37
+  CheckBox1, 2, 3         gleich, größer, kleiner   die Vergleiche
+  CheckBox4, CheckBox5    Restanten, Favoriten      was gesetzt wird
+  Button60 bis Button68, Button26 bis Button52, Button70
+                          Auswertung des Fensters von 2 bis 10, 11 bis 37, 1 Spin
+Beispiel: ":text Spielende 30" ist ":text Edit30 30", ":check Restanten on" ist
+":check CheckBox4 on".
+
 Ausgabe: je Coup eine Zeile mit Coup, Zahl, Spiel, Restanten, Einsatz, Gewinn,
 Saldo, Endsaldo und dem Satz für den nächsten Coup, am Ende eine Zusammenfassung.
 Jede Zeile mit einer Fehlermeldung und jede Zahlzeile ohne Coup (keine Zahl von
@@ -56,6 +74,7 @@ Optionen:
 )";
 
 constexpr std::string_view kVersion = "tovelmark-replay 0.1.0";
+constexpr std::string_view kProgram = "tovelmark-replay";
 constexpr std::string_view kName = "tovelmark-replay: ";
 
 namespace replay = tovelmark::replay;
@@ -67,18 +86,44 @@ int BadCall(std::string_view message) {
 
 // Standard output as it ends: anything it could not take is a failure, not a success.
 int Checked(int status) {
+    errno = 0;
     std::cout.flush();
     if (!std::cout && status == replay::kExitOk) {
-        std::cerr << kName << "Schreibfehler bei der Ausgabe\n";
+        std::cerr << tovelmark::cli::Prefixed(kProgram, tovelmark::cli::WriteFailure(errno)) << '\n';
         return replay::kExitWriteError;
     }
     return status;
 }
 
+// Standard error with the program's name before every line, so the messages of the run read
+// like every other message of the program.
+class PrefixedLines : public std::streambuf {
+public:
+    PrefixedLines(std::streambuf* target, std::string_view prefix) : target_(target), prefix_(prefix) {}
+
+protected:
+    int_type overflow(int_type c) override {
+        if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+        if (at_line_start_ && target_->sputn(prefix_.data(), static_cast<std::streamsize>(prefix_.size())) !=
+                                  static_cast<std::streamsize>(prefix_.size())) {
+            return traits_type::eof();
+        }
+        at_line_start_ = traits_type::to_char_type(c) == '\n';
+        return target_->sputc(traits_type::to_char_type(c));
+    }
+    int sync() override { return target_->pubsync(); }
+
+private:
+    std::streambuf* target_;
+    std::string_view prefix_;
+    bool at_line_start_ = true;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
+    std::setlocale(LC_MESSAGES, "");  // the C library's reasons (strerror) in the user's language
 
     CLI::App cli("tovelmark-replay");
     cli.set_help_flag();
@@ -96,7 +141,7 @@ int main(int argc, char** argv) {
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
-        return BadCall("ungültiger Aufruf: " + std::string(e.what()));
+        return BadCall(tovelmark::cli::GermanParseError(e));
     }
     bool options_done = false;  // after "--" every argument is a file
     for (const std::string& extra : cli.remaining()) {
@@ -119,9 +164,11 @@ int main(int argc, char** argv) {
     if (trace && csv) return BadCall("--trace und --csv schließen einander aus");
     if (inputs.size() > 1) return BadCall("nur eine Datei");
 
+    PrefixedLines prefixed(std::cerr.rdbuf(), kName);
+    std::ostream messages(&prefixed);
     replay::Options options;
     options.format = trace ? replay::Format::Trace : csv ? replay::Format::Csv : replay::Format::Table;
-    if (inputs.empty() || inputs[0] == "-") return Checked(replay::Run(std::cin, std::cout, std::cerr, options));
+    if (inputs.empty() || inputs[0] == "-") return Checked(replay::Run(std::cin, std::cout, messages, options));
 
     const std::string& path = inputs[0];
     std::error_code ec;
@@ -137,5 +184,5 @@ int main(int argc, char** argv) {
         return replay::kExitBadInput;
     }
     options.source = path;
-    return Checked(replay::Run(file, std::cout, std::cerr, options));
+    return Checked(replay::Run(file, std::cout, messages, options));
 }

@@ -2,6 +2,7 @@
 
 #include "core/controls.h"
 #include "platform/safe_echo.h"
+#include "session/setting_names.h"
 
 namespace tovelmark::session {
 
@@ -24,7 +25,8 @@ std::string_view KindNoun(ControlKind kind) {
 }
 
 ControlId Control(std::string_view name, ControlKind kind, const Window& window) {
-    const auto id = ParseControlName(name);
+    std::optional<ControlId> id = ControlOfSettingName(name);
+    if (!id) id = ParseControlName(name);
     if (!id || !window.Find(*id)) throw ScriptError("unbekanntes Steuerelement '" + SafeEcho(name) + "'");
     if (id->kind != kind) throw ScriptError("'" + SafeEcho(name) + "' ist " + std::string(KindNoun(kind)));
     return *id;

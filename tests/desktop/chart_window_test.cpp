@@ -14,6 +14,7 @@
 #include <QValueAxis>
 
 #include <algorithm>
+#include <cmath>
 #include <random>
 
 #include "desktop/history_model.h"
@@ -168,6 +169,34 @@ private slots:
         for (QAbstractAxis* axis : w.chart()->axes()) titles.append(axis->titleText());
         titles.sort();
         QCOMPARE(titles, (QStringList{QStringLiteral("Coup"), QStringLiteral("Stücke")}));
+    }
+
+    // The coup axis ticks at multiples of 1, 2 or 5 times a power of ten, at most about six steps
+    // over what is shown, whatever the length of the run or the part zoomed into.
+    void coupTicksFallAtRoundValues() {
+        const auto round = [](double step) {
+            const double power = std::pow(10.0, std::floor(std::log10(step)));
+            const double m = step / power;
+            return std::abs(m - 1) < 1e-9 || std::abs(m - 2) < 1e-9 || std::abs(m - 5) < 1e-9;
+        };
+        for (const std::size_t coups : {std::size_t{3}, std::size_t{80}, std::size_t{322}, std::size_t{4711}}) {
+            ChartWindow w;
+            w.SetRows(Run(coups));
+            QValueAxis* x = nullptr;
+            for (QAbstractAxis* axis : w.chart()->axes(Qt::Horizontal)) x = qobject_cast<QValueAxis*>(axis);
+            QVERIFY(x);
+            QCOMPARE(x->tickType(), QValueAxis::TicksDynamic);
+            QCOMPARE(x->tickAnchor(), 0.0);
+            QVERIFY2(round(x->tickInterval()), qPrintable(QString::number(x->tickInterval())));
+            QVERIFY(x->tickInterval() >= 1);
+            QVERIFY((x->max() - x->min()) / x->tickInterval() <= 6.0 + 1e-9);
+            QVERIFY((x->max() - x->min()) / x->tickInterval() > 1.0);
+            if (coups > 1000) {
+                w.ShowRange(1000, 1150);
+                QVERIFY2(round(x->tickInterval()), qPrintable(QString::number(x->tickInterval())));
+                QVERIFY((x->max() - x->min()) / x->tickInterval() <= 6.0 + 1e-9);
+            }
+        }
     }
 
     void imagesAreWrittenAsPngAndSvg() {

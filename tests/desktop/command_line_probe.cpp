@@ -3,10 +3,12 @@
 #include <QCoreApplication>
 
 #include "desktop/command_line.h"
+#include "desktop/translations.h"
 
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tovelmark"));
+    const auto german = tovelmark::desktop::InstallQtTranslations();
     const auto code = tovelmark::desktop::HandleCommandLine(QCoreApplication::arguments());
     return code ? *code : 100;
 }

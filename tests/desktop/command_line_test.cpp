@@ -1,5 +1,9 @@
+#include <QCoreApplication>
+#include <QFile>
 #include <QProcess>
 #include <QTest>
+
+#include "desktop/translations.h"
 
 namespace tovelmark::desktop {
 
@@ -19,9 +23,12 @@ private slots:
         QTest::newRow("-h") << QStringList{"-h"} << 0 << "--version"
                             << "";
         QTest::newRow("unknown option") << QStringList{"--fast"} << 2 << ""
-                                        << "Unknown option 'fast'";
-        QTest::newRow("stray argument") << QStringList{"datei.txt"} << 2 << ""
-                                        << "unerwartetes Argument 'datei.txt'";
+                                        << "tovelmark: Unbekannte Option 'fast'";
+        QTest::newRow("escape in an option") << QStringList{"--x\x1b[2J"} << 2 << ""
+                                             << "tovelmark: Unbekannte Option 'x\\x1B[2J'";
+        // Files open in windows of their own.
+        QTest::newRow("files") << QStringList{"a.txt", "--", "--b.txt"} << 100 << ""
+                               << "";
         QTest::newRow("nothing") << QStringList{} << 100 << ""
                                  << "";
     }
@@ -51,9 +58,34 @@ private slots:
         if (err.isEmpty()) {
             QVERIFY2(stderr_text.isEmpty(), qPrintable(stderr_text));
         } else {
-            QVERIFY2(stderr_text.contains(err), qPrintable(stderr_text));
+            QVERIFY2(stderr_text.startsWith(err), qPrintable(stderr_text));
             QVERIFY(stderr_text.contains(QStringLiteral("--help")));
         }
+    }
+
+    // Standard output that takes nothing (a full disk) fails the answer, and says why.
+    void aFullDiskIsAFailureWithItsReason() {
+        if (!QFile::exists(QStringLiteral("/dev/full"))) QSKIP("no /dev/full");
+        QProcess probe;
+        probe.setStandardOutputFile(QStringLiteral("/dev/full"));
+        probe.start(QStringLiteral(COMMAND_LINE_PROBE), {QStringLiteral("--version")});
+        QVERIFY(probe.waitForFinished(10000));
+        QCOMPARE(probe.exitCode(), 1);
+        const QString stderr_text = QString::fromUtf8(probe.readAllStandardError());
+        QVERIFY2(stderr_text.startsWith(QStringLiteral("tovelmark: Schreibfehler bei der Ausgabe: ")),
+                 qPrintable(stderr_text));
+    }
+
+    // Qt's own texts (the file dialog, the overwrite question, the parser) come in German.
+    void qtSpeaksGerman() {
+        const auto german = InstallQtTranslations();
+        if (!german) QSKIP("Qt's translations (qt6-translations-l10n) are not installed");
+        QCOMPARE(QCoreApplication::translate("QFileDialog", "Look in:"), QStringLiteral("Suchen in:"));
+        QCOMPARE(QCoreApplication::translate("QCommandLineParser", "Unknown option '%1'."),
+                 QStringLiteral("Unbekannte Option '%1'."));
+        const QString overwrite =
+            QCoreApplication::translate("QFileDialog", "%1 already exists.\nDo you want to replace it?");
+        QVERIFY2(overwrite.contains(QStringLiteral("existiert bereits")), qPrintable(overwrite));
     }
 };
 

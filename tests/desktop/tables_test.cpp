@@ -2,11 +2,14 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScreen>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -72,6 +75,13 @@ private:
         if (action && !view->findChild<QMenu*>(QStringLiteral("TableMenu"))->actions().contains(action)) return nullptr;
         return action;
     }
+    QString WriteFile(const QString& name, const QByteArray& bytes) const {
+        const QString path = dir_->filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) return {};
+        return path;
+    }
+    static bool Overlap(MainView* a, MainView* b) { return a->frameGeometry().intersects(b->frameGeometry()); }
     MainView* StartActive() {
         MainView* view = tables_->Start();
         view->activateWindow();
@@ -354,6 +364,87 @@ private slots:
         QVERIFY(other != analysis);
         QCOMPARE(other->spins(), std::vector<int>({4, 4, 36}));
         QCOMPARE(analysis->spins(), std::vector<int>({17, 5}));
+    }
+
+    // New tables lie apart (as far as the screen has room) and always inside the screen; every
+    // window but the first says which table it is, the first keeps the window's caption.
+    void newTablesAreTitledAndPlacedApart() {
+        MainView* first = StartActive();
+        QVERIFY(first);
+        QCOMPARE(first->windowTitle(), QStringLiteral("tovelmark "));
+        MainView* second = tables_->NewTable(first);
+        MainView* third = tables_->NewTable(second);
+        QCOMPARE(second->windowTitle(), QStringLiteral("Tisch 2"));
+        QCOMPARE(third->windowTitle(), QStringLiteral("Tisch 3"));
+        QVERIFY(!Overlap(first, second) && !Overlap(first, third) && !Overlap(second, third));
+        for (int i = 0; i < 8; ++i) tables_->NewTable(tables_->windows().back());  // more than fit side by side
+        const QRect screen = first->screen()->availableGeometry();
+        for (MainView* w : tables_->windows()) {
+            QVERIFY2(screen.contains(w->frameGeometry()), qPrintable(w->windowTitle()));
+            QVERIFY(w->isVisible());
+        }
+        QCOMPARE(tables_->windows().back()->windowTitle(), QStringLiteral("Tisch 11"));
+    }
+
+    // Files named on the command line open each in a window of its own, titled with its name;
+    // one that cannot be read is reported; with none opened the program starts as usual.
+    void filesFromTheCommandLineOpenEachInAWindow() {
+        const QString a = WriteFile(QStringLiteral("a.txt"), "17\n5\n");
+        const QString b = WriteFile(QStringLiteral("b.txt"), ":text Edit30 30\n8\n");
+        const QString missing = dir_->filePath(QStringLiteral("fehlt.txt"));
+        const std::vector<MainView*> opened = tables_->StartWith({a, missing, b});
+        QCOMPARE(opened.size(), std::size_t{2});
+        QCOMPARE(tables_->windows().size(), std::size_t{2});
+        QCOMPARE(opened[0]->windowTitle(), QStringLiteral("a.txt"));
+        QCOMPARE(opened[1]->windowTitle(), QStringLiteral("b.txt"));
+        QCOMPARE(Label(opened[0], "Label38"), QStringLiteral("5"));
+        QCOMPARE(Label(opened[1], "Label38"), QStringLiteral("8"));
+        QVERIFY(!Overlap(opened[0], opened[1]));
+        QCOMPARE(errors_.size(), 1);
+        QVERIFY2(errors_[0].contains(QStringLiteral("fehlt.txt")), qPrintable(errors_[0]));
+
+        tables_ = MakeTables();
+        const std::vector<MainView*> plain = tables_->StartWith({missing});
+        QCOMPARE(plain.size(), std::size_t{1});
+        QCOMPARE(plain[0]->windowTitle(), QStringLiteral("tovelmark "));
+    }
+
+    // The file dialogs start in the folder of the file last opened or saved, across starts;
+    // before that, and when that folder is gone, in the documents folder or home, never in the
+    // working directory.
+    void fileDialogsStartInTheFolderLastUsed() {
+        QVERIFY(QDir::setCurrent(dir_->path()));
+        const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        const QString fallback = QDir(documents).exists() ? documents : QDir::homePath();
+        QCOMPARE(tables_->FileFolder(), fallback);
+
+        QVERIFY(QDir(dir_->path()).mkpath(QStringLiteral("spiele")));
+        file_to_open_ = WriteFile(QStringLiteral("spiele/abend.txt"), "17\n");
+        MainView* view = StartActive();
+        QVERIFY(view);
+        QVERIFY(tables_->Open(view));
+        const QString folder = dir_->filePath(QStringLiteral("spiele"));
+        QCOMPARE(tables_->FileFolder(), folder);
+        tables_ = MakeTables();  // the next start, with the same settings file
+        QCOMPARE(tables_->FileFolder(), folder);
+
+        QVERIFY(QDir(dir_->path()).mkpath(QStringLiteral("weg")));
+        file_to_save_ = dir_->filePath(QStringLiteral("weg/sitzung.txt"));
+        QVERIFY(tables_->SaveAs(StartActive()));
+        QCOMPARE(tables_->FileFolder(), dir_->filePath(QStringLiteral("weg")));
+        QVERIFY(QDir(dir_->filePath(QStringLiteral("weg"))).removeRecursively());
+        tables_ = MakeTables();
+        QCOMPARE(tables_->FileFolder(), fallback);
+
+        // A settings file the program could not use is not rewritten for the folder's sake.
+        const QByteArray damaged = "[expected]\n1=abc\n";
+        QCOMPARE(WriteFile(QStringLiteral("tovelmark.conf"), damaged),
+                 dir_->filePath(QStringLiteral("tovelmark.conf")));
+        tables_ = MakeTables();
+        QVERIFY(tables_->Open(StartActive()));
+        QFile conf(dir_->filePath(QStringLiteral("tovelmark.conf")));
+        QVERIFY(conf.open(QIODevice::ReadOnly));
+        QCOMPARE(conf.readAll(), damaged);
     }
 
     void newTableHasASessionOfItsOwn() {

@@ -97,6 +97,42 @@ TEST(FormatAction, EveryActionReadsBackAsItself) {
     }
 }
 
+// The German setting names read as the controls they stand for, of the kind the command needs;
+// written back, an action names the control by its inner name.
+TEST(ParseAction, GermanSettingNamesAreAliases) {
+    const Window window(MainWindowDesign());
+    struct Case {
+        const char* line;
+        const char* written;
+    };
+    const Case cases[] = {
+        {":text Spielstart 3", ":text Edit29 3"},
+        {":text Spielende 30", ":text Edit30 30"},
+        {":text Stoppwert 1200", ":text Edit41 1200"},
+        {":text Erwartung1 36", ":text Edit40 36"},
+        {":text Erwartung2 35", ":text Edit31 35"},
+        {":text Erwartung11 27", ":text Edit2 27"},
+        {":text Erwartung37 14", ":text Edit28 14"},
+        {":etext Eingabe 5\\r", ":etext Edit1 5\\r"},
+        {":check Stop off", ":check CheckBox6 off"},
+        {":check gleich off", ":check CheckBox1 off"},
+        {":check größer on", ":check CheckBox2 on"},
+        {":check kleiner on", ":check CheckBox3 on"},
+        {":check Restanten on", ":check CheckBox4 on"},
+        {":check Favoriten off", ":check CheckBox5 off"},
+        {":click Reset", ":click Button1"},
+        {":click Vordergrund", ":click Button2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(FormatAction(ParseAction(c.line, window)), c.written);
+    }
+    for (const char* line : {":check Spielstart on", ":text gleich 1", ":click Stop", ":text Erwartung38 1",
+                             ":text spielstart 3", ":text Erwartung0 1"}) {
+        EXPECT_THROW(ParseAction(line, window), ScriptError) << line;
+    }
+}
+
 TEST(ParseAction, RejectsBadEscapes) {
     const Window window(MainWindowDesign());
     for (const char* line :

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+#include <QTranslator>
+
+#include <memory>
+
+namespace tovelmark::desktop {
+
+// Qt's own texts (the file dialogs, the overwrite question, the standard buttons, the command
+// line parser) in German, the language of every window of the program, from the translations
+// Debian ships in qt6-translations-l10n: installed into the running QCoreApplication, which must
+// exist. The program speaks German whatever the locale, so Qt's dialogs do too; the locale still
+// decides the formats of dates and numbers. Null, and Qt's English, when the translations are not
+// installed.
+std::unique_ptr<QTranslator> InstallQtTranslations();
+
+}  // namespace tovelmark::desktop
