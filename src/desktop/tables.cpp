@@ -574,9 +574,9 @@ SessionWindow* Tables::ShowBeside(MainView* view, const QString& name, const QSt
         if (const auto found = beside_.find(made); found != beside_.end()) window = found->second;
     }
     if (!window) {
-        const WindowModule* windows = presenters_.windows(view, what);
-        if (!windows) return nullptr;
-        window = make(*windows, view);
+        const WindowModule* module = presenters_.windows(view, what);
+        if (!module) return nullptr;
+        window = make(*module, view);
         QWidget* widget = window->widget();
         widget->setObjectName(name);
         beside_.emplace(widget, window);
