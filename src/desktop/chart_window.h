@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "desktop/window_module.h"
 #include "session/coup_row.h"
 
 class QChart;
@@ -34,7 +35,7 @@ class HistoryModel;
 // neighbouring columns merged. The mouse wheel zooms the coup axis around the pointer (the zoomed
 // part is drawn in full detail; coups appended meanwhile are kept and shown after a double click),
 // a double click shows the whole run again. Size and place are kept in the user's settings.
-class ChartWindow : public QWidget {
+class ChartWindow : public QWidget, public SessionWindow {
 public:
     // Asks where to save the picture; an empty result cancels.
     using SavePathPresenter = std::function<QString(QWidget* parent)>;
@@ -43,13 +44,14 @@ public:
     ~ChartWindow() override;
 
     // A whole new run (an opened file, a resumed session): replaces what is shown.
-    void SetRows(const std::vector<session::CoupRow>& rows);
+    void SetRows(const std::vector<session::CoupRow>& rows) override;
     // One more coup at the end of the run.
-    void Append(const session::CoupRow& row);
+    void Append(const session::CoupRow& row) override;
     // Keeps the first `coups` coups (undo); more than there are changes nothing.
-    void TruncateTo(std::size_t coups);
+    void TruncateTo(std::size_t coups) override;
     // The horizontal lines; no stop value hides its line.
-    void SetLines(std::int32_t start_balance, std::optional<std::int32_t> stop_value);
+    void SetLines(std::int32_t start_balance, std::optional<std::int32_t> stop_value) override;
+    QWidget* widget() override { return this; }
 
     // Shows the coups [first, last) of the run (0-based, clamped), as the wheel does.
     void ShowRange(std::size_t first, std::size_t last);

@@ -188,6 +188,13 @@ std::unique_ptr<QDialog> MakeShortGuide(QWidget* parent) {
         "<p>Keine der beiden Grenzen ändert den Vorteil der Bank: jeder Satz, der gespielt wird, verliert im Mittel "
         "1/37 seines Einsatzes. Die Grenzen bestimmen nur, wann nicht mehr gesetzt wird; ein Spiel, das auf lange "
         "Sicht verliert, machen sie nicht zu einem, das gewinnt.</p>",
+        "<h3>Die Kesselanalyse (Strg+K)</h3>",
+        "<p>Prüft die Coups des Tisches: den Kessel als Ring seiner 37 Fächer, jedes Fach blau getönt, wenn seine "
+        "Zahl seltener kam als erwartet, rot, wenn häufiger; daneben die Anzahl jeder Zahl mit dem Bereich, in dem "
+        "ein fairer Kessel sie hält. Orange markiert ist der beste Sektor der gewählten Breite. Unter „Tests“ steht "
+        "jeder Test mit seinem p-Wert und was er bedeutet, und „Spielbar?“. Ein kleiner p-Wert ist erst ein Hinweis, "
+        "wenn er die Zahl der betrachteten Möglichkeiten übersteht; darum sind die Werte dafür korrigiert. Wenige "
+        "hundert Coups beweisen fast nichts: erst viele tausend zeigen einen ungleichen Kessel.</p>",
         "<p><b>Wichtig:</b> Jede Zahl zahlt 36 Stücke bei 37 möglichen Zahlen. Welche Einstellung Sie auch wählen, "
         "jeder Satz verliert auf lange Sicht im Mittel 1/37 des Einsatzes (den Vorteil der Bank, etwa 2,7 %). Keine "
         "Einstellung ändert das; sie ändern nur, wann und wie viel gesetzt wird.</p>",
@@ -206,6 +213,7 @@ std::unique_ptr<QDialog> MakeShortGuide(QWidget* parent) {
         "<tr><td>Strg+O</td><td>Sitzung öffnen …</td></tr>"
         "<tr><td>Strg+N</td><td>Neuer Tisch</td></tr>"
         "<tr><td>Strg+G</td><td>Saldo-Verlauf</td></tr>"
+        "<tr><td>Strg+K</td><td>Kesselanalyse</td></tr>"
         "<tr><td>Strg+,</td><td>Einstellungen</td></tr>"
         "<tr><td>F1</td><td>Kurzanleitung</td></tr>"
         "</table>",

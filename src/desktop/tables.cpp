@@ -30,10 +30,10 @@
 
 #include "app/main_window.h"
 #include "core/controls.h"
-#include "desktop/chart_window.h"
 #include "desktop/help.h"
 #include "desktop/placement.h"
 #include "desktop/settings_store.h"
+#include "desktop/window_loader.h"
 #include "platform/conversion.h"
 #include "platform/safe_echo.h"
 #include "replay/replay.h"
@@ -84,6 +84,16 @@ Presenters WithDefaults(Presenters p, const std::function<QString()>& folder) {
     if (!p.save_file) {
         p.save_file = [folder](QWidget* parent, const QString& title, const QString& filter, const QString& name) {
             return QFileDialog::getSaveFileName(parent, title, QDir(folder()).filePath(name), filter);
+        };
+    }
+    if (!p.windows) {
+        p.windows = [error = p.error](QWidget* parent, const QString& what) -> const WindowModule* {
+            const LoadedModule loaded = LoadWindowModule(WindowModulePaths(QCoreApplication::applicationDirPath()));
+            if (!loaded.module) {
+                error(parent, QStringLiteral("„%1“ kann nicht geöffnet werden. %2 Bitte tovelmark neu installieren.")
+                                  .arg(what, loaded.problem));
+            }
+            return loaded.module;
         };
     }
     return p;
@@ -232,6 +242,11 @@ MainView* Tables::MakeView(MainView* beside, const QString& title) {
          {QKeySequence(Qt::CTRL | Qt::Key_G)},
          [this, view] { ShowChart(view); },
          QStringLiteral("chart")},
+        {QStringLiteral("Kesselanalyse"),
+         QStringLiteral("Strg+K"),
+         {QKeySequence(Qt::CTRL | Qt::Key_K)},
+         [this, view] { ShowAnalysis(view); },
+         QStringLiteral("analysis")},
         {QStringLiteral("Einstellungen …"),
          QStringLiteral("Strg+,"),
          {QKeySequence(Qt::CTRL | Qt::Key_Comma)},
@@ -589,20 +604,52 @@ void Tables::EditSettings(MainView* view) {
     }
 }
 
-ChartWindow* Tables::ShowChart(MainView* view) {
-    // ChartWindow has no meta-object of its own, so it is found by its object name.
-    auto* chart = dynamic_cast<ChartWindow*>(
-        view->findChild<QWidget*>(QStringLiteral("chartWindow"), Qt::FindDirectChildrenOnly));
-    if (!chart) {
-        chart = new ChartWindow(
-            [this](QWidget* parent) {
-                const QString path = presenters_.save_file(parent, QStringLiteral("Bild speichern"),
-                                                           QStringLiteral("PNG-Bild (*.png);;SVG-Bild (*.svg)"),
-                                                           QStringLiteral("saldo-verlauf.png"));
-                KeepFolderOf(path);
-                return path;
-            },
-            view);
+SessionWindow* Tables::ShowChart(MainView* view) {
+    return ShowBeside(view, QStringLiteral("chartWindow"), QStringLiteral("Saldo-Verlauf"),
+                      [this](const WindowModule& windows, QWidget* parent) {
+                          return windows.MakeChart(
+                              [this](QWidget* over) {
+                                  const QString path = presenters_.save_file(
+                                      over, QStringLiteral("Bild speichern"),
+                                      QStringLiteral("PNG-Bild (*.png);;SVG-Bild (*.svg)"),
+                                      QStringLiteral("saldo-verlauf.png"));
+                                  KeepFolderOf(path);
+                                  return path;
+                              },
+                              parent);
+                      });
+}
+
+SessionWindow* Tables::ShowAnalysis(MainView* view) {
+    return ShowBeside(view, QStringLiteral("analysisWindow"), QStringLiteral("Kesselanalyse"),
+                      [this](const WindowModule& windows, QWidget* parent) {
+                          return windows.MakeAnalysis(
+                              [this](QWidget* over) {
+                                  const QString path = presenters_.save_file(
+                                      over, QStringLiteral("Bild speichern"),
+                                      QStringLiteral("PNG-Bild (*.png);;SVG-Bild (*.svg)"),
+                                      QStringLiteral("kesselanalyse.png"));
+                                  KeepFolderOf(path);
+                                  return path;
+                              },
+                              parent);
+                      });
+}
+
+SessionWindow* Tables::ShowBeside(MainView* view, const QString& name, const QString& what,
+                                  const std::function<SessionWindow*(const WindowModule&, QWidget*)>& make) {
+    SessionWindow* window = nullptr;
+    if (QWidget* made = view->findChild<QWidget*>(name, Qt::FindDirectChildrenOnly)) {
+        if (const auto found = beside_.find(made); found != beside_.end()) window = found->second;
+    }
+    if (!window) {
+        const WindowModule* module = presenters_.windows(view, what);
+        if (!module) return nullptr;
+        window = make(*module, view);
+        QWidget* widget = window->widget();
+        widget->setObjectName(name);
+        beside_.emplace(widget, window);
+        connect(widget, &QObject::destroyed, this, [this](QObject* gone) { beside_.erase(gone); });
         if (const QScreen* screen = view->screen()) {
             // Beside the table, never over its entry field and balances; the kept size stays
             // where the screen has room for it.
@@ -612,28 +659,28 @@ ChartWindow* Tables::ShowChart(MainView* view) {
             for (MainView* w : windows()) {
                 if (w != view && w->isVisible()) others.push_back(w->frameGeometry());
             }
-            const QRect place = PlaceChart(table, chart->size() + frame_extra, screen->availableGeometry(), others);
-            chart->resize(place.size() - frame_extra);
-            chart->move(place.topLeft());
+            const QRect place = PlaceChart(table, widget->size() + frame_extra, screen->availableGeometry(), others);
+            widget->resize(place.size() - frame_extra);
+            widget->move(place.topLeft());
         }
-        chart->SetRows(view->session().coups());
-        chart->SetLines(view->app().state().StartBalance, StopValue(view->app().window()));
-        // From now on the chart follows the session: new coups are appended, undone ones cut.
-        view->AddObserver([chart = QPointer<ChartWindow>(chart), view](const session::Change& change) {
-            if (!chart) return;
+        window->SetRows(view->session().coups());
+        window->SetLines(view->app().state().StartBalance, StopValue(view->app().window()));
+        // From now on the window follows the session: new coups are appended, undone ones cut.
+        view->AddObserver([widget = QPointer<QWidget>(widget), window, view](const session::Change& change) {
+            if (!widget) return;
             const std::vector<session::CoupRow>& rows = view->session().coups();
             if (rows.size() - std::min(change.first_new_coup, rows.size()) > kAppendAtMost) {
-                chart->SetRows(rows);
+                window->SetRows(rows);
             } else {
-                chart->TruncateTo(change.first_new_coup);
-                for (std::size_t i = change.first_new_coup; i < rows.size(); ++i) chart->Append(rows[i]);
+                window->TruncateTo(change.first_new_coup);
+                for (std::size_t i = change.first_new_coup; i < rows.size(); ++i) window->Append(rows[i]);
             }
-            chart->SetLines(view->app().state().StartBalance, StopValue(view->app().window()));
+            window->SetLines(view->app().state().StartBalance, StopValue(view->app().window()));
         });
     }
-    chart->show();
-    chart->raise();
-    return chart;
+    window->widget()->show();
+    window->widget()->raise();
+    return window;
 }
 
 }  // namespace tovelmark::desktop

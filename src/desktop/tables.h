@@ -10,11 +10,13 @@ class QProgressDialog;
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <vector>
 
 #include "desktop/main_view.h"
 #include "desktop/settings_dialog.h"
 #include "desktop/table_menu.h"
+#include "desktop/window_module.h"
 #include "session/journal.h"
 #include "session/settings.h"
 
@@ -38,9 +40,11 @@ struct Presenters {
         settings;
     // A note with the information icon that does not wait for the user (the loss limit reached).
     std::function<void(QWidget* parent, const QString& message)> inform;
+    // The maker of the windows beside a table (chart, analysis), asked when one is first opened;
+    // `what` names the window. The default loads the window module and tells the user, over
+    // `parent`, when it cannot; null then.
+    std::function<const WindowModule*(QWidget* parent, const QString& what)> windows;
 };
-
-class ChartWindow;
 
 // "1 Coup", "2 Coups".
 QString CoupsText(std::size_t n);
@@ -98,8 +102,11 @@ public:
     // "Einstellungen": the dialog over `view`; what the user chose runs as one step of its
     // session (with a Reset when asked) and is kept for the next windows and starts.
     void EditSettings(MainView* view);
-    // "Saldo-Verlauf" of `view`, made on first use; it follows the session from then on.
-    ChartWindow* ShowChart(MainView* view);
+    // "Saldo-Verlauf" of `view`, made on first use; it follows the session from then on. Null
+    // when the window module is not there (the user has been told).
+    SessionWindow* ShowChart(MainView* view);
+    // "Kesselanalyse" of `view`, made on first use, following the session like the chart.
+    SessionWindow* ShowAnalysis(MainView* view);
     // The kept settings as the prelude of a new session: nothing when they are the defaults.
     std::vector<session::Action> KeptPrelude() const;
 
@@ -124,6 +131,11 @@ private:
     bool WriteFile(MainView* from, const QString& title, const QString& filter, const QString& name,
                    const std::string& bytes, const QString& what);
 
+    // The window beside `view` named `name`, made by `make` (as a child of `view`) on first use
+    // and then following the session; shown and raised. `what` is its title for a message.
+    SessionWindow* ShowBeside(MainView* view, const QString& name, const QString& what,
+                              const std::function<SessionWindow*(const WindowModule&, QWidget* parent)>& make);
+
     std::filesystem::path folder_;
     DateText date_text_;
     Presenters presenters_;
@@ -134,6 +146,7 @@ private:
     std::optional<QString> store_problem_;
     int tables_made_ = 0;
     bool store_damaged_ = false;
+    std::map<const QObject*, SessionWindow*> beside_;  // the windows beside the tables, by their widget
 };
 
 }  // namespace tovelmark::desktop

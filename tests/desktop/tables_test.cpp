@@ -16,8 +16,10 @@
 #include <algorithm>
 #include <memory>
 
+#include "desktop/analysis_window.h"
 #include "desktop/chart_window.h"
 #include "desktop/history_model.h"
+#include "desktop/windows.h"
 #include "session/journal.h"
 
 namespace tovelmark::desktop {
@@ -53,6 +55,7 @@ private:
             return settings_choice_;
         };
         p.inform = [this](QWidget*, const QString& m) { notes_.append(m); };
+        p.windows = [](QWidget*, const QString&) { return &ModuleWindows(); };
         return std::make_unique<Tables>(
             Folder(), [] { return std::string("15.12.2026"); }, p,
             std::make_unique<QSettings>(dir_->filePath(QStringLiteral("tovelmark.conf")), QSettings::IniFormat));
@@ -423,7 +426,8 @@ private slots:
         MainView* view = StartActive();
         QVERIFY(view);
         for (const char* spin : {"17", "5", "8", "x"}) Type(view, QString::fromLatin1(spin));
-        ChartWindow* chart = tables_->ShowChart(view);
+        auto* chart = dynamic_cast<ChartWindow*>(tables_->ShowChart(view));
+        QVERIFY(chart);
         QVERIFY(chart->isVisible());
         QCOMPARE(chart->history().size(), std::size_t{3});
         Type(view, QStringLiteral("23"));
@@ -433,8 +437,40 @@ private slots:
         QCOMPARE(chart->history().size(), std::size_t{2});
         view->Redo();
         QCOMPARE(chart->history().size(), std::size_t{3});
-        QCOMPARE(tables_->ShowChart(view), chart);  // one chart per window
+        QCOMPARE(tables_->ShowChart(view), static_cast<SessionWindow*>(chart));  // one chart per window
         QVERIFY(!view->findChild<QWidget*>(QStringLiteral("Label56"))->toolTip().isEmpty());
+    }
+
+    void theAnalysisFollowsCoupsUndoAndOpen() {
+        MainView* view = StartActive();
+        QVERIFY(view);
+        for (const char* spin : {"17", "5", "8", "x"}) Type(view, QString::fromLatin1(spin));
+        QVERIFY(!Entry(view, "analysis")->text().isEmpty());
+        Entry(view, "analysis")->trigger();
+        auto* analysis = dynamic_cast<AnalysisWindow*>(tables_->ShowAnalysis(view));
+        QVERIFY(analysis);
+        QVERIFY(analysis->isVisible());
+        QCOMPARE(analysis->parent(), static_cast<QObject*>(view));
+        QCOMPARE(analysis->spins(), std::vector<int>({17, 5, 8}));
+        Type(view, QStringLiteral("23"));
+        view->Undo();
+        view->Undo();
+        analysis->Settle();
+        QCOMPARE(analysis->spins(), std::vector<int>({17, 5}));
+        QCOMPARE(analysis->analysis()->spins, std::int64_t{2});
+        QCOMPARE(tables_->ShowAnalysis(view), static_cast<SessionWindow*>(analysis));  // one per window
+
+        file_to_open_ = dir_->filePath(QStringLiteral("permanence.txt"));
+        QFile file(file_to_open_);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("4\n4\n36\n");
+        file.close();
+        MainView* opened = tables_->Open(view);
+        QVERIFY(opened);
+        auto* other = dynamic_cast<AnalysisWindow*>(tables_->ShowAnalysis(opened));
+        QVERIFY(other != analysis);
+        QCOMPARE(other->spins(), std::vector<int>({4, 4, 36}));
+        QCOMPARE(analysis->spins(), std::vector<int>({17, 5}));
     }
 
     // New tables lie apart (as far as the screen has room) and always inside the screen; every

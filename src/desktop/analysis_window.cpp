@@ -1,0 +1,520 @@
+#include "desktop/analysis_window.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QLocale>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QSvgGenerator>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <numbers>
+
+#include "core/wheel.h"
+
+namespace tovelmark::desktop {
+
+namespace {
+
+// After the last change of the spins, so that typing or a replay does not start one analysis per coup.
+constexpr int kDelayMs = 300;
+constexpr double kFullShadeZ = 3.0;
+constexpr double kBand = 1.96;  // two-sided 95 % of the normal law
+constexpr double kPocketAngle = 360.0 / analysis::kPockets;
+const QColor kRed{0xc0, 0x10, 0x10};
+const QColor kBlack{0x20, 0x20, 0x20};
+const QColor kGreen{0x00, 0x80, 0x30};
+const QColor kMarked{0xf0, 0x90, 0x00};
+const QColor kBelow{0x20, 0x60, 0xd0};
+const QColor kAbove{0xd0, 0x20, 0x20};
+
+QString Text(const std::string& s) { return QString::fromStdString(s); }
+
+QString Decimal(double x, int places) { return QLocale(QLocale::German).toString(x, 'f', places); }
+
+QColor PocketColour(int number) {
+    if (number == 0) return kGreen;
+    return IsRed(number) ? kRed : kBlack;
+}
+
+// Qt's angles run counter-clockwise from three o'clock in sixteenths of a degree; the wheel's
+// run clockwise from twelve.
+int QtAngle(double clockwise_from_top) { return static_cast<int>(std::lround((90.0 - clockwise_from_top) * 16.0)); }
+
+QColor Mix(const QColor& from, const QColor& to, double t) {
+    const auto mix = [t](int a, int b) { return static_cast<int>(std::lround(a + (b - a) * t)); };
+    return {mix(from.red(), to.red()), mix(from.green(), to.green()), mix(from.blue(), to.blue())};
+}
+
+QString SectorText(const analysis::SectorStat& s) {
+    QStringList pockets;
+    for (int n : s.pockets) pockets << QString::number(n);
+    return pockets.join(QLatin1Char('-'));
+}
+
+QTableWidgetItem* Cell(const QString& text, Qt::Alignment align = Qt::AlignRight | Qt::AlignVCenter) {
+    auto* item = new QTableWidgetItem(text);
+    item->setTextAlignment(align);
+    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    return item;
+}
+
+}  // namespace
+
+WheelView::WheelView(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("wheel"));
+    setMinimumSize(360, 420);
+}
+
+QColor WheelView::Shade(double z) {
+    const double t = std::clamp(std::abs(z) / kFullShadeZ, 0.0, 1.0);
+    return Mix(Qt::white, z < 0 ? kBelow : kAbove, t);
+}
+
+void WheelView::Show(const analysis::Analysis* a, const analysis::SectorStat* marked) {
+    a_ = a;
+    marked_ = marked;
+    update();
+}
+
+void WheelView::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillRect(rect(), palette().window());
+    constexpr int kLegendHeight = 64;
+    const double side = std::min(width(), height() - kLegendHeight) - 24.0;
+    const double r = side / 2.0;
+    const QPointF c(width() / 2.0, 12.0 + r);
+    const auto circle = [&c](double radius) { return QRectF(c.x() - radius, c.y() - radius, 2 * radius, 2 * radius); };
+    const double outer = r * 0.92;
+    const double middle = outer * 0.80;
+    const double inner = outer * 0.52;
+
+    QFont number_font = font();
+    number_font.setPixelSize(std::max(8, static_cast<int>(r * 0.075)));
+    number_font.setBold(true);
+    for (int i = 0; i < analysis::kPockets; ++i) {
+        const int number = analysis::kWheelOrder[static_cast<std::size_t>(i)];
+        const double centre = i * kPocketAngle;
+        const int start = QtAngle(centre + kPocketAngle / 2.0);
+        const int span = static_cast<int>(std::lround(kPocketAngle * 16.0));
+        p.setPen(QPen(Qt::white, 1.0));
+        p.setBrush(PocketColour(number));
+        p.drawPie(circle(outer), start, span);
+        p.setBrush(a_ && a_->spins > 0 ? Shade(a_->numbers[static_cast<std::size_t>(number)].z) : QColor(Qt::white));
+        p.setPen(QPen(QColor(0xb0, 0xb0, 0xb0), 0.8));
+        p.drawPie(circle(middle), start, span);
+
+        const double radians = (centre - 90.0) * std::numbers::pi / 180.0;
+        const QPointF at(c.x() + (outer + middle) / 2.0 * std::cos(radians),
+                         c.y() + (outer + middle) / 2.0 * std::sin(radians));
+        p.save();
+        p.translate(at);
+        p.rotate(centre);
+        p.setFont(number_font);
+        p.setPen(Qt::white);
+        p.drawText(QRectF(-r * 0.1, -r * 0.1, r * 0.2, r * 0.2), Qt::AlignCenter, QString::number(number));
+        p.restore();
+    }
+    p.setPen(QPen(QColor(0xb0, 0xb0, 0xb0), 0.8));
+    p.setBrush(palette().window());
+    p.drawEllipse(circle(inner));
+
+    p.setPen(palette().windowText().color());
+    const QString centre_text = a_ ? QStringLiteral("%1 Coups").arg(QLocale(QLocale::German).toString(a_->spins))
+                                   : QStringLiteral("wird berechnet …");
+    p.drawText(circle(inner), Qt::AlignCenter, centre_text);
+
+    if (marked_ && a_ && a_->spins > 0) {
+        p.setPen(QPen(kMarked, std::max(4.0, r * 0.035), Qt::SolidLine, Qt::FlatCap));
+        p.setBrush(Qt::NoBrush);
+        const double from = marked_->position * kPocketAngle - kPocketAngle / 2.0;
+        p.drawArc(circle(r * 0.97), QtAngle(from), -static_cast<int>(std::lround(marked_->width * kPocketAngle * 16.0)));
+    }
+
+    // The legend: the inner band's shades from z = -3 to +3, and the marked sector.
+    const double top = c.y() + r + 8.0;
+    const QRectF bar(24.0, top, width() - 48.0, 12.0);
+    QLinearGradient gradient(bar.topLeft(), bar.topRight());
+    gradient.setColorAt(0.0, Shade(-kFullShadeZ));
+    gradient.setColorAt(0.5, Shade(0.0));
+    gradient.setColorAt(1.0, Shade(kFullShadeZ));
+    p.setPen(QPen(QColor(0xb0, 0xb0, 0xb0), 0.8));
+    p.setBrush(gradient);
+    p.drawRect(bar);
+    p.setPen(palette().windowText().color());
+    const QRectF labels(bar.left(), bar.bottom() + 2.0, bar.width(), 18.0);
+    p.drawText(labels, Qt::AlignLeft | Qt::AlignTop, QStringLiteral("seltener (z ≤ −3)"));
+    p.drawText(labels, Qt::AlignHCenter | Qt::AlignTop, QStringLiteral("wie erwartet"));
+    p.drawText(labels, Qt::AlignRight | Qt::AlignTop, QStringLiteral("häufiger (z ≥ +3)"));
+    const QRectF swatch(bar.left(), labels.bottom() + 6.0, 28.0, 6.0);
+    p.fillRect(swatch, kMarked);
+    p.drawText(QRectF(swatch.right() + 8.0, swatch.top() - 6.0, bar.width() - 36.0, 18.0), Qt::AlignLeft | Qt::AlignVCenter,
+               QStringLiteral("bester Sektor der gewählten Breite"));
+}
+
+CountsView::CountsView(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("counts"));
+    setMinimumSize(420, 420);
+}
+
+void CountsView::Show(const analysis::Analysis* a) {
+    a_ = a;
+    update();
+}
+
+void CountsView::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillRect(rect(), palette().window());
+    const QRectF plot(48.0, 36.0, width() - 60.0, height() - 76.0);
+    p.setPen(palette().windowText().color());
+    if (!a_ || a_->spins == 0) {
+        p.drawText(plot, Qt::AlignCenter, a_ ? QStringLiteral("Noch keine Coups") : QStringLiteral("wird berechnet …"));
+        return;
+    }
+    const double band_low = std::max(0.0, a_->expected - kBand * a_->count_spread);
+    const double band_high = a_->expected + kBand * a_->count_spread;
+    double top = band_high;
+    double least = band_low;
+    for (std::int64_t c : a_->counts) {
+        top = std::max(top, static_cast<double>(c));
+        least = std::min(least, static_cast<double>(c));
+    }
+    // Counts in the tens of thousands differ by a few hundred: the axis then starts above zero
+    // (its labels say where), so that the band and the differences can be seen.
+    const double margin = std::max(1.0, (top - least) * 0.6);
+    const double bottom = least - margin > 0.25 * top ? least - margin : 0.0;
+    top += (top - bottom) * 0.08;
+    const auto y = [&](double v) { return plot.bottom() - (v - bottom) / (top - bottom) * plot.height(); };
+    const double slot = plot.width() / analysis::kPockets;
+
+    p.fillRect(QRectF(plot.left(), y(band_high), plot.width(), y(std::max(band_low, bottom)) - y(band_high)),
+               QColor(0xdd, 0xe8, 0xd8));
+    for (int number = 0; number < analysis::kPockets; ++number) {
+        const double count = static_cast<double>(a_->counts[static_cast<std::size_t>(number)]);
+        const QRectF bar(plot.left() + number * slot + slot * 0.15, y(std::max(count, bottom)), slot * 0.7,
+                         plot.bottom() - y(std::max(count, bottom)));
+        p.fillRect(bar, PocketColour(number));
+    }
+    p.setPen(QPen(QColor(0x10, 0x40, 0xa0), 1.5, Qt::DashLine));
+    p.drawLine(QPointF(plot.left(), y(a_->expected)), QPointF(plot.right(), y(a_->expected)));
+
+    p.setPen(palette().windowText().color());
+    p.drawLine(plot.bottomLeft(), plot.bottomRight());
+    p.drawLine(plot.bottomLeft(), plot.topLeft());
+    QFont small = font();
+    small.setPixelSize(std::max(8, static_cast<int>(slot * 0.45)));
+    p.setFont(small);
+    for (int number = 0; number < analysis::kPockets; ++number) {
+        p.drawText(QRectF(plot.left() + number * slot, plot.bottom() + 2.0, slot, 14.0), Qt::AlignHCenter | Qt::AlignTop,
+                   QString::number(number));
+    }
+    p.setFont(font());
+    // Steps of 1, 2 or 5 times a power of ten, four or five to the top.
+    const double raw = (top - bottom) / 4.0;
+    const double power = std::pow(10.0, std::floor(std::log10(raw)));
+    const double step = std::max(1.0, std::round(raw / power < 2.0 ? 2.0 * power
+                                                 : (raw / power < 5.0 ? 5.0 * power : 10.0 * power)));
+    for (double v = std::ceil(bottom / step) * step; v <= top; v += step) {
+        p.drawLine(QPointF(plot.left() - 4.0, y(v)), QPointF(plot.left(), y(v)));
+        p.drawText(QRectF(0.0, y(v) - 8.0, plot.left() - 6.0, 16.0), Qt::AlignRight | Qt::AlignVCenter,
+                   QLocale(QLocale::German).toString(static_cast<qlonglong>(v)));
+    }
+    p.drawText(QRectF(plot.left(), plot.bottom() + 18.0, plot.width(), 18.0), Qt::AlignHCenter, QStringLiteral("Zahl"));
+    const QRectF legend(plot.left(), 4.0, plot.width(), 28.0);
+    p.setPen(QPen(QColor(0x10, 0x40, 0xa0), 1.5, Qt::DashLine));
+    p.drawLine(QPointF(legend.left(), legend.top() + 8.0), QPointF(legend.left() + 24.0, legend.top() + 8.0));
+    p.fillRect(QRectF(legend.left(), legend.top() + 18.0, 24.0, 8.0), QColor(0xdd, 0xe8, 0xd8));
+    p.setPen(palette().windowText().color());
+    p.drawText(QRectF(legend.left() + 30.0, legend.top(), legend.width() - 30.0, 16.0), Qt::AlignLeft | Qt::AlignVCenter,
+               QStringLiteral("erwartet: %1 je Zahl (Coups / 37)").arg(Decimal(a_->expected, 1)));
+    p.drawText(QRectF(legend.left() + 30.0, legend.top() + 14.0, legend.width() - 30.0, 16.0),
+               Qt::AlignLeft | Qt::AlignVCenter,
+               QStringLiteral("Bereich, in dem ein fairer Kessel 95 % der Zahlen hält"));
+}
+
+AnalysisWindow::AnalysisWindow(SavePathPresenter ask_path, QWidget* parent)
+    : QWidget(parent, Qt::Window), ask_path_(std::move(ask_path)) {
+    setWindowTitle(QStringLiteral("Kesselanalyse"));
+    setObjectName(QStringLiteral("analysisWindow"));
+
+    delay_ = new QTimer(this);
+    delay_->setSingleShot(true);
+    delay_->setInterval(kDelayMs);
+    connect(delay_, &QTimer::timeout, this, [this] { Start(); });
+
+    wheel_ = new WheelView;
+    counts_ = new CountsView;
+    width_ = new QComboBox;
+    width_->setObjectName(QStringLiteral("sectorWidth"));
+    for (int w = 1; w <= analysis::kMaxSectorWidth; ++w) {
+        width_->addItem(w == 1 ? QStringLiteral("1 Zahl") : QStringLiteral("%1 Zahlen").arg(w), w);
+    }
+    connect(width_, &QComboBox::activated, this, [this](int index) {
+        width_chosen_ = true;
+        MarkWidth(width_->itemData(index).toInt());
+    });
+    sector_ = new QLabel;
+    sector_->setObjectName(QStringLiteral("sector"));
+    sector_->setWordWrap(true);
+
+    picture_ = new QWidget;
+    picture_->setObjectName(QStringLiteral("picture"));
+    auto* views = new QHBoxLayout;
+    views->addWidget(wheel_, 1);
+    views->addWidget(counts_, 1);
+    auto* choose = new QHBoxLayout;
+    choose->addWidget(new QLabel(QStringLiteral("Bester Sektor mit")));
+    choose->addWidget(width_);
+    choose->addWidget(sector_, 1);
+    auto* picture_layout = new QVBoxLayout(picture_);
+    picture_layout->addLayout(views, 1);
+    picture_layout->addLayout(choose);
+
+    tests_ = new QTableWidget(0, 3);
+    tests_->setObjectName(QStringLiteral("tests"));
+    tests_->setHorizontalHeaderLabels({QStringLiteral("Test"), QStringLiteral("p-Wert"), QStringLiteral("Ergebnis")});
+    tests_->verticalHeader()->hide();
+    tests_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    tests_->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    tests_->horizontalHeader()->setStretchLastSection(true);
+    tests_->setWordWrap(true);
+    spielbar_ = new QLabel;
+    spielbar_->setObjectName(QStringLiteral("spielbar"));
+    spielbar_->setWordWrap(true);
+    note_ = new QLabel;
+    note_->setObjectName(QStringLiteral("fewSpins"));
+    note_->setWordWrap(true);
+    auto* tests_page = new QWidget;
+    auto* tests_layout = new QVBoxLayout(tests_page);
+    tests_layout->addWidget(tests_, 1);
+    tests_layout->addWidget(spielbar_);
+    tests_layout->addWidget(note_);
+
+    numbers_ = new QTableWidget(analysis::kPockets, 5);
+    numbers_->setObjectName(QStringLiteral("numbers"));
+    numbers_->setHorizontalHeaderLabels({QStringLiteral("Zahl"), QStringLiteral("Anzahl"), QStringLiteral("erwartet"),
+                                         QStringLiteral("z"), QStringLiteral("p (Holm, 37 Zahlen)")});
+    numbers_->verticalHeader()->hide();
+    numbers_->horizontalHeader()->setStretchLastSection(true);
+
+    tabs_ = new QTabWidget;
+    tabs_->setObjectName(QStringLiteral("tabs"));
+    tabs_->addTab(picture_, QStringLiteral("Kessel"));
+    tabs_->addTab(tests_page, QStringLiteral("Tests"));
+    tabs_->addTab(numbers_, QStringLiteral("Zahlen"));
+
+    status_ = new QLabel;
+    status_->setObjectName(QStringLiteral("status"));
+    auto* save = new QPushButton(QStringLiteral("Bild speichern …"));
+    save->setObjectName(QStringLiteral("saveImage"));
+    connect(save, &QPushButton::clicked, this, [this] { SaveImageAsked(); });
+    auto* bar = new QHBoxLayout;
+    bar->addWidget(status_, 1);
+    bar->addWidget(save);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(6, 6, 6, 6);
+    layout->addWidget(tabs_, 1);
+    layout->addLayout(bar);
+    resize(960, 620);
+    Present();
+}
+
+AnalysisWindow::~AnalysisWindow() {
+    delay_->stop();
+    if (worker_.joinable()) worker_.join();
+}
+
+void AnalysisWindow::SetRows(const std::vector<session::CoupRow>& rows) {
+    spins_.clear();
+    spins_.reserve(rows.size());
+    for (const session::CoupRow& row : rows) spins_.push_back(row.number);
+    Changed();
+}
+
+void AnalysisWindow::Append(const session::CoupRow& row) {
+    spins_.push_back(row.number);
+    Changed();
+}
+
+void AnalysisWindow::TruncateTo(std::size_t coups) {
+    if (coups >= spins_.size()) return;
+    spins_.resize(coups);
+    Changed();
+}
+
+void AnalysisWindow::Changed() {
+    dirty_ = true;
+    if (isVisible()) delay_->start();
+}
+
+void AnalysisWindow::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    if (dirty_ && !running_) delay_->start();
+}
+
+void AnalysisWindow::Start() {
+    if (running_ || !dirty_) return;
+    dirty_ = false;
+    running_ = true;
+    status_->setText(QStringLiteral("%1 Coups werden analysiert …").arg(QLocale(QLocale::German).toString(spins_.size())));
+    worker_ = std::thread([this, spins = spins_] {
+        std::shared_ptr<const analysis::Analysis> result;
+        try {
+            result = std::make_shared<const analysis::Analysis>(analysis::Analyse(spins));
+        } catch (const std::exception&) {
+            // The spins come from the table, 0 … 36 always; a failure leaves the last analysis shown.
+        }
+        QMetaObject::invokeMethod(
+            this, [this, result, n = spins.size()] { Finished(result, n); }, Qt::QueuedConnection);
+    });
+}
+
+void AnalysisWindow::Finished(std::shared_ptr<const analysis::Analysis> result, std::size_t spins) {
+    if (worker_.joinable()) worker_.join();
+    running_ = false;
+    if (result) {
+        shown_ = std::move(result);
+        shown_spins_ = spins;
+    }
+    Present();
+    if (dirty_ && isVisible()) delay_->start();
+}
+
+void AnalysisWindow::Settle() {
+    delay_->stop();
+    if (running_) {
+        worker_.join();
+        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    }
+    if (dirty_) {
+        dirty_ = false;
+        shown_ = std::make_shared<const analysis::Analysis>(analysis::Analyse(spins_));
+        shown_spins_ = spins_.size();
+        Present();
+    }
+}
+
+void AnalysisWindow::Present() {
+    const analysis::Analysis* a = shown_.get();
+    const QLocale german(QLocale::German);
+    if (!a) {
+        status_->setText(QStringLiteral("Die Analyse wird berechnet …"));
+        wheel_->Show(nullptr, nullptr);
+        counts_->Show(nullptr);
+        return;
+    }
+    QString status = QStringLiteral("Analyse von %1 Coups").arg(german.toString(a->spins));
+    if (running_ || dirty_) status += QStringLiteral(" (neue Coups werden gleich einbezogen)");
+    status_->setText(status);
+
+    // The width whose best sector carries the most evidence, unless the user chose one.
+    int width = width_->currentData().toInt();
+    if (!width_chosen_ && !a->best_sectors.empty()) {
+        const auto best = std::min_element(a->best_sectors.begin(), a->best_sectors.end(),
+                                           [](const auto& x, const auto& y) { return x.p_corrected < y.p_corrected; });
+        width = best->width;
+        width_->setCurrentIndex(width - 1);
+    }
+    counts_->Show(a);
+    MarkWidth(width);
+
+    tests_->setRowCount(static_cast<int>(a->verdicts.size()));
+    for (std::size_t i = 0; i < a->verdicts.size(); ++i) {
+        const analysis::Verdict& v = a->verdicts[i];
+        const int row = static_cast<int>(i);
+        tests_->setItem(row, 0, Cell(Text(v.test), Qt::AlignLeft | Qt::AlignVCenter));
+        tests_->setItem(row, 1, Cell(Text(v.p_text)));
+        QTableWidgetItem* verdict = Cell(Text(v.text), Qt::AlignLeft | Qt::AlignVCenter);
+        if (v.evidence) {
+            QFont bold = verdict->font();
+            bold.setBold(true);
+            verdict->setFont(bold);
+            verdict->setBackground(QColor(0xff, 0xe8, 0xc0));
+        }
+        tests_->setItem(row, 2, verdict);
+    }
+    tests_->resizeRowsToContents();
+    spielbar_->setText(QStringLiteral("<b>%1</b>").arg(Text(a->spielbar.sentence).toHtmlEscaped()));
+    note_->setText(Text(a->few_spins_note));
+
+    for (int number = 0; number < analysis::kPockets; ++number) {
+        const analysis::NumberStat& s = a->numbers[static_cast<std::size_t>(number)];
+        numbers_->setItem(number, 0, Cell(QString::number(s.number)));
+        numbers_->setItem(number, 1, Cell(german.toString(static_cast<qlonglong>(s.count))));
+        numbers_->setItem(number, 2, Cell(Decimal(s.expected, 1)));
+        numbers_->setItem(number, 3, Cell(Decimal(s.z, 2)));
+        numbers_->setItem(number, 4, Cell(Text(analysis::FormatP(s.p_holm))));
+    }
+}
+
+int AnalysisWindow::marked_width() const { return width_->currentData().toInt(); }
+
+void AnalysisWindow::MarkWidth(int width) {
+    const analysis::Analysis* a = shown_.get();
+    if (!a || width < 1 || static_cast<std::size_t>(width) > a->best_sectors.size()) {
+        wheel_->Show(a, nullptr);
+        sector_->clear();
+        return;
+    }
+    const analysis::SectorStat& s = a->best_sectors[static_cast<std::size_t>(width - 1)];
+    wheel_->Show(a, a->spins > 0 ? &s : nullptr);
+    sector_->setText(a->spins == 0 ? QString()
+                                   : QStringLiteral("%1: %2-mal statt %3-mal erwartet; %4 als beste von 37 Lagen "
+                                                    "dieser Breite, %5 als bester Sektor aller 18 Breiten")
+                                         .arg(SectorText(s),
+                                              QLocale(QLocale::German).toString(static_cast<qlonglong>(s.count)),
+                                              Decimal(s.expected, 1), Text(analysis::FormatP(s.p_corrected)),
+                                              Text(analysis::FormatP(a->best_sector_p))));
+}
+
+std::optional<QString> AnalysisWindow::SaveImage(const QString& chosen) {
+    QString path = chosen;
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix != QLatin1String("png") && suffix != QLatin1String("svg")) path += QStringLiteral(".png");
+    const auto failed = [&path] {
+        return QStringLiteral("Das Bild konnte nicht nach '%1' geschrieben werden.").arg(path);
+    };
+    if (QFileInfo(path).suffix().toLower() == QLatin1String("svg")) {
+        QSvgGenerator svg;
+        svg.setFileName(path);
+        svg.setSize(picture_->size());
+        svg.setViewBox(QRect(QPoint(0, 0), picture_->size()));
+        svg.setTitle(QStringLiteral("Kesselanalyse"));
+        QPainter painter;
+        if (!painter.begin(&svg)) return failed();
+        picture_->render(&painter);
+        if (!painter.end() || QFileInfo(path).size() == 0) return failed();
+        return std::nullopt;
+    }
+    if (!picture_->grab().save(path, "PNG")) return failed();
+    return std::nullopt;
+}
+
+void AnalysisWindow::SaveImageAsked() {
+    const QString path = ask_path_ ? ask_path_(this)
+                                   : QFileDialog::getSaveFileName(
+                                         this, QStringLiteral("Bild speichern"), QStringLiteral("kesselanalyse.png"),
+                                         QStringLiteral("PNG-Bild (*.png);;SVG-Bild (*.svg)"));
+    if (path.isEmpty()) return;
+    if (const auto error = SaveImage(path)) QMessageBox::warning(this, QStringLiteral("Bild speichern"), *error);
+}
+
+}  // namespace tovelmark::desktop

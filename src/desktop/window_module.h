@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "session/coup_row.h"
+
+class QWidget;
+
+namespace tovelmark::desktop {
+
+// A window beside a table that follows the table's session: the chart and the wheel analysis.
+// It is a top-level child of the table window and dies with it; the table window calls it on
+// every change of its session.
+class SessionWindow {
+public:
+    // Asks where to save a picture; an empty result cancels.
+    using SavePathPresenter = std::function<QString(QWidget* parent)>;
+
+    virtual QWidget* widget() = 0;
+    // A whole new run (an opened file, a resumed session, many coups at once): replaces what is shown.
+    virtual void SetRows(const std::vector<session::CoupRow>& rows) = 0;
+    // One more coup at the end of the run.
+    virtual void Append(const session::CoupRow& row) = 0;
+    // Keeps the first `coups` coups (undo); more than there are changes nothing.
+    virtual void TruncateTo(std::size_t coups) = 0;
+    // The table's start balance and stop value (none while the stop switch is off).
+    virtual void SetLines(std::int32_t start_balance, std::optional<std::int32_t> stop_value) = 0;
+
+protected:
+    ~SessionWindow() = default;  // owned by its Qt parent
+};
+
+// What the window module makes. The chart and the analysis pull in Qt Charts, Qt SVG and OpenGL,
+// so they live in a module of their own that the program loads when one of them is first opened;
+// the table window starts without them.
+class WindowModule {
+public:
+    // "Saldo-Verlauf", a child window of `parent`.
+    virtual SessionWindow* MakeChart(SessionWindow::SavePathPresenter ask_path, QWidget* parent) const = 0;
+    // "Kesselanalyse", a child window of `parent`.
+    virtual SessionWindow* MakeAnalysis(SessionWindow::SavePathPresenter ask_path, QWidget* parent) const = 0;
+
+protected:
+    ~WindowModule() = default;
+};
+
+// The module's one exported function, extern "C": given kWindowModuleInterface, the module's
+// windows; nullptr when the module was built for another interface.
+using WindowModuleEntry = const WindowModule* (*)(const char* interface);
+inline constexpr const char* kWindowModuleEntry = "tovelmark_window_module";
+// Changes with every change of the classes above and with every version of the program, so a
+// module left from another build is refused rather than called.
+inline constexpr const char* kWindowModuleInterface = "tovelmark-windows/2/" TOVELMARK_VERSION;
+
+}  // namespace tovelmark::desktop

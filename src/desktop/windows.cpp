@@ -1,0 +1,27 @@
+#include "desktop/windows.h"
+
+#include "desktop/analysis_window.h"
+#include "desktop/chart_window.h"
+
+namespace tovelmark::desktop {
+
+namespace {
+
+class Windows final : public WindowModule {
+public:
+    SessionWindow* MakeChart(SessionWindow::SavePathPresenter ask_path, QWidget* parent) const override {
+        return new ChartWindow(std::move(ask_path), parent);
+    }
+    SessionWindow* MakeAnalysis(SessionWindow::SavePathPresenter ask_path, QWidget* parent) const override {
+        return new AnalysisWindow(std::move(ask_path), parent);
+    }
+};
+
+}  // namespace
+
+const WindowModule& ModuleWindows() {
+    static const Windows windows;
+    return windows;
+}
+
+}  // namespace tovelmark::desktop

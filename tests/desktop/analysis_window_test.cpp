@@ -1,0 +1,146 @@
+#include "desktop/analysis_window.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+
+#include "wheel/fair_wheel.h"
+
+namespace tovelmark::desktop {
+
+namespace {
+
+std::vector<session::CoupRow> Rows(const std::vector<int>& spins) {
+    std::vector<session::CoupRow> rows;
+    for (std::size_t i = 0; i < spins.size(); ++i) {
+        session::CoupRow r;
+        r.coup = static_cast<std::int32_t>(i + 1);
+        r.number = spins[i];
+        rows.push_back(r);
+    }
+    return rows;
+}
+
+QString Text(const std::string& s) { return QString::fromStdString(s); }
+
+}  // namespace
+
+// The window presents what analysis::Analyse computed for the spins it was given, and follows
+// them; the figures themselves are checked in the analysis tests.
+class AnalysisWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void showsWhatTheLibraryComputed() {
+        const std::vector<int> spins = wheel::FairPermanence(5, 0, 740);
+        const analysis::Analysis expected = analysis::Analyse(spins);
+        AnalysisWindow w;
+        w.SetRows(Rows(spins));
+        w.Settle();
+        QVERIFY(w.analysis());
+        QCOMPARE(w.shown_spins(), spins.size());
+        QCOMPARE(w.analysis()->counts, expected.counts);
+
+        const auto* tests = w.findChild<QTableWidget*>(QStringLiteral("tests"));
+        QCOMPARE(tests->rowCount(), static_cast<int>(expected.verdicts.size()));
+        for (int row = 0; row < tests->rowCount(); ++row) {
+            const analysis::Verdict& v = expected.verdicts[static_cast<std::size_t>(row)];
+            QCOMPARE(tests->item(row, 0)->text(), Text(v.test));
+            QCOMPARE(tests->item(row, 1)->text(), Text(v.p_text));
+            QCOMPARE(tests->item(row, 2)->text(), Text(v.text));
+            QCOMPARE(tests->item(row, 2)->font().bold(), v.evidence);
+        }
+        QVERIFY(w.findChild<QLabel*>(QStringLiteral("spielbar"))->text().contains(Text(expected.spielbar.sentence)));
+        QCOMPARE(w.findChild<QLabel*>(QStringLiteral("fewSpins"))->text(), Text(expected.few_spins_note));
+
+        const auto* numbers = w.findChild<QTableWidget*>(QStringLiteral("numbers"));
+        for (int n = 0; n < analysis::kPockets; ++n) {
+            const analysis::NumberStat& s = expected.numbers[static_cast<std::size_t>(n)];
+            QCOMPARE(numbers->item(n, 1)->text(), QString::number(s.count));
+            QCOMPARE(numbers->item(n, 4)->text(), Text(analysis::FormatP(s.p_holm)));
+        }
+
+        // The sector marked at first is the best one of the width with the most evidence.
+        const auto best = std::min_element(expected.best_sectors.begin(), expected.best_sectors.end(),
+                                           [](const auto& x, const auto& y) { return x.p_corrected < y.p_corrected; });
+        QCOMPARE(w.marked_width(), best->width);
+        const QString sector = w.findChild<QLabel*>(QStringLiteral("sector"))->text();
+        QVERIFY2(sector.contains(Text(analysis::FormatP(best->p_corrected)) + QStringLiteral(" als beste von 37 Lagen")) &&
+                     sector.contains(Text(analysis::FormatP(expected.best_sector_p)) +
+                                     QStringLiteral(" als bester Sektor aller 18 Breiten")),
+                 qPrintable(sector));
+    }
+
+    void followsTheSpins() {
+        const std::vector<int> spins = {17, 5, 17, 0, 32, 32, 8};
+        AnalysisWindow w;
+        w.SetRows(Rows(spins));
+        session::CoupRow more;
+        more.number = 36;
+        w.Append(more);
+        w.Settle();
+        QCOMPARE(w.spins(), std::vector<int>({17, 5, 17, 0, 32, 32, 8, 36}));
+        QCOMPARE(w.analysis()->spins, std::int64_t{8});
+
+        w.TruncateTo(3);  // undo
+        w.TruncateTo(5);  // more than there are: nothing
+        w.Settle();
+        QCOMPARE(w.spins(), std::vector<int>({17, 5, 17}));
+        QCOMPARE(w.analysis()->counts[17], std::int64_t{2});
+
+        w.SetRows(Rows({4}));  // another run
+        w.Settle();
+        QCOMPARE(w.analysis()->spins, std::int64_t{1});
+        QCOMPARE(w.analysis()->counts[4], std::int64_t{1});
+    }
+
+    // Shown, the window analyses on its thread after a pause; what it shows is always one
+    // whole analysis, and the last one covers every spin.
+    void analysesInTheBackgroundWhileShown() {
+        AnalysisWindow w;
+        w.show();
+        const std::vector<int> spins = wheel::FairPermanence(9, 0, 2000);
+        w.SetRows(Rows(spins));
+        QTRY_VERIFY_WITH_TIMEOUT(w.analysis() && w.shown_spins() == spins.size(), 60000);
+        QCOMPARE(w.analysis()->spins, static_cast<std::int64_t>(spins.size()));
+        w.TruncateTo(100);
+        QTRY_VERIFY_WITH_TIMEOUT(w.shown_spins() == 100, 60000);
+        QCOMPARE(w.analysis()->spins, std::int64_t{100});
+    }
+
+    void savesThePicture_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<QByteArray>("starts");
+        QTest::newRow("png") << "k.png" << "k.png" << QByteArray("\x89PNG");
+        QTest::newRow("svg") << "k.svg" << "k.svg" << QByteArray("<?xml");
+        QTest::newRow("no ending") << "k" << "k.png" << QByteArray("\x89PNG");
+    }
+    void savesThePicture() {
+        QFETCH(QString, name);
+        QFETCH(QString, written);
+        QFETCH(QByteArray, starts);
+        QTemporaryDir dir;
+        AnalysisWindow w;
+        w.SetRows(Rows({1, 2, 3}));
+        w.Settle();
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QCOMPARE(w.SaveImage(dir.filePath(name)), std::nullopt);
+        QFile file(dir.filePath(written));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll().startsWith(starts));
+        const QString bad = dir.filePath(QStringLiteral("missing/k.png"));
+        QCOMPARE(w.SaveImage(bad), QStringLiteral("Das Bild konnte nicht nach '%1' geschrieben werden.").arg(bad));
+    }
+};
+
+}  // namespace tovelmark::desktop
+
+QTEST_MAIN(tovelmark::desktop::AnalysisWindowTest)
+#include "analysis_window_test.moc"
