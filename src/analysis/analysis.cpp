@@ -269,7 +269,10 @@ Playability Assess(bool sector, std::vector<int> numbers, std::int64_t count, st
     p.required = 1.0 - 0.005 / candidates;
     // Beta(1 + count, 1 + spins − count) after a flat Beta(1, 1) prior.
     p.posterior = boost::math::ibetac(1.0 + D(count), 1.0 + D(spins - count), p.break_even);
-    p.playable = p.posterior >= p.required;
+    p.tail_p = count > 0 ? boost::math::ibeta(D(count), D(spins - count) + 1.0, p.break_even) : 1.0;
+    const double tail_required = 1.0 - p.required;
+    const bool posterior_passes = p.posterior >= p.required;
+    p.playable = posterior_passes && p.tail_p <= tail_required;
     const std::string what = sector ? "der Sektor " + NumberList(p.numbers) : "die Zahl " + std::to_string(p.numbers[0]);
     const std::string what_cap = sector ? "Der Sektor " + NumberList(p.numbers) : "Die Zahl " + std::to_string(p.numbers[0]);
     const std::string even = sector ? std::to_string(k) + "/36 der Coups" : "jeden 36. Coup";
@@ -278,8 +281,13 @@ Playability Assess(bool sector, std::vector<int> numbers, std::int64_t count, st
                  Percent(p.posterior) + " wahrscheinlich (flache Beta-Vorannahme). Weil " +
                  (sector ? "der beste von " + std::to_string(candidates) + " Sektoren"
                          : "die beste von " + std::to_string(candidates) + " Zahlen") +
-                 " gewählt wurde, wären " + Percent(p.required) + " nötig: " +
-                 (p.playable ? "spielbar." : "nicht spielbar.");
+                 " gewählt wurde, wären " + Percent(p.required) + " nötig" +
+                 (posterior_passes && !p.playable
+                      ? ". Bei " + Thousands(spins) + " Coups ist das aber kein Beleg: so oft trifft auch " +
+                            (sector ? "ein Sektor" : "eine Zahl") + " genau an der Gewinnschwelle mit p = " +
+                            FormatP(p.tail_p) + " (nötig wäre höchstens " + FormatP(tail_required) + ")"
+                      : std::string()) +
+                 ": " + (p.playable ? "spielbar." : "nicht spielbar.");
     return p;
 }
 

@@ -138,7 +138,10 @@ struct SleeperWindow {
 // `required` is 1 − 0.005/m for m candidates looked at (37 numbers; 17 · 37 sectors of width 2 …
 // 18): the posterior is about one minus the one-sided p-value against break-even, so a wheel even
 // exactly at break-even reads "ja" in at most about 1 % of runs for numbers and sectors together,
-// and a fair wheel, below break-even, far less.
+// and a fair wheel, below break-even, far less. With few spins the flat prior makes the posterior
+// far larger than that (two equal spins give 99.998 %), so "ja" also needs the exact one-sided
+// binomial test against break-even, P(X ≥ count | spins, k/36), at 0.005/m: that bounds "ja" on a
+// wheel at break-even by the same 1 % for every length.
 struct Playability {
     bool sector = false;
     std::vector<int> numbers;  // the number, or the sector's pockets in wheel order
@@ -148,6 +151,7 @@ struct Playability {
     double posterior = 0;
     int candidates = 0;
     double required = 0;
+    double tail_p = 1;  // P(X ≥ count) for spins draws at break-even
     bool playable = false;
     std::string sentence;  // plain German
 };

@@ -197,7 +197,7 @@ std::string ToJson(std::string_view title, const Analysis& a) {
     auto playability = [](const Playability& p) {
         return json{{"sektor", p.sector},       {"zahlen", p.numbers},     {"anzahl", p.count},
                     {"coups", p.spins},         {"gewinnschwelle", p.break_even}, {"a_posteriori", p.posterior},
-                    {"kandidaten", p.candidates}, {"noetig", p.required},  {"spielbar", p.playable},
+                    {"kandidaten", p.candidates}, {"noetig", p.required},  {"p_schwelle", p.tail_p}, {"spielbar", p.playable},
                     {"satz", p.sentence}};
     };
     j["spielbar"] = {{"spielbar", a.spielbar.playable}, {"satz", a.spielbar.sentence},

@@ -38,6 +38,34 @@ TEST(Analysis, SmallPermanenceHasTheFiguresCountedByHand) {
     EXPECT_FALSE(a.spielbar.playable);
 }
 
+// A flat prior makes a handful of equal spins look overwhelming (two 17s: posterior 99.998 %);
+// "ja" needs the exact test against break-even as well, and a long, real excess still passes it.
+TEST(Analysis, SpielbarNeedsEvidenceNotJustAFlatPrior) {
+    struct Case {
+        const char* name;
+        std::vector<int> spins;
+        bool playable;
+    };
+    std::vector<int> biased;
+    for (int round = 0; round < 100; ++round) {
+        for (int k = 0; k < kPockets; ++k) biased.push_back(k);
+        for (int extra = 0; extra < 3; ++extra) biased.push_back(17);
+    }
+    const Case cases[] = {
+        {"two equal spins", {17, 17}, false},
+        {"three of five", {17, 5, 17, 3, 17}, false},
+        {"17 four times as often as the rest over 4,000 spins", biased, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Analysis a = Analyse(c.spins);
+        EXPECT_EQ(a.spielbar.number.playable, c.playable);
+        EXPECT_EQ(a.spielbar.number.numbers, std::vector<int>{17});
+        EXPECT_LE(a.spielbar.number.tail_p, 1.0);
+    }
+    EXPECT_GE(Analyse(std::vector<int>{17, 17}).spielbar.number.posterior, 0.9999);
+}
+
 TEST(Analysis, BestSectorWrapsAroundZeroAndTiesGoToTheFirstPosition) {
     // 26, 0 and 32 sit together across the start of the wheel order.
     std::vector<int> spins;

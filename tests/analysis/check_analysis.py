@@ -236,7 +236,14 @@ def check(a, spins, name, simulate=False):
     best_post = max(p for p, _, _ in post)
     close(tag + "spielbar sektor posterior", sp["sektor"]["a_posteriori"], best_post, rel=1e-6, abs_=1e-12)
     close(tag + "spielbar noetig", sp["sektor"]["noetig"], 1 - 0.005 / 629)
-    equal(tag + "spielbar", sp["spielbar"], sp["zahl"]["a_posteriori"] >= 1 - 0.005 / 37 or best_post >= 1 - 0.005 / 629)
+    # "ja" needs the exact binomial tail against break-even too, at the same 0.005/m.
+    for key, m in (("zahl", 37), ("sektor", 629)):
+        c, k_numbers = sp[key]["anzahl"], len(sp[key]["zahlen"])
+        tail = stats.binom.sf(c - 1, n, k_numbers / 36) if c > 0 else 1.0
+        close(tag + f"spielbar {key} p_schwelle", sp[key]["p_schwelle"], tail, rel=1e-7, abs_=1e-300)
+        equal(tag + f"spielbar {key} ja", sp[key]["spielbar"],
+              bool(sp[key]["a_posteriori"] >= 1 - 0.005 / m and tail <= 0.005 / m))
+    equal(tag + "spielbar", sp["spielbar"], bool(sp["zahl"]["spielbar"] or sp["sektor"]["spielbar"]))
 
     for t in a["tests"]:
         equal(tag + t["test"] + " p_text", t["p_text"], format_p(t["p"]))
