@@ -95,7 +95,9 @@ TEST(Journal, EveryUnfinishedJournalIsFoundByItsContentAndLockNotItsName) {
     WriteFile(f / "2026-12-15_23-00-00.txt", std::string("\x89PNG\r\n\x1a\n\0\0", 10));  // a journal's name, no journal
     std::unique_ptr<session::Journal> held = Journal::Create(f, std::chrono::system_clock::now());
     held->Append("23\n");
-    const fs::path outside = f.parent_path() / (f.filename().string() + "-target.txt");
+    const TempFolder elsewhere;  // the link's target lies outside the sessions folder, and goes with the test
+    fs::create_directories(elsewhere.path());
+    const fs::path outside = elsewhere.path() / "target.txt";
     WriteFile(outside, Journal("15.12.2026 05:00:00 +0100", "4\n"));
     fs::create_symlink(outside, f / "2026-12-16_00-00-00.txt");
     ASSERT_EQ(::mkfifo((f / "2026-12-16_01-00-00.txt").c_str(), 0600), 0);  // must not hang the start
