@@ -78,7 +78,7 @@ QTableWidgetItem* Cell(const QString& text, Qt::Alignment align = Qt::AlignRight
 
 WheelView::WheelView(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("wheel"));
-    setMinimumSize(360, 420);
+    setMinimumSize(320, 420);
 }
 
 QColor WheelView::Shade(double z) {
@@ -149,7 +149,7 @@ void WheelView::paintEvent(QPaintEvent*) {
 
     // The legend: the inner band's shades from z = -3 to +3, and the marked sector.
     const double top = c.y() + r + 8.0;
-    const QRectF bar(24.0, top, width() - 48.0, 12.0);
+    const QRectF bar(8.0, top, width() - 16.0, 12.0);
     QLinearGradient gradient(bar.topLeft(), bar.topRight());
     gradient.setColorAt(0.0, Shade(-kFullShadeZ));
     gradient.setColorAt(0.5, Shade(0.0));
@@ -159,9 +159,17 @@ void WheelView::paintEvent(QPaintEvent*) {
     p.drawRect(bar);
     p.setPen(palette().windowText().color());
     const QRectF labels(bar.left(), bar.bottom() + 2.0, bar.width(), 18.0);
-    p.drawText(labels, Qt::AlignLeft | Qt::AlignTop, QStringLiteral("seltener (z ≤ −3)"));
-    p.drawText(labels, Qt::AlignHCenter | Qt::AlignTop, QStringLiteral("wie erwartet"));
-    p.drawText(labels, Qt::AlignRight | Qt::AlignTop, QStringLiteral("häufiger (z ≥ +3)"));
+    const QString rarer = QStringLiteral("seltener (z ≤ −3)");
+    const QString as_expected = QStringLiteral("wie erwartet");
+    const QString more_often = QStringLiteral("häufiger (z ≥ +3)");
+    p.drawText(labels, Qt::AlignLeft | Qt::AlignTop, rarer);
+    p.drawText(labels, Qt::AlignRight | Qt::AlignTop, more_often);
+    const QFontMetricsF metrics(p.font());
+    // The middle label only where it stands clear of the two ends.
+    if (metrics.horizontalAdvance(as_expected) + 2.0 * std::max(metrics.horizontalAdvance(rarer), metrics.horizontalAdvance(more_often)) + 24.0 <=
+        labels.width()) {
+        p.drawText(labels, Qt::AlignHCenter | Qt::AlignTop, as_expected);
+    }
     const QRectF swatch(bar.left(), labels.bottom() + 6.0, 28.0, 6.0);
     p.fillRect(swatch, kMarked);
     p.drawText(QRectF(swatch.right() + 8.0, swatch.top() - 6.0, bar.width() - 36.0, 18.0), Qt::AlignLeft | Qt::AlignVCenter,
@@ -170,7 +178,7 @@ void WheelView::paintEvent(QPaintEvent*) {
 
 CountsView::CountsView(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("counts"));
-    setMinimumSize(420, 420);
+    setMinimumSize(300, 420);
 }
 
 void CountsView::Show(const analysis::Analysis* a) {
@@ -221,9 +229,12 @@ void CountsView::paintEvent(QPaintEvent*) {
     QFont small = font();
     small.setPixelSize(std::max(8, static_cast<int>(slot * 0.45)));
     p.setFont(small);
-    for (int number = 0; number < analysis::kPockets; ++number) {
-        p.drawText(QRectF(plot.left() + number * slot, plot.bottom() + 2.0, slot, 14.0), Qt::AlignHCenter | Qt::AlignTop,
-                   QString::number(number));
+    // Every number where two digits fit under their bar, else every second or fifth one.
+    const double digits = QFontMetricsF(small).horizontalAdvance(QStringLiteral("36")) + 3.0;
+    const int every = slot >= digits ? 1 : (2.0 * slot >= digits ? 2 : 5);
+    for (int number = 0; number < analysis::kPockets; number += every) {
+        p.drawText(QRectF(plot.left() + (number - (every - 1) / 2.0) * slot, plot.bottom() + 2.0, slot * every, 14.0),
+                   Qt::AlignHCenter | Qt::AlignTop, QString::number(number));
     }
     p.setFont(font());
     // Steps of 1, 2 or 5 times a power of ten, four or five to the top.
@@ -244,9 +255,11 @@ void CountsView::paintEvent(QPaintEvent*) {
     p.setPen(palette().windowText().color());
     p.drawText(QRectF(legend.left() + 30.0, legend.top(), legend.width() - 30.0, 16.0), Qt::AlignLeft | Qt::AlignVCenter,
                QStringLiteral("erwartet: %1 je Zahl (Coups / 37)").arg(Decimal(a_->expected, 1)));
-    p.drawText(QRectF(legend.left() + 30.0, legend.top() + 14.0, legend.width() - 30.0, 16.0),
-               Qt::AlignLeft | Qt::AlignVCenter,
-               QStringLiteral("Bereich, in dem ein fairer Kessel 95 % der Zahlen hält"));
+    const QString band = QStringLiteral("Bereich, in dem ein fairer Kessel 95 % der Zahlen hält");
+    const QString short_band = QStringLiteral("95-%-Bereich eines fairen Kessels");
+    const double room = legend.width() - 30.0;
+    p.drawText(QRectF(legend.left() + 30.0, legend.top() + 14.0, room, 16.0), Qt::AlignLeft | Qt::AlignVCenter,
+               QFontMetricsF(p.font()).horizontalAdvance(band) <= room ? band : short_band);
 }
 
 AnalysisWindow::AnalysisWindow(SavePathPresenter ask_path, QWidget* parent)

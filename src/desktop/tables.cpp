@@ -659,9 +659,14 @@ SessionWindow* Tables::ShowBeside(MainView* view, const QString& name, const QSt
             for (MainView* w : windows()) {
                 if (w != view && w->isVisible()) others.push_back(w->frameGeometry());
             }
-            const QRect place = PlaceChart(table, widget->size() + frame_extra, screen->availableGeometry(), others);
+            const QRect available = screen->availableGeometry();
+            const QRect place = PlaceChart(table, widget->size() + frame_extra, available, others);
             widget->resize(place.size() - frame_extra);
-            widget->move(place.topLeft());
+            // A window that cannot be as narrow as the room beside the table stays inside the
+            // screen all the same, over part of the table rather than out of sight.
+            const int width = widget->width() + frame_extra.width();
+            const int left = std::max(available.left(), std::min(place.left(), available.right() + 1 - width));
+            widget->move(left, place.top());
         }
         window->SetRows(view->session().coups());
         window->SetLines(view->app().state().StartBalance, StopValue(view->app().window()));
