@@ -204,7 +204,8 @@ std::unique_ptr<QDialog> MakeShortGuide(QWidget* parent) {
         "tovelmark-replay es spielt): mit den Einstellungen aus der Datei. Eine reine Permanenz, nur Zahlen und "
         "Kommentarzeilen mit #, wird mit Ihren Einstellungen gespielt wie an einem neuen Tisch; die Sitzung beginnt "
         "mit ihnen. Geöffnet werden gewöhnliche Dateien bis 200 MB; bei einer großen Datei zeigt ein Fenster den "
-        "Fortschritt, und „Abbrechen“ lässt nichts zurück.</p>",
+        "Fortschritt, und „Abbrechen“ lässt nichts zurück. Dateien lassen sich auch beim Start öffnen, jede in "
+        "ihrem eigenen Fenster: <code>tovelmark DATEI …</code> oder „Öffnen mit“ im Dateimanager.</p>",
         "<h3>Tastenkürzel</h3>",
         "<table cellspacing='4'>"
         "<tr><td>Strg+Z</td><td>Rückgängig (zuerst noch nicht bestätigtes Tippen im Eingabefeld)</td></tr>"

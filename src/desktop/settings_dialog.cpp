@@ -228,7 +228,8 @@ session::LossLimitSetting SettingsDialog::WantedLossLimit() const {
 
 void SettingsDialog::ValidateLossLimit() {
     const std::string text = loss_limit_->text().toStdString();
-    const auto problem = session::IntegerProblem(text);
+    std::optional<std::string> problem = session::IntegerProblem(text);
+    if (problem) problem = SafeMessage(*problem);  // quoted bounded, as in the other fields
     if (!problem) loss_limit_value_ = StrToInt(text);
     const bool was_invalid = loss_limit_->property("invalid").toBool();
     if (was_invalid != problem.has_value()) invalid_count_ += problem ? 1 : -1;
