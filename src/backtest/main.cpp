@@ -115,16 +115,7 @@ int BadInput(std::string_view message) {
     return kExitBadInput;
 }
 
-int Emit(const std::string& text) {
-    errno = 0;
-    std::cout.write(text.data(), static_cast<std::streamsize>(text.size()));
-    std::cout.flush();
-    if (!std::cout) {
-        std::cerr << kName << tovelmark::cli::WriteFailure(errno) << '\n';
-        return kExitWriteError;
-    }
-    return kExitOk;
-}
+int Emit(const std::string& text) { return tovelmark::cli::WriteOut(kName, text) ? kExitOk : kExitWriteError; }
 
 enum class Output { Table, Csv, Json };
 

@@ -1,4 +1,5 @@
 #include "desktop/analysis_window.h"
+#include "desktop/image_export.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -14,7 +15,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
-#include <QSvgGenerator>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
@@ -499,26 +499,7 @@ void AnalysisWindow::MarkWidth(int width) {
 }
 
 std::optional<QString> AnalysisWindow::SaveImage(const QString& chosen) {
-    QString path = chosen;
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    if (suffix != QLatin1String("png") && suffix != QLatin1String("svg")) path += QStringLiteral(".png");
-    const auto failed = [&path] {
-        return QStringLiteral("Das Bild konnte nicht nach '%1' geschrieben werden.").arg(path);
-    };
-    if (QFileInfo(path).suffix().toLower() == QLatin1String("svg")) {
-        QSvgGenerator svg;
-        svg.setFileName(path);
-        svg.setSize(picture_->size());
-        svg.setViewBox(QRect(QPoint(0, 0), picture_->size()));
-        svg.setTitle(QStringLiteral("Kesselanalyse"));
-        QPainter painter;
-        if (!painter.begin(&svg)) return failed();
-        picture_->render(&painter);
-        if (!painter.end() || QFileInfo(path).size() == 0) return failed();
-        return std::nullopt;
-    }
-    if (!picture_->grab().save(path, "PNG")) return failed();
-    return std::nullopt;
+    return SaveWidgetImage(*picture_, chosen, QStringLiteral("Kesselanalyse"));
 }
 
 void AnalysisWindow::SaveImageAsked() {

@@ -1,4 +1,5 @@
 #include "desktop/chart_window.h"
+#include "desktop/image_export.h"
 
 #include <QChartView>
 #include <QCloseEvent>
@@ -11,7 +12,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScatterSeries>
-#include <QSvgGenerator>
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -444,26 +444,7 @@ void ChartWindow::IncludeInYRange(std::int32_t value) {
 }
 
 std::optional<QString> ChartWindow::SaveImage(const QString& chosen) {
-    QString path = chosen;
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    if (suffix != QLatin1String("png") && suffix != QLatin1String("svg")) path += QStringLiteral(".png");
-    const auto failed = [&path] {
-        return QStringLiteral("Das Bild konnte nicht nach '%1' geschrieben werden.").arg(path);
-    };
-    if (QFileInfo(path).suffix().toLower() == QLatin1String("svg")) {
-        QSvgGenerator svg;
-        svg.setFileName(path);
-        svg.setSize(view_->size());
-        svg.setViewBox(QRect(QPoint(0, 0), view_->size()));
-        svg.setTitle(QStringLiteral("Saldo-Verlauf"));
-        QPainter painter;
-        if (!painter.begin(&svg)) return failed();
-        view_->render(&painter);
-        if (!painter.end() || QFileInfo(path).size() == 0) return failed();
-        return std::nullopt;
-    }
-    if (!view_->grab().save(path, "PNG")) return failed();
-    return std::nullopt;
+    return SaveWidgetImage(*view_, chosen, QStringLiteral("Saldo-Verlauf"));
 }
 
 void ChartWindow::SaveImageAsked() {

@@ -3,7 +3,9 @@
 #include <CLI/Error.hpp>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <iostream>
 
 namespace tovelmark::cli {
 
@@ -118,6 +120,15 @@ IntegerReading ReadInteger(std::string_view text, std::int64_t low, std::int64_t
     if (value > high) return {std::nullopt, quoted + " ist zu groß (höchstens " + std::to_string(high) + ")"};
     if (value < low) return {std::nullopt, quoted + " ist zu klein (mindestens " + std::to_string(low) + ")"};
     return {value, {}};
+}
+
+bool WriteOut(std::string_view prefix, std::string_view text) {
+    errno = 0;
+    std::cout.write(text.data(), static_cast<std::streamsize>(text.size()));
+    std::cout.flush();
+    if (std::cout) return true;
+    std::cerr << prefix << WriteFailure(errno) << '\n';
+    return false;
 }
 
 }  // namespace tovelmark::cli

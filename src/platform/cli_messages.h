@@ -27,6 +27,10 @@ std::string GermanParseError(const CLI::ParseError& error);
 // user's locale; without a reason when errno says nothing.
 std::string WriteFailure(int error_number);
 
+// Writes `text` to standard output and flushes it. On failure says why on standard error, after
+// `prefix` ("<program>: "), and returns false.
+bool WriteOut(std::string_view prefix, std::string_view text);
+
 // A whole decimal number from `low` to `high` (an optional sign, digits, nothing else), or why
 // not: "'TEXT' ist keine ganze Zahl", "'TEXT' ist zu groß (höchstens HIGH)" or "'TEXT' ist zu klein
 // (mindestens LOW)", TEXT quoted as SafeEcho does with `echo_limit`. A number too large for 64
