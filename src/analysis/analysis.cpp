@@ -224,15 +224,7 @@ double SleeperCovariance(int window, int lag) {
     return same + other - mean * mean;
 }
 
-std::string Decimal(double v, int decimals) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.*f", decimals, v);
-    std::string s = text;
-    for (char& c : s) {
-        if (c == '.') c = ',';
-    }
-    return s;
-}
+std::string Decimal(double v, int decimals) { return DecimalText(v, decimals); }
 
 // 1.089.156
 std::string Thousands(std::int64_t v) {
@@ -413,6 +405,17 @@ double MidP(const std::vector<double>& sorted, double value, int self) {
 }
 
 }  // namespace
+
+std::string DecimalText(double v, int decimals) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", decimals, v);
+    std::string s = text;
+    for (char& c : s) {
+        if (c == '.') c = ',';
+    }
+    if (s.starts_with('-') && s.find_first_not_of("-0,") == std::string::npos) s.erase(0, 1);
+    return s;
+}
 
 std::string FormatP(double p) {
     if (!(p >= 0.0001)) return "p < 0,0001";

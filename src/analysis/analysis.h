@@ -207,4 +207,7 @@ Analysis Analyse(std::span<const int> spins, const Options& options = {});
 // A p-value as a player reads it: "p = 0,032", "p = 0,50", "p < 0,0001".
 std::string FormatP(double p);
 
+// `v` with `decimals` places and a decimal comma, as German texts write it; never "-0,0".
+std::string DecimalText(double v, int decimals);
+
 }  // namespace tovelmark::analysis

@@ -13,16 +13,7 @@ namespace tovelmark::analysis {
 
 namespace {
 
-std::string Dec(double v, int decimals) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.*f", decimals, v);
-    std::string s = text;
-    for (char& c : s) {
-        if (c == '.') c = ',';
-    }
-    if (s.starts_with('-') && s.find_first_not_of("-0,") == std::string::npos) s.erase(0, 1);
-    return s;
-}
+std::string Dec(double v, int decimals) { return DecimalText(v, decimals); }
 
 std::string Signed(double v, int decimals) {
     const std::string s = Dec(v, decimals);
