@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "app/table_app.h"
+
+namespace tovelmark::session {
+
+// An evening ("Sitzung" in the sweep, "Abend" in the Risiko window) is what a player plays between
+// two clicks on "Reset". It ends right after a coup:
+// - won  ("Ziel"): the coup fired the stop rule ("mit Stop bei" checked and the balance above
+//   the stop value, exactly when CheckStop restarts the counter);
+// - lost ("Verlustgrenze"): the coup left the balance under the loss limit (strict, signed);
+// - open: the evening's length in coups ran out.
+// Won is taken over lost when one coup does both, and either over open. The rule reads the table
+// only; it clicks nothing. The sweep and the Risiko window both judge evenings by it.
+enum class EveningEnd { kNone, kWon, kLost, kOpen };
+
+struct EveningRule {
+    std::optional<std::int32_t> loss_limit;  // none: no loss limit
+    std::optional<std::int64_t> length;      // coups an evening lasts at most; none: no such end
+};
+
+// How the evening stands on `app` after its coups: `coups` of them have been played since it
+// began, the one just played included. Call it after the coup and the loss limit's clicks.
+EveningEnd JudgeEvening(const TableApp& app, const EveningRule& rule, std::int64_t coups);
+
+}  // namespace tovelmark::session
