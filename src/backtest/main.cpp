@@ -292,7 +292,17 @@ int main(int argc, char** argv) {
             note = "Fairer Kessel: pcg32, --seed " + std::to_string(seed) +
                    (random ? ", --zufall " + std::to_string(random_spins) + " Spins" : "") +
                    (replicates > 0 ? ", --zufallsbasis " + std::to_string(replicates) : "") + "\n";
-            if (output != Output::Table) std::cerr << kName << note;
+            if (replicates > 0 && shard.parts > 1) {
+                // A part's rows may hold only some of a run's replicates: its "Basis p" is theirs.
+                note += "Teil " + std::to_string(shard.part) + "/" + std::to_string(shard.parts) +
+                        ": \"Basis p\" nur aus den fairen Läufen dieses Teils; das ganze Ergebnis gibt --merge "
+                        "der CSVs aller Teile\n";
+            }
+            if (output != Output::Table) {
+                for (std::size_t begin = 0, end; (end = note.find('\n', begin)) != std::string::npos; begin = end + 1) {
+                    std::cerr << kName << std::string_view(note).substr(begin, end + 1 - begin);
+                }
+            }
         }
 
         // With a baseline a part holds a share of the pairs (run, replicate), so that even one
