@@ -1,6 +1,7 @@
 #include "backtest/grid.h"
 #include "platform/safe_echo.h"
 
+#include <algorithm>
 #include <charconv>
 #include <fstream>
 #include <limits>
@@ -223,6 +224,30 @@ Shard ParseShard(std::string_view text) {
         throw InputError("--shard: '" + SafeEcho(text, kArgumentEchoLimit) + "' ist kein Teil K/N mit 1 ≤ K ≤ N");
     }
     return shard;
+}
+
+ShardWork SplitWork(const Shard& shard, std::uint64_t runs, std::uint64_t replicates) {
+    ShardWork work;
+    if (replicates == 0) {
+        work.first_run = shard.first(runs);
+        work.last_run = shard.last(runs);
+        return work;
+    }
+    // runs ≤ 10^9 and replicates ≤ 10^6 (the program's limits) keep the pairs' count far below 2^64.
+    const std::uint64_t pairs = runs * replicates;
+    work.first_pair = shard.first(pairs);
+    work.last_pair = shard.last(pairs);
+    work.first_run = work.first_pair / replicates;
+    work.last_run = work.first_pair == work.last_pair ? work.first_run : (work.last_pair - 1) / replicates + 1;
+    return work;
+}
+
+std::uint64_t ShardWork::FirstReplicate(std::uint64_t run, std::uint64_t replicates) const {
+    return std::max(first_pair, run * replicates) - run * replicates;
+}
+
+std::uint64_t ShardWork::LastReplicate(std::uint64_t run, std::uint64_t replicates) const {
+    return std::min(last_pair, (run + 1) * replicates) - run * replicates;
 }
 
 }  // namespace tovelmark::backtest

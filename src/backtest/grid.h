@@ -50,14 +50,38 @@ std::vector<Placement> ParsePlacements(std::string_view list);
 // or line ends).
 std::vector<ExpectedTable> ParseExpectedTables(std::string_view list);
 
-// The K-th of N equal parts of runs 0 to total - 1 (K from 1): [first, last).
+// The K-th of N equal parts of items 0 to total - 1 (K from 1): [first, last). Exact for any
+// total, without overflow.
 struct Shard {
     std::uint64_t part = 1;
     std::uint64_t parts = 1;
 
-    std::uint64_t first(std::uint64_t total) const { return total * (part - 1) / parts; }
-    std::uint64_t last(std::uint64_t total) const { return total * part / parts; }
+    std::uint64_t first(std::uint64_t total) const { return Bound(total, part - 1); }
+    std::uint64_t last(std::uint64_t total) const { return Bound(total, part); }
+
+private:
+    // ⌊total · k / parts⌋ for k ≤ parts.
+    std::uint64_t Bound(std::uint64_t total, std::uint64_t k) const {
+        return total / parts * k + total % parts * k / parts;
+    }
 };
+
+// The work of one part of a sweep of `runs` runs, each judged on `replicates` baseline
+// replicates. Without a baseline a part is a share of the runs. With one the work is the pairs
+// (run k, replicate r), numbered k · replicates + r, and a part is a share of those pairs, so
+// even a single run spreads over every part; a part plays the real run of each run whose pairs
+// it holds, and the replicates' counts of a run split over parts add up (--merge).
+struct ShardWork {
+    std::uint64_t first_run = 0;  // the runs whose real figures the part plays: [first_run, last_run)
+    std::uint64_t last_run = 0;
+    std::uint64_t first_pair = 0;  // its pairs [first_pair, last_pair); none without a baseline
+    std::uint64_t last_pair = 0;
+
+    // Replicates [first, last) of run `run` (first_run ≤ run < last_run) that belong to the part.
+    std::uint64_t FirstReplicate(std::uint64_t run, std::uint64_t replicates) const;
+    std::uint64_t LastReplicate(std::uint64_t run, std::uint64_t replicates) const;
+};
+ShardWork SplitWork(const Shard& shard, std::uint64_t runs, std::uint64_t replicates);
 // "K/N" with 1 ≤ K ≤ N.
 Shard ParseShard(std::string_view text);
 

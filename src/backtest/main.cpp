@@ -12,7 +12,6 @@
 #include <iostream>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 #include "backtest/grid.h"
@@ -85,10 +84,13 @@ Ausgabe:
   --csv                CSV (Semikolon, UTF-8) statt der Tabelle
   --json               JSON statt der Tabelle
   --threads N          Zahl der Threads (alle Kerne)
-  --shard K/N          nur den K-ten von N gleichen Teilen des Rasters rechnen; die
-                       CSVs der Teile ergeben hintereinandergehängt das ganze Ergebnis
-  --merge              die angegebenen CSVs von tovelmark-backtest zusammenführen,
-                       Holm über alle neu rechnen und neu ordnen
+  --shard K/N          nur den K-ten von N gleichen Teilen des Rasters rechnen (mit
+                       --zufallsbasis: der Paare aus Lauf und fairem Lauf, so verteilt
+                       sich auch eine einzige Einstellung auf alle Teile); --merge
+                       führt die CSVs der Teile zum ganzen Ergebnis zusammen
+  --merge              die angegebenen CSVs von tovelmark-backtest zusammenführen
+                       (die Zählungen der fairen Läufe eines Laufs aus mehreren
+                       Teilen addiert), Holm über alle neu rechnen und neu ordnen
   -h, --help           diese Hilfe
   --version            Version ausgeben
 
@@ -255,17 +257,12 @@ int main(int argc, char** argv) {
             }
             if (cli.count("--shard") > 0) return BadInput("--merge nimmt kein --shard");
             std::vector<Row> rows;
-            std::unordered_set<std::uint64_t> seen;
             for (const std::string& path : files) {
                 std::ifstream file(path, std::ios::binary);
                 if (!file) return BadInput("'" + SafeEcho(path, kArgumentEchoLimit) + "' kann nicht gelesen werden");
-                for (Row& row : ReadCsv(file, path)) {
-                    if (!seen.insert(row.run).second) {
-                        return BadInput("Lauf " + std::to_string(row.run) + " kommt doppelt vor");
-                    }
-                    rows.push_back(std::move(row));
-                }
+                for (Row& row : ReadCsv(file, path)) rows.push_back(std::move(row));
             }
+            rows = CombineParts(std::move(rows));
             return Write(rows, *key, output);
         }
 
@@ -295,17 +292,29 @@ int main(int argc, char** argv) {
             note = "Fairer Kessel: pcg32, --seed " + std::to_string(seed) +
                    (random ? ", --zufall " + std::to_string(random_spins) + " Spins" : "") +
                    (replicates > 0 ? ", --zufallsbasis " + std::to_string(replicates) : "") + "\n";
-            if (output != Output::Table) std::cerr << kName << note;
+            if (replicates > 0 && shard.parts > 1) {
+                // A part's rows may hold only some of a run's replicates: its "Basis p" is theirs.
+                note += "Teil " + std::to_string(shard.part) + "/" + std::to_string(shard.parts) +
+                        ": \"Basis p\" nur aus den fairen Läufen dieses Teils; das ganze Ergebnis gibt --merge "
+                        "der CSVs aller Teile\n";
+            }
+            if (output != Output::Table) {
+                for (std::size_t begin = 0, end; (end = note.find('\n', begin)) != std::string::npos; begin = end + 1) {
+                    std::cerr << kName << std::string_view(note).substr(begin, end + 1 - begin);
+                }
+            }
         }
 
-        const std::uint64_t total = grid.size();
-        const std::uint64_t first = shard.first(total);
-        const std::uint64_t last = shard.last(total);
-        if (static_cast<long double>(last - first) * static_cast<long double>(replicates) > 1e9L) {
+        // With a baseline a part holds a share of the pairs (run, replicate), so that even one
+        // setting spreads over every part; it plays the real runs of those pairs too.
+        const ShardWork share = SplitWork(shard, grid.size(), replicates);
+        const std::uint64_t first = share.first_run;
+        const std::uint64_t last = share.last_run;
+        if (share.last_pair - share.first_pair > 1'000'000'000) {
             return BadInput("--zufallsbasis: mehr als eine Milliarde faire Läufe");
         }
         // Progress counts the real runs and the baseline's runs as one piece of work.
-        const std::uint64_t all_runs = (last - first) * (1 + replicates);
+        const std::uint64_t all_runs = (last - first) + (share.last_pair - share.first_pair);
         const double work = static_cast<double>(all_runs) * static_cast<double>(spins);
         Progress done;
         const auto start = std::chrono::steady_clock::now();
@@ -321,9 +330,9 @@ int main(int argc, char** argv) {
         };
         const std::vector<RunFigures> figures =
             Sweep(grid, first, last, permanences, threads, &done, progress ? std::function<void()>(show) : nullptr);
-        const std::vector<double> baseline =
-            Baseline(grid, first, figures, permanences, seed, replicates, threads, &done,
-                     progress ? std::function<void()>(show) : nullptr);
+        const std::vector<BaselineCount> baseline =
+            BaselineCounts(grid, share, figures, permanences, seed, replicates, threads, &done,
+                           progress ? std::function<void()>(show) : nullptr);
         if (progress) {
             show();
             std::fputc('\n', stderr);
@@ -334,8 +343,9 @@ int main(int argc, char** argv) {
         for (std::size_t k = 0; k < figures.size(); ++k) {
             rows.push_back(MakeRow(first + k, grid.At(first + k), figures[k]));
             if (replicates > 0) {
-                rows.back().baseline_p = baseline[k];
-                rows.back().baseline_runs = static_cast<std::int64_t>(replicates);
+                SetBaseline(rows.back(), static_cast<std::int64_t>(replicates),
+                            static_cast<std::int64_t>(baseline[k].first), static_cast<std::int64_t>(baseline[k].played),
+                            static_cast<std::int64_t>(baseline[k].as_high));
             }
         }
         return Write(rows, *key, output, note);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
@@ -16,8 +17,10 @@ namespace {
 constexpr std::string_view kCsvHeader =
     "Lauf;Spielstart;Spielende;Stop;Vergleich;Satz;Erwartung;Coups;Coups mit Einsatz;Einsatz;Gewinn;Netto;"
     "Rendite;KI unten;KI oben;Hausvorteil im KI;Max. Drawdown;Längste Serie ohne Gewinn;Stopps;"
-    "Verlustgrenze;Verlustgrenze erreicht;z;p;p exakt;p (Holm);KI aussagekräftig;Zufallsbasis p;Zufallsläufe";
-constexpr std::size_t kCsvFields = 28;
+    "Verlustgrenze;Verlustgrenze erreicht;z;p;p exakt;p (Holm);KI aussagekräftig;Zufallsbasis p;Zufallsläufe;"
+    "Zufallsläufe ab;Zufallsläufe gespielt;Zufallsläufe mit Netto ≥";
+constexpr std::size_t kCsvFields = 31;
+constexpr std::size_t kCsvFieldsBeforeTheCounts = 28;     // results written before: all R replicates, count from p
 constexpr std::size_t kCsvFieldsBeforeTheLossLimit = 19;  // results written before it existed: "aus"
 constexpr std::size_t kCsvFieldsBeforeTheTest = 21;       // results written before the test existed
 constexpr double kLevel = 0.05;
@@ -174,6 +177,59 @@ Row MakeRow(std::uint64_t run, const Settings& s, const RunFigures& f) {
     return row;
 }
 
+void SetBaseline(Row& row, std::int64_t replicates, std::int64_t first, std::int64_t played, std::int64_t as_high) {
+    row.baseline_runs = replicates;
+    row.baseline_first = first;
+    row.baseline_played = played;
+    row.baseline_as_high = as_high;
+    row.baseline_p = static_cast<double>(1 + as_high) / static_cast<double>(played + 1);
+}
+
+std::vector<Row> CombineParts(std::vector<Row> rows) {
+    std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
+        return a.run != b.run ? a.run < b.run : a.baseline_first < b.baseline_first;
+    });
+    // The real figures and settings of a row: everything but its share of the replicates.
+    const auto real = [](Row row) {
+        row.baseline_p.reset();
+        row.baseline_first = row.baseline_played = row.baseline_as_high = 0;
+        row.p_holm.reset();
+        return row;
+    };
+    std::vector<Row> combined;
+    combined.reserve(rows.size());
+    for (std::size_t i = 0; i < rows.size();) {
+        std::size_t end = i + 1;
+        while (end < rows.size() && rows[end].run == rows[i].run) ++end;
+        Row whole = rows[i];
+        const std::string run = "Lauf " + std::to_string(whole.run);
+        for (std::size_t j = i + 1; j < end; ++j) {
+            const Row& part = rows[j];
+            if (whole.baseline_runs == 0 || part.baseline_first < whole.baseline_first + whole.baseline_played) {
+                throw InputError(whole.baseline_runs == 0
+                                     ? run + " kommt doppelt vor"
+                                     : run + ": Zufallsläufe ab " + std::to_string(part.baseline_first) +
+                                           " kommen doppelt vor");
+            }
+            if (real(part) != real(whole)) {
+                throw InputError(run +
+                                 ": die Teile stimmen nicht überein (Teile verschiedener Raster, Dateien oder "
+                                 "Seeds?)");
+            }
+            if (part.baseline_first != whole.baseline_first + whole.baseline_played) break;  // a gap: named below
+            SetBaseline(whole, whole.baseline_runs, whole.baseline_first, whole.baseline_played + part.baseline_played,
+                        whole.baseline_as_high + part.baseline_as_high);
+        }
+        if (whole.baseline_played != whole.baseline_runs) {
+            throw InputError(run + ": nur " + std::to_string(whole.baseline_played) + " der " +
+                             std::to_string(whole.baseline_runs) + " Zufallsläufe (fehlt ein Teil?)");
+        }
+        combined.push_back(std::move(whole));
+        i = end;
+    }
+    return combined;
+}
+
 void AdjustHolm(std::vector<Row>& rows) {
     std::vector<std::optional<double>> p;
     p.reserve(rows.size());
@@ -313,7 +369,10 @@ void WriteCsv(std::string& out, const std::vector<Row>& rows) {
                                                 Exact(r.p_holm),
                                                 YesNo(r.meaningful()),
                                                 Exact(r.baseline_p),
-                                                std::to_string(r.baseline_runs)};
+                                                std::to_string(r.baseline_runs),
+                                                std::to_string(r.baseline_first),
+                                                std::to_string(r.baseline_played),
+                                                std::to_string(r.baseline_as_high)};
         for (std::size_t i = 0; i < kCsvFields; ++i) {
             if (i > 0) out.push_back(';');
             replay::AppendCsvField(out, fields[i]);
@@ -368,7 +427,8 @@ std::vector<Row> ReadCsv(std::istream& in, const std::string& name) {
         if (line.empty() || line.starts_with("Lauf;")) continue;  // a header, also of an older result
         const std::vector<std::string> f = SplitCsv(line);
         Row r;
-        const bool tested = f.size() == kCsvFields;
+        const bool counted = f.size() == kCsvFields;
+        const bool tested = counted || f.size() == kCsvFieldsBeforeTheCounts;
         const bool limited = tested || f.size() == kCsvFieldsBeforeTheTest;
         const bool ok = (limited || f.size() == kCsvFieldsBeforeTheLossLimit) && ParseNumber(f[0], r.run) &&
                         ParseNumber(f[7], r.coups) && ParseNumber(f[8], r.staked_coups) &&
@@ -379,7 +439,9 @@ std::vector<Row> ReadCsv(std::istream& in, const std::string& name) {
                         (!limited || ParseNumber(f[20], r.loss_limits)) &&
                         (!tested || (ParseOptional(f[21], r.z) && ParseOptional(f[22], r.p) &&
                                      ParseOptional(f[24], r.p_holm) && ParseOptional(f[26], r.baseline_p) &&
-                                     ParseNumber(f[27], r.baseline_runs)));
+                                     ParseNumber(f[27], r.baseline_runs))) &&
+                        (!counted || (ParseNumber(f[28], r.baseline_first) && ParseNumber(f[29], r.baseline_played) &&
+                                      ParseNumber(f[30], r.baseline_as_high)));
         if (!ok) {
             throw InputError("'" + SafeEcho(name, kArgumentEchoLimit) + "' Zeile " + std::to_string(number) +
                              ": keine Zeile einer Ergebnis-CSV von tovelmark-backtest");
@@ -393,6 +455,23 @@ std::vector<Row> ReadCsv(std::istream& in, const std::string& name) {
         r.loss_limit = limited ? f[19] : LossLimitName(std::nullopt);
         r.exact = tested && f[23] == "ja";
         r.p_holm.reset();  // the adjustment belongs to the rows ranked together
+        if (tested && !counted && r.baseline_runs > 0 && r.baseline_p) {
+            // A whole result of before: all R replicates, and p = (1 + #≥) / (R + 1) holds the count.
+            const double as_high = std::round(*r.baseline_p * static_cast<double>(r.baseline_runs + 1)) - 1;
+            SetBaseline(r, r.baseline_runs, 0, r.baseline_runs, static_cast<std::int64_t>(std::max(as_high, 0.0)));
+        }
+        const bool counts_fit =
+            r.baseline_runs >= 0 && r.baseline_first >= 0 && r.baseline_played >= 0 && r.baseline_as_high >= 0 &&
+            r.baseline_as_high <= r.baseline_played && r.baseline_played <= r.baseline_runs &&
+            r.baseline_first <= r.baseline_runs - r.baseline_played && (r.baseline_runs == 0 || r.baseline_played > 0);
+        if (!counts_fit) {
+            throw InputError("'" + SafeEcho(name, kArgumentEchoLimit) + "' Zeile " + std::to_string(number) +
+                             ": die Zahlen der Zufallsläufe passen nicht zusammen");
+        }
+        if (counted && r.baseline_runs > 0) {
+            // Recomputed from the counts, so a row reads back exactly as the counts say.
+            SetBaseline(r, r.baseline_runs, r.baseline_first, r.baseline_played, r.baseline_as_high);
+        }
         rows.push_back(std::move(r));
     }
     if (in.bad()) throw InputError("Lesefehler in '" + SafeEcho(name, kArgumentEchoLimit) + "'");

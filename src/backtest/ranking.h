@@ -41,6 +41,11 @@ struct Row {
     std::optional<double> p_holm;  // tested_p adjusted over every row ranked together (AdjustHolm)
     std::optional<double> baseline_p;  // share of fair-wheel runs with a net as high: (1 + #≥) / (R + 1)
     std::int64_t baseline_runs = 0;    // R, 0 without a baseline
+    // The replicates whose counts this row holds: a part of a sweep may hold only some of the R,
+    // and its baseline_p is then that of those; --merge adds the parts' counts (CombineParts).
+    std::int64_t baseline_first = 0;    // the first of them
+    std::int64_t baseline_played = 0;   // how many
+    std::int64_t baseline_as_high = 0;  // of them, those with a net as high as the real one
 
     // The house edge inside the interval; none without one.
     std::optional<bool> edge_inside() const;
@@ -56,6 +61,18 @@ struct Row {
 };
 
 Row MakeRow(std::uint64_t run, const Settings& settings, const RunFigures& figures);
+
+// Sets the baseline of a row judged on `replicates` replicates, of which it played `played`
+// from `first` on, `as_high` of them with a net as high as the real one.
+void SetBaseline(Row& row, std::int64_t replicates, std::int64_t first, std::int64_t played, std::int64_t as_high);
+
+// Rows read from the CSVs of the parts of one sweep, as one result: a run whose baseline
+// replicates were split over parts appears in each of them with the same real figures and its
+// share of the replicates; those rows become one with the counts added. Throws InputError for
+// a run given twice (without a baseline, or the same replicates twice), for rows of one run that
+// differ in anything but their counts (parts of different sweeps), and for a run whose
+// replicates are not all there (a part missing). The result is in the order of the runs.
+std::vector<Row> CombineParts(std::vector<Row> rows);
 
 // Sets p_holm of every row: Holm's adjustment over all rows with a tested_p.
 void AdjustHolm(std::vector<Row>& rows);

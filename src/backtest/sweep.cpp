@@ -182,28 +182,50 @@ std::vector<Permanence> BaselinePermanences(std::uint64_t seed, std::uint64_t re
     return fair;
 }
 
+std::vector<BaselineCount> BaselineCounts(const Grid& grid, const ShardWork& work, const std::vector<RunFigures>& real,
+                                          const std::vector<Permanence>& shape, std::uint64_t seed,
+                                          std::uint64_t replicates, unsigned threads, Progress* progress,
+                                          const std::function<void()>& waiting) {
+    assert(real.size() == work.last_run - work.first_run);
+    std::vector<BaselineCount> counts(real.size());
+    if (replicates == 0) return counts;
+    // One counter per run, whatever the number of replicates: the sums do not depend on the
+    // order in which the threads add to them.
+    std::vector<std::atomic<std::uint64_t>> as_high(real.size());
+    ParallelFor(
+        work.last_pair - work.first_pair, threads,
+        [&](std::size_t task) {
+            const std::uint64_t pair = work.first_pair + task;
+            const std::uint64_t run = pair / replicates;
+            const std::size_t k = run - work.first_run;
+            const RunFigures fair = PlayRun(grid.At(run), BaselinePermanences(seed, pair % replicates, shape),
+                                            progress ? &progress->spins : nullptr);
+            if (fair.net() >= real[k].net()) as_high[k].fetch_add(1, std::memory_order_relaxed);
+            if (progress) progress->runs.fetch_add(1, std::memory_order_relaxed);
+        },
+        waiting);
+    for (std::size_t k = 0; k < counts.size(); ++k) {
+        const std::uint64_t run = work.first_run + k;
+        counts[k].first = work.FirstReplicate(run, replicates);
+        counts[k].played = work.LastReplicate(run, replicates) - counts[k].first;
+        counts[k].as_high = as_high[k].load();
+    }
+    return counts;
+}
+
 std::vector<double> Baseline(const Grid& grid, std::uint64_t first, const std::vector<RunFigures>& real,
                              const std::vector<Permanence>& shape, std::uint64_t seed, std::uint64_t replicates,
                              unsigned threads, Progress* progress, const std::function<void()>& waiting) {
     std::vector<double> p(real.size(), 1.0);
     if (replicates == 0) return p;
-    std::vector<std::uint8_t> as_high(real.size() * replicates, 0);
-    ParallelFor(
-        as_high.size(), threads,
-        [&](std::size_t task) {
-            const std::size_t k = task / replicates;
-            const std::uint64_t r = task % replicates;
-            const RunFigures fair = PlayRun(grid.At(first + k), BaselinePermanences(seed, r, shape),
-                                            progress ? &progress->spins : nullptr);
-            as_high[task] = fair.net() >= real[k].net() ? 1 : 0;
-            if (progress) progress->runs.fetch_add(1, std::memory_order_relaxed);
-        },
-        waiting);
-    for (std::size_t k = 0; k < real.size(); ++k) {
-        std::uint64_t count = 0;
-        for (std::uint64_t r = 0; r < replicates; ++r) count += as_high[k * replicates + r];
-        p[k] = static_cast<double>(1 + count) / static_cast<double>(replicates + 1);
-    }
+    ShardWork work;
+    work.first_run = first;
+    work.last_run = first + real.size();
+    work.first_pair = work.first_run * replicates;
+    work.last_pair = work.last_run * replicates;
+    const std::vector<BaselineCount> counts =
+        BaselineCounts(grid, work, real, shape, seed, replicates, threads, progress, waiting);
+    for (std::size_t k = 0; k < real.size(); ++k) p[k] = counts[k].p();
     return p;
 }
 

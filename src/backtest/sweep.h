@@ -59,6 +59,29 @@ void WritePermanence(const std::string& path, const Permanence& permanence);
 std::vector<Permanence> BaselinePermanences(std::uint64_t seed, std::uint64_t replicate,
                                             const std::vector<Permanence>& shape);
 
+// What the baseline found for one run on the replicates a part of the work played: replicates
+// first to first + played - 1, of which as_high had a net as high as the real run's. The counts
+// of parts add up exactly to those of the whole.
+struct BaselineCount {
+    std::uint64_t first = 0;
+    std::uint64_t played = 0;
+    std::uint64_t as_high = 0;
+
+    // (1 + as_high) / (played + 1): the real run counts as one of the played.
+    double p() const { return static_cast<double>(1 + as_high) / static_cast<double>(played + 1); }
+    friend bool operator==(const BaselineCount&, const BaselineCount&) = default;
+};
+
+// The baseline's counts of the runs `work` holds, with `replicates` replicates per run; `real`
+// holds the real figures of runs work.first_run to work.last_run - 1 and the result one count per
+// run in the same order. Every pair (run, replicate) is a task of its own on the thread pool, so
+// a single run with many replicates spreads over every thread; the counts do not depend on the
+// number of threads.
+std::vector<BaselineCount> BaselineCounts(const Grid& grid, const ShardWork& work, const std::vector<RunFigures>& real,
+                                          const std::vector<Permanence>& shape, std::uint64_t seed,
+                                          std::uint64_t replicates, unsigned threads, Progress* progress = nullptr,
+                                          const std::function<void()>& waiting = {});
+
 // The fair-wheel baseline of runs first to last - 1 of the grid, whose real figures are `real`:
 // each run is played again on `replicates` baseline replicates, and its value is the share of them
 // with a net as high as the real one, counting the real run too: (1 + #{fair net ≥ real net}) /

@@ -589,5 +589,130 @@ TEST(Ranking, ShardsConcatenatedMergeToTheWholeRanking) {
     EXPECT_TRUE(std::any_of(merged.begin(), merged.end(), [](const Row& r) { return r.p_holm.has_value(); }));
 }
 
+TEST(Grid, PartsOfASweepWithABaselineHoldEveryPairOnce) {
+    struct Case {
+        const char* name;
+        std::uint64_t runs;
+        std::uint64_t replicates;
+        std::uint64_t parts;
+    };
+    const Case cases[] = {
+        {"one setting, many replicates", 1, 100'000, 7},
+        {"parts cut runs in the middle", 5, 3, 4},
+        {"no baseline: a share of the runs", 3, 0, 5},
+        {"more parts than pairs", 2, 1, 5},
+        {"one part", 4, 6, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::uint64_t pairs = c.runs * c.replicates;
+        std::vector<std::uint64_t> played(c.runs, 0);
+        std::vector<std::uint64_t> real_runs(c.runs, 0);
+        std::uint64_t next_pair = 0;
+        std::uint64_t next_run = 0;
+        for (std::uint64_t k = 1; k <= c.parts; ++k) {
+            const ShardWork w = SplitWork(Shard{k, c.parts}, c.runs, c.replicates);
+            EXPECT_EQ(w.first_pair, next_pair);
+            next_pair = w.last_pair;
+            if (c.replicates == 0) {
+                EXPECT_EQ(w.first_run, next_run);  // without a baseline the runs split as before
+                next_run = w.last_run;
+            }
+            for (std::uint64_t run = w.first_run; run < w.last_run; ++run) {
+                ++real_runs[run];
+                if (c.replicates == 0) continue;
+                const std::uint64_t from = w.FirstReplicate(run, c.replicates);
+                const std::uint64_t to = w.LastReplicate(run, c.replicates);
+                EXPECT_LT(from, to) << "a part plays a run only for some of its replicates";
+                EXPECT_EQ(from, run == w.first_run ? w.first_pair - run * c.replicates : 0);
+                played[run] += to - from;
+            }
+        }
+        EXPECT_EQ(next_pair, pairs);
+        if (c.replicates == 0) {
+            EXPECT_EQ(next_run, c.runs);
+        }
+        for (std::uint64_t run = 0; run < c.runs; ++run) {
+            if (c.replicates > 0) {
+                EXPECT_EQ(played[run], c.replicates) << run;
+            }
+            EXPECT_GE(real_runs[run], 1u) << run;
+            // The real run is played again only by parts that share its replicates.
+            EXPECT_LE(real_runs[run], c.replicates == 0 ? 1 : std::min(c.parts, c.replicates)) << run;
+        }
+    }
+    // The largest sweep the program takes: 10^9 runs of 10^6 replicates in 10^6 parts, exact
+    // (against 128-bit arithmetic).
+    __extension__ typedef unsigned __int128 Wide;
+    const std::uint64_t pairs = 1'000'000'000'000'000;
+    for (const std::uint64_t k : {1ull, 2ull, 999'999ull, 1'000'000ull}) {
+        const Shard shard{k, 1'000'000};
+        EXPECT_EQ(shard.last(pairs), static_cast<std::uint64_t>(static_cast<Wide>(pairs) * k / 1'000'000));
+        EXPECT_EQ(shard.first(pairs + 7),
+                  static_cast<std::uint64_t>(static_cast<Wide>(pairs + 7) * (k - 1) / 1'000'000));
+    }
+}
+
+TEST(Ranking, MergedPartsOfABaselineAddTheirCounts) {
+    Row whole = MakeRow(4, Grid().At(0), PlayRun(Grid().At(0), Inputs()));
+    SetBaseline(whole, 10, 0, 10, 3);
+    EXPECT_DOUBLE_EQ(*whole.baseline_p, 4.0 / 11.0);
+    const auto part = [&](std::int64_t first, std::int64_t played, std::int64_t as_high) {
+        Row row = whole;
+        SetBaseline(row, 10, first, played, as_high);
+        return row;
+    };
+    Row other_net = part(6, 4, 1);
+    other_net.net += 1;
+    Row no_baseline = MakeRow(4, Grid().At(0), PlayRun(Grid().At(0), Inputs()));
+    struct Case {
+        const char* name;
+        std::vector<Row> rows;
+        const char* error;  // nullptr: the parts combine to `whole`
+    };
+    const Case cases[] = {
+        {"whole", {whole}, nullptr},
+        {"two parts, either order", {part(6, 4, 1), part(0, 6, 2)}, nullptr},
+        {"three parts", {part(0, 1, 0), part(1, 5, 3), part(6, 4, 0)}, nullptr},
+        {"a part twice", {part(0, 6, 2), part(6, 4, 1), part(6, 4, 1)}, "Lauf 4: Zufallsläufe ab 6 kommen doppelt vor"},
+        {"overlapping parts", {part(0, 6, 2), part(5, 5, 1)}, "Lauf 4: Zufallsläufe ab 5 kommen doppelt vor"},
+        {"a part missing", {part(0, 6, 2)}, "Lauf 4: nur 6 der 10 Zufallsläufe (fehlt ein Teil?)"},
+        {"the middle part missing", {part(0, 1, 0), part(6, 4, 0)}, "Lauf 4: nur 1 der 10 Zufallsläufe"},
+        {"parts of different sweeps", {part(0, 6, 2), other_net}, "Lauf 4: die Teile stimmen nicht überein"},
+        {"a run twice without a baseline", {no_baseline, no_baseline}, "Lauf 4 kommt doppelt vor"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.error) {
+            EXPECT_EQ(CombineParts(c.rows), std::vector<Row>{whole});
+            continue;
+        }
+        try {
+            CombineParts(c.rows);
+            ADD_FAILURE() << "no error";
+        } catch (const InputError& e) {
+            EXPECT_TRUE(std::string(e.what()).starts_with(c.error)) << e.what();
+        }
+    }
+
+    // A part's counts travel through its CSV; a result written before the counts were written
+    // (p and R only) reads as all R replicates with the count p · (R + 1) - 1.
+    std::string csv;
+    WriteCsv(csv, {part(0, 6, 2), part(6, 4, 1)});
+    std::istringstream in(csv);
+    EXPECT_EQ(CombineParts(ReadCsv(in, "parts")), std::vector<Row>{whole});
+    std::string old;
+    WriteCsv(old, {whole});
+    const std::string counts = ";0;10;3\n";
+    ASSERT_TRUE(old.ends_with(counts));
+    old.replace(old.size() - counts.size(), counts.size(), "\n");
+    std::istringstream old_in(old);
+    EXPECT_EQ(ReadCsv(old_in, "old"), std::vector<Row>{whole});
+    std::string counts_too_high = csv;  // more fair nets as high than replicates played
+    counts_too_high.replace(counts_too_high.find(";0;6;2\n"), 7, ";0;6;7\n");
+    std::istringstream bad(counts_too_high);
+    EXPECT_THROW(ReadCsv(bad, "bad"), InputError);
+}
+
 }  // namespace
 }  // namespace tovelmark::backtest
