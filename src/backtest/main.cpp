@@ -3,11 +3,13 @@
 #include <unistd.h>
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <clocale>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -181,6 +183,7 @@ int main(int argc, char** argv) {
     std::string gates;
     std::string placements;
     std::string expected;
+    std::string sessions;
     std::uint64_t random_spins = 0;
     std::uint64_t seed = tovelmark::wheel::FairWheel::kDefaultSeed;
     std::uint64_t replicates = 0;
@@ -197,7 +200,7 @@ int main(int argc, char** argv) {
         cli.add_option("--spielstart", starts), cli.add_option("--spielende", ends),
         cli.add_option("--stop", stops),        cli.add_option("--vergleich", gates),
         cli.add_option("--satz", placements),   cli.add_option("--erwartung", expected),
-        cli.add_option("--verlustgrenze", loss_limits),
+        cli.add_option("--verlustgrenze", loss_limits), cli.add_option("--sitzung", sessions),
     };
     cli.add_option("--zufall", random_spins);
     cli.add_option("--seed", seed);
@@ -277,9 +280,11 @@ int main(int argc, char** argv) {
         if (cli.count("--vergleich")) grid.gates = ParseGates(gates);
         if (cli.count("--satz")) grid.placements = ParsePlacements(placements);
         if (cli.count("--erwartung")) grid.expected = ParseExpectedTables(expected);
+        if (cli.count("--sitzung")) grid.sessions = ParseSessions(sessions);
         long double runs = 1;
         for (std::size_t n : {grid.game_starts.size(), grid.game_ends.size(), grid.stops.size(),
-                              grid.loss_limits.size(), grid.gates.size(), grid.placements.size(), grid.expected.size()}) {
+                              grid.loss_limits.size(), grid.gates.size(), grid.placements.size(), grid.expected.size(),
+                              grid.sessions.size()}) {
             runs *= static_cast<long double>(n);
         }
         if (runs > 1e9L) return BadInput("das Raster hat mehr als eine Milliarde Läufe");
@@ -315,15 +320,19 @@ int main(int argc, char** argv) {
             const auto now = done.spins.load(std::memory_order_relaxed);
             const double rate = seconds > 0 ? static_cast<double>(now) / seconds : 0;
             const double left = rate > 0 ? std::max(work - static_cast<double>(now), 0.0) / rate : 0;
-            std::fprintf(stderr, "\rLäufe %llu/%llu  %.2f M Spins/s  noch %s   ",
+            char speed[32];
+            std::snprintf(speed, sizeof speed, "%.2f", rate / 1e6);
+            std::replace(speed, speed + std::strlen(speed), '.', ',');
+            std::fprintf(stderr, "\rLäufe %llu/%llu  %s M Spins/s  noch %s   ",
                          static_cast<unsigned long long>(done.runs.load(std::memory_order_relaxed)),
-                         static_cast<unsigned long long>(all_runs), rate / 1e6, Duration(left).c_str());
+                         static_cast<unsigned long long>(all_runs), speed, Duration(left).c_str());
         };
         const std::vector<RunFigures> figures =
             Sweep(grid, first, last, permanences, threads, &done, progress ? std::function<void()>(show) : nullptr);
+        std::vector<FairSessions> fair;
         const std::vector<double> baseline =
             Baseline(grid, first, figures, permanences, seed, replicates, threads, &done,
-                     progress ? std::function<void()>(show) : nullptr);
+                     progress ? std::function<void()>(show) : nullptr, &fair);
         if (progress) {
             show();
             std::fputc('\n', stderr);
@@ -333,9 +342,13 @@ int main(int argc, char** argv) {
         rows.reserve(figures.size());
         for (std::size_t k = 0; k < figures.size(); ++k) {
             rows.push_back(MakeRow(first + k, grid.At(first + k), figures[k]));
+            rows.back().grid_runs = total;  // a shard's verdict is judged over the whole grid too
             if (replicates > 0) {
                 rows.back().baseline_p = baseline[k];
                 rows.back().baseline_runs = static_cast<std::int64_t>(replicates);
+                rows.back().baseline_sessions = fair[k].sessions;
+                rows.back().baseline_won = fair[k].won;
+                rows.back().baseline_net = fair[k].net;
             }
         }
         return Write(rows, *key, output, note);
