@@ -64,6 +64,15 @@ getrennt; ohne Angabe gilt der Wert des Fensters):
   --satz LISTE         restanten, favoriten oder beide (favoriten)
   --erwartung LISTE    Tabelle der erwarteten Restanten: standard, theorie
                        (37 · (36/37)^W gerundet) oder eine DATEI mit 37 Zahlen (standard)
+  --sitzung LISTE      wie ein Abend endet (regel): "regel" beendet eine Sitzung
+                       gewonnen direkt nach dem Coup, mit dem die Stoppregel greift,
+                       verloren direkt nach dem Coup, der den Saldo unter die
+                       Verlustgrenze bringt (gewonnen, wenn beides); dann "Reset",
+                       und der nächste Spin derselben Datei beginnt die nächste
+                       Sitzung. Eine Zahl N beendet sie zudem nach N Coups (offen).
+                       "datei": jede Datei ist eine Sitzung, ohne Reset (so spielt
+                       das Fenster). Eine vom Dateiende abgeschnittene Sitzung ist
+                       offen.
 
 Fairer Kessel (pcg32 mit unverzerrter Ziehung: gleicher Seed, gleiche Spins auf
 jedem Rechner, in jedem Thread und jedem Teil von --shard):
@@ -80,32 +89,49 @@ jedem Rechner, in jedem Thread und jedem Teil von --shard):
 
 Ausgabe:
   --sortierung SPALTE  evidenz, netto, rendite, ki-unten, drawdown, serie oder lauf
-                       (evidenz: erst Läufe mit mindestens 1.000 Coups mit Einsatz,
-                       die den Hausvorteil auch nach Holm schlagen, dann die übrigen
-                       mit mindestens 1.000 Coups ohne Stopp, dann die mit weniger
-                       und die gestoppten; je Stufe nach z)
+                       (evidenz: nur nach dem Urteil: erst die signifikanten Läufe,
+                       dann die übrigen mit Einsatz, dann die ohne; je Stufe nach E)
   --csv                CSV (Semikolon, UTF-8) statt der Tabelle
   --json               JSON statt der Tabelle
   --threads N          Zahl der Threads (alle Kerne)
   --shard K/N          nur den K-ten von N gleichen Teilen des Rasters rechnen; die
                        CSVs der Teile ergeben hintereinandergehängt das ganze Ergebnis
   --merge              die angegebenen CSVs von tovelmark-backtest zusammenführen,
-                       Holm über alle neu rechnen und neu ordnen
+                       Urteil und Holm über das ganze Raster neu rechnen und neu ordnen
   -h, --help           diese Hilfe
   --version            Version ausgeben
 
 Je Lauf: Coups, Coups mit Einsatz, Stücke Einsatz und Gewinn, Netto, Rendite je
-Stück Einsatz mit 95-%-Intervall (Score-Intervall, nie unter -100 %), ob der
-Hausvorteil (-1/37 = -2,70 %) darin liegt, der Test gegen den Hausvorteil (z und
-zweiseitiges p: bis 2.000 Coups mit Einsatz exakt, darüber normal genähert), p
-nach Holm über alle Läufe, größter Rückgang vom Höchststand (Drawdown), längste
-Serie gesetzter Coups ohne Gewinn, wie oft die Stoppregel griff und wie oft die
-Verlustgrenze erreicht wurde (G-Stopps). Griff eine der beiden, hielt sie den Lauf
-in einem vom Zufall gewählten Moment an: Rendite, Intervall und p sind dann
-verzerrt (in der Tabelle mit *), und nur --zufallsbasis prüft den Lauf. Unter der
-Tabelle: wie viele Läufe verglichen wurden und wie viele allein durch Zufall bei
-5 % "signifikant" wären. Auf einem Terminal zeigt die Standardfehlerausgabe den
-Fortschritt.
+Stück Einsatz mit "95-%-KI" (KI: Konfidenzintervall; Score-Intervall, nie unter
+-100 %, enthält stets die Rendite), "HV?" (ja, wenn der Hausvorteil -1/37 = -2,70 %
+in diesem KI liegt; aus der Normalnäherung, kann bei kurzen Läufen vom exakten p
+abweichen), z und zweiseitiges p (bis 2.000 Coups mit Einsatz exakt, darüber
+normal genähert), p Holm, E und Sig. (das Urteil), Drawdown (größter Rückgang vom
+Höchststand), Serie (längste Folge gesetzter Coups ohne Gewinn), Stopps (wie oft
+die Stoppregel griff), G-Stopps (wie oft die Verlustgrenze erreicht wurde), dann
+je Sitzung: Zahl, gewonnen/verloren/offen, Anteil gewonnen mit 95-%-KI (Wilson),
+Netto je Sitzung mit 95-%-KI, Median, 5-%- und 95-%-Punkt der Sitzungsnettos,
+Coups je Sitzung; mit --zufallsbasis auch Anteil gewonnen und Netto je Sitzung
+auf dem fairen Kessel.
+
+Welche Zahl was belegt:
+  E, Sig.    das Urteil. E ist das Vermögen eines Wettenden, der vor jedem Coup
+             einen festen Anteil seines Vermögens zu fairen Quoten auf die Zahlen
+             des Laufs setzt (Mittel aus 12 Anteilen 1/2 bis 1/4096), an seinem
+             höchsten Punkt. Auf einem fairen Kessel erreicht E den Wert 1/a nur mit
+             Wahrscheinlichkeit höchstens a, unter jeder Stoppregel, Verlustgrenze
+             und Sitzungsregel, ob sie griff oder nicht. Sig. = ja, wenn E
+             mindestens m/5 % ist, m die Läufe des ganzen Rasters (Bonferroni, auch
+             nach --merge). Ein Lauf, der schlechter ist als der Hausvorteil, hebt E
+             nie.
+  z, p, KI   gelten nur für Einstellungen ohne Stoppregel und ohne Verlustgrenze
+             (feste Länge); sonst sind sie verzerrt, ob die Regel griff oder nicht,
+             und mit * markiert. p Holm: Holm über diese Läufe.
+  Basis p    (mit --zufallsbasis) gilt für jede Regel.
+Unter der Tabelle: ob eine Einstellung den Hausvorteil nach der Korrektur schlägt
+(gleiche Ergebnisse zählen einmal), was die beste und die schlechteste Einstellung
+je 1.000 Coups und je Sitzung gewinnen oder verlieren, und z und p dort, wo sie
+gelten. Auf einem Terminal zeigt die Standardfehlerausgabe den Fortschritt.
 
 Rückgabewert: 0 bei Erfolg; 1 bei einem Schreibfehler der Ausgabe; 2 bei falschem
 Aufruf, unlesbarer Datei, einer Zeile, die kein Spin ist, leerem Raster oder
