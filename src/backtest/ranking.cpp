@@ -102,6 +102,12 @@ std::string Thousands(std::int64_t value) {
     return (value < 0 ? "-" : "") + digits;
 }
 
+// A non-negative amount with one decimal, thousands dots and a decimal comma: "2.568,6".
+std::string Amount(double value) {
+    const auto tenths = static_cast<std::int64_t>(std::llround(value * 10));
+    return Thousands(tenths / 10) + "," + std::to_string(tenths % 10);
+}
+
 std::string Counted(std::int64_t n, const char* one, const char* many) {
     return Thousands(n) + " " + (n == 1 ? one : many);
 }
@@ -295,8 +301,8 @@ std::string ComparisonNote(const std::vector<Row>& rows) {
                 r.sessions() > 0 ? std::optional<double>(static_cast<double>(r.net) / static_cast<double>(r.sessions()))
                                  : std::nullopt;
             std::string text = "(Lauf " + std::to_string(r.run) + ") " + (r.net < 0 ? "verliert " : "gewinnt ") +
-                               Fixed(std::abs(thousand), "%.1f") + " Stück je 1.000 Coups";
-            if (session) text += " und " + Fixed(std::abs(*session), "%.1f") + " je Sitzung";
+                               Amount(std::abs(thousand)) + " Stück je 1.000 Coups";
+            if (session) text += " und " + Amount(std::abs(*session)) + " je Sitzung";
             return text;
         };
         const bool all_lose = worst->net < 0 && best->net < 0;

@@ -585,7 +585,7 @@ TEST(Ranking, EvidenceRanksByTheVerdictAlone) {
         std::int64_t net;
     };
     const Case cases[] = {
-        {0, 400, 4.0, 4.5, "aus", -10},      // large z on few coups, E short of 120: not evidence
+        {0, 400, 4.0, 4.5, "aus", -12},      // large z on few coups, E short of 120: not evidence
         {1, 20000, 5.0, 2.2, "1159", -900},  // E past 120 under a stop rule: evidence all the same
         {2, 30000, 6.0, 5.0, "aus", -500},   // evidence
         {3, 5000, 6.0, 3.9, "1050", -500},   // the same result as run 2 (every figure equal): counted once
@@ -622,8 +622,8 @@ TEST(Ranking, EvidenceRanksByTheVerdictAlone) {
     EXPECT_NE(note.find("3 Läufe schlagen den Hausvorteil nach dieser Korrektur (2 verschiedene Ergebnisse von 4)"),
               std::string::npos)
         << note;
-    // Per 1,000 coups: -10/40000 and -900/40000; per session: -5 and -450.
-    EXPECT_NE(note.find("Jede Einstellung verliert: die beste (Lauf 0) verliert 0,2 Stück je 1.000 Coups und 5,0 je "
+    // Per 1,000 coups: -12/40000 and -900/40000; per session: -6 and -450.
+    EXPECT_NE(note.find("Jede Einstellung verliert: die beste (Lauf 0) verliert 0,3 Stück je 1.000 Coups und 6,0 je "
                         "Sitzung, die schlechteste (Lauf 1) verliert 22,5 Stück je 1.000 Coups und 450,0 je Sitzung."),
               std::string::npos)
         << note;
@@ -670,6 +670,32 @@ TEST(Statistics, EValueOfAHandMadeRun) {
     EXPECT_TRUE(SignificantEvidence(std::log(640.0), 32));
     EXPECT_FALSE(SignificantEvidence(std::log(639.0), 32));
     EXPECT_FALSE(SignificantEvidence(0, 0));
+}
+
+TEST(Statistics, TheReturnLiesInItsInterval) {
+    // Mixed stakes where small ones hit often: the return lies above 36/s_max − 1, where the
+    // interval used to end.
+    const struct {
+        std::string name;
+        std::vector<std::pair<std::int32_t, std::int32_t>> coups;
+    } cases[] = {
+        {"large stakes lose, small ones hit", {{35, 0}, {35, 36}, {2, 36}, {2, 36}, {1, 36}, {2, 0}, {3, 36}}},
+        {"every coup hits", {{1, 36}, {2, 36}, {18, 36}}},
+        {"every coup loses", {{1, 0}, {20, 0}}},
+        {"one stake size", {{5, 0}, {5, 36}, {5, 0}, {5, 0}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FigureCounter counter;
+        for (const auto& [stake, win] : c.coups) counter.Coup(stake, win, false);
+        const RunFigures& f = counter.figures();
+        const ReturnEstimate e = EstimateReturn(f);
+        EXPECT_LE(*e.low, *e.rate);
+        EXPECT_GE(*e.high, *e.rate);
+        EXPECT_GE(*e.low, -1.0);
+        EXPECT_LE(*e.high, 36.0 * static_cast<double>(f.staked_coups) / static_cast<double>(f.units_staked) - 1);
+        EXPECT_LT(*e.low, *e.high);
+    }
 }
 
 TEST(Statistics, SessionNetsAndShares) {
