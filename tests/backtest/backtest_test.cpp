@@ -380,6 +380,37 @@ TEST(FairBaseline, TheSameSpinsAndPValuesOnEveryThreadAndShard) {
     }
 }
 
+TEST(FairBaseline, FairSessionsAreTheReplicatesAddedUp) {
+    const std::uint64_t seed = 77;
+    const std::vector<Permanence> shape = {Permanence{"a", std::vector<std::uint8_t>(900)},
+                                           Permanence{"b", std::vector<std::uint8_t>(400)}};
+    Grid grid;
+    grid.stops = {1010, 1030};
+    grid.loss_limits = {std::nullopt, 985};
+    grid.placements = {Placement::Both};
+    const std::vector<RunFigures> real = Sweep(grid, 0, grid.size(), Inputs(), 2);
+    const std::uint64_t replicates = 5;
+    std::vector<FairSessions> one;
+    std::vector<FairSessions> three;
+    Baseline(grid, 0, real, shape, seed, replicates, 1, nullptr, {}, &one);
+    Baseline(grid, 0, real, shape, seed, replicates, 3, nullptr, {}, &three);
+    for (std::uint64_t k = 0; k < grid.size(); ++k) {
+        FairSessions expected;
+        for (std::uint64_t r = 0; r < replicates; ++r) {
+            const RunFigures fair = PlayRun(grid.At(k), BaselinePermanences(seed, r, shape));
+            expected.sessions += fair.sessions();
+            expected.won += fair.sessions_won;
+            expected.net += fair.net();
+        }
+        for (const std::vector<FairSessions>* got : {&one, &three}) {
+            EXPECT_EQ((*got)[k].sessions, expected.sessions) << k;
+            EXPECT_EQ((*got)[k].won, expected.won) << k;
+            EXPECT_EQ((*got)[k].net, expected.net) << k;
+        }
+        EXPECT_GT(expected.won, 0) << k;
+    }
+}
+
 TEST(FairBaseline, AWrittenPermanenceReadsBackAsTheSameSpins) {
     const Permanence fair = FairPermanence(7, kRandomStream, 1461);
     const std::string path = testing::TempDir() + "/fair_permanence.txt";
