@@ -88,9 +88,12 @@ TEST(Sweep, ARunIsWhatReplayPrintsForTheSameSettings) {
         Settings settings;
     } cases[] = {
         {"the window's defaults", Settings{}},
-        {"no stop, every gate, sleepers, theory", Settings{2, 37, std::nullopt, 7, Placement::Sleepers, &theory, std::nullopt, {}}},
-        {"a short game, low stop, both", Settings{5, 20, 1010, kGateEqual | kGateLess, Placement::Both, nullptr, std::nullopt, {}}},
-        {"greater only, favourites", Settings{3, 30, std::nullopt, kGateGreater, Placement::Favourites, nullptr, std::nullopt, {}}},
+        {"no stop, every gate, sleepers, theory",
+         Settings{2, 37, std::nullopt, 7, Placement::Sleepers, &theory, std::nullopt, {}}},
+        {"a short game, low stop, both",
+         Settings{5, 20, 1010, kGateEqual | kGateLess, Placement::Both, nullptr, std::nullopt, {}}},
+        {"greater only, favourites",
+         Settings{3, 30, std::nullopt, kGateGreater, Placement::Favourites, nullptr, std::nullopt, {}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -193,9 +196,10 @@ TEST(Sweep, ALossLimitRunIsWhatReplayPrintsForTheJournalOfAWindowWithThatLimit) 
          true},
         {"no stop, sleepers, theory, limit 900",
          Settings{2, 37, std::nullopt, 7, Placement::Sleepers, &theory, 900, {}}, true},
-        {"low stop and a limit close below", Settings{5, 20, 1010, kGateEqual | kGateLess, Placement::Both, nullptr, 995, {}},
-         true},
-        {"a limit above the start balance", Settings{2, 37, std::nullopt, 7, Placement::Both, nullptr, 1001, {}}, false},
+        {"low stop and a limit close below",
+         Settings{5, 20, 1010, kGateEqual | kGateLess, Placement::Both, nullptr, 995, {}}, true},
+        {"a limit above the start balance", Settings{2, 37, std::nullopt, 7, Placement::Both, nullptr, 1001, {}},
+         false},
     };
     std::vector<Row> rows;
     for (const auto& c : cases) {
@@ -620,8 +624,8 @@ TEST(Ranking, EvidenceRanksByTheVerdictAlone) {
         {1, 20000, 5.0, 2.2, "1159", -900},  // E past 120 under a stop rule: evidence all the same
         {2, 30000, 6.0, 5.0, "aus", -500},   // evidence
         {3, 5000, 6.0, 3.9, "1050", -500},   // the same result as run 2 (every figure equal): counted once
-        {4, 25000, 0.0, -1.0, "aus", -700},
-        {5, 0, 0, 0, "aus", 0},
+        {4, 25000, 0.0, -1.0, "aus", -700},  // worse than the house edge: E stays at its start
+        {5, 0, 0, 0, "aus", 0},              // no stake
     };
     std::vector<Row> rows;
     for (const Case& c : cases) {
@@ -681,7 +685,8 @@ TEST(Statistics, EValueOfAHandMadeRun) {
     } cases[] = {
         {"one number hits once: 1 + 36·mean(c) = 1 + 3·(1 − 1/4096)", {{1, 36}}, 3.999267578125},
         {"a loss first", {{1, 0}, {1, 36}}, 2.9159546494483948},
-        {"the highest wealth, not the last", {{18, 0}, {18, 36}, {18, 36}, {1, 0}, {0, 0}, {3, 36}, {5, 0}, {5, 0}},
+        {"the highest wealth, not the last",
+         {{18, 0}, {18, 36}, {18, 36}, {1, 0}, {0, 0}, {3, 36}, {5, 0}, {5, 0}},
          1.6768323097522837},
         {"losses only: never above the start", {{18, 0}, {2, 0}, {37, 0}}, 1.0},
         {"every number covered: a hit is no gain", {{37, 36}, {37, 36}}, 1.0},
