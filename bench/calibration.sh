@@ -1,5 +1,18 @@
 #!/bin/sh
-# Calibration of the test against the house edge on a fair wheel. Plays PERMANENCES seeded fair
+# Calibration of the tests against the house edge on a fair wheel.
+#
+#   bench/calibration.sh verdict [PERMANENCES] [PROGRAM]                  (400)
+#
+# The verdict (E-value, "Sig.") setting by setting: PERMANENCES fair permanences (--seed 1..N) of
+# 1,461 and of 5,000 spins, each played through the grid of stop aus/1050/1159, loss limit
+# aus/900/950/980, sessions datei/regel, all eight gates, sleepers and favourites (384 runs).
+# For every cell (length, stop, limit, sessions, placement; its eight gates pooled) it prints the
+# share of staked runs whose E reaches 20 (the setting judged alone at 5 %), with its Monte Carlo
+# standard error (taken at the larger of the share and 5 %), and the share of p < 5 % (the fixed-length test, shown for comparison: it holds
+# only without stop rule and loss limit). Then the share of permanences on which any run of the
+# grid is "signifikant" (Bonferroni over the 384 runs). About 1 s of one core per permanence.
+#
+# Otherwise: the fixed-length test. Plays PERMANENCES seeded fair
 # permanences (--zufall SPINS --seed 1..PERMANENCES), each alone, and prints for every placement
 # with the stop rule off and on the share of runs whose p-value is below 5 % (a sound test: about
 # 5 %), and how often the exact and the normal p were used. Then a grid of 40 settings of pure
@@ -14,6 +27,45 @@
 # every core through xargs; at about 3 M spins·runs per second and core 1000 × 1461 takes under a
 # minute, 200 × 50,000 a few minutes.
 set -eu
+if [ "${1:-}" = verdict ]; then
+    permanences=${2:-400}
+    program=${3:-build/release/src/tovelmark-backtest}
+    jobs=$(nproc)
+    out=$(mktemp -d)
+    trap 'rm -rf "$out"' EXIT
+    for spins in 1461 5000; do
+        seq 1 "$permanences" | xargs -P "$jobs" -I{} sh -c \
+            "\"$program\" --zufall $spins --seed {} --stop aus,1050,1159 --verlustgrenze aus,900,950,980 \
+                --sitzung datei,regel --vergleich alle --satz restanten,favoriten --csv --threads 1 2>/dev/null \
+                | tail -n +2 > \"$out/verdict.$spins.{}\""
+    done
+    # Fields of the CSV: 4 Stop, 6 Satz, 8 Coups, 9 Coups mit Einsatz, 20 Verlustgrenze, 23 p,
+    # 29 Sitzung, 40 ln E, 41 Signifikant.
+    for f in "$out"/verdict.*; do
+        awk -F';' '$41 == "ja" { any = 1 } END { print "grid", any + 0 }' "$f"
+        cat "$f"
+    done | awk -F';' -v n="$permanences" '
+        $1 ~ /^grid/ { split($0, g, " "); grids++; anysig += g[2]; next }
+        $9 > 0 {
+            key = sprintf("%5d %5s %5s %-6s %-9s", $8, $4, $20, $29, $6)
+            runs[key]++; if ($40 >= log(20)) alone[key]++; if ($23 != "" && $23 < 0.05) raw[key]++
+        }
+        END {
+            printf "%d fair permanences per length; the verdict E >= 20 (one setting alone, level 5 %%)\n", n
+            printf "%5s %5s %5s %-6s %-9s %6s %8s %8s %8s\n", "spins", "stop", "limit", "sess.", "placement",
+                "runs", "E>=20 %", "MC se %", "p<5% %"
+            for (k in runs) {
+                r = alone[k] / runs[k]
+                printf "%s %6d %8.2f %8.2f %8.2f\n", k, runs[k], 100 * r,
+                    100 * sqrt((r > 0.05 ? r : 0.05) * (1 - (r > 0.05 ? r : 0.05)) / runs[k]),
+                    100 * raw[k] / runs[k] | "sort -k1,1n -k2,2 -k3,3 -k4,4 -k5,5"
+            }
+            close("sort -k1,1n -k2,2 -k3,3 -k4,4 -k5,5")
+            printf "any run \"signifikant\" (Bonferroni over the 384 runs): %.2f %% of %d grids\n",
+                100 * anysig / grids, grids
+        }'
+    exit 0
+fi
 permanences=${1:-1000}
 spins=${2:-1461}
 program=${3:-build/release/src/tovelmark-backtest}

@@ -88,7 +88,7 @@ ExpectedTable ReadExpectedTable(const std::string& path) {
 
 std::uint64_t Grid::size() const {
     return game_starts.size() * game_ends.size() * stops.size() * loss_limits.size() * gates.size() *
-           placements.size() * expected.size();
+           placements.size() * expected.size() * sessions.size();
 }
 
 Settings Grid::At(std::uint64_t index) const {
@@ -105,6 +105,7 @@ Settings Grid::At(std::uint64_t index) const {
     s.stop = stops[digit(stops.size())];
     s.game_end = game_ends[digit(game_ends.size())];
     s.game_start = game_starts[digit(game_starts.size())];
+    s.session = sessions[digit(sessions.size())];
     return s;
 }
 
@@ -173,6 +174,25 @@ std::vector<unsigned> ParseGates(std::string_view list) {
         subsets.push_back(gates);
     }
     return subsets;
+}
+
+std::vector<SessionRule> ParseSessions(std::string_view list) {
+    std::vector<SessionRule> sessions;
+    for (std::string_view item : Items("--sitzung", list)) {
+        if (item == "datei") {
+            sessions.push_back({SessionRule::Kind::File, 0});
+        } else if (item == "regel") {
+            sessions.push_back({SessionRule::Kind::Rule, 0});
+        } else {
+            const cli::IntegerReading value = cli::ReadInteger(item, 1, std::numeric_limits<std::int32_t>::max());
+            if (!value.value) {
+                throw InputError("--sitzung: " + value.problem + "; erlaubt: datei, regel oder eine Zahl von Coups");
+            }
+            sessions.push_back({SessionRule::Kind::Length, *value.value});
+        }
+        if (sessions.size() > kMaxListLength) throw InputError("--sitzung: zu viele Werte");
+    }
+    return sessions;
 }
 
 std::vector<Placement> ParsePlacements(std::string_view list) {

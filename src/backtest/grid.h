@@ -18,7 +18,8 @@ public:
 };
 
 // Every combination of the listed values is one run. Runs are numbered from 0 in a fixed order:
-// the expected table varies fastest, then placement, gates, loss limit, stop, Spielende, Spielstart.
+// the expected table varies fastest, then placement, gates, loss limit, stop, Spielende, Spielstart,
+// sessions.
 struct Grid {
     std::vector<std::int32_t> game_starts{2};
     std::vector<std::int32_t> game_ends{37};
@@ -27,6 +28,7 @@ struct Grid {
     std::vector<Placement> placements{Placement::Favourites};
     std::vector<ExpectedTable> expected{DefaultExpectedTable()};
     std::vector<std::optional<std::int32_t>> loss_limits{std::nullopt};
+    std::vector<SessionRule> sessions{SessionRule{SessionRule::Kind::Rule, 0}};
 
     std::uint64_t size() const;
     // Run `index` (below size()); its expected table points into this grid.
@@ -44,6 +46,8 @@ std::vector<std::optional<std::int32_t>> ParseLossLimits(std::string_view list);
 // Subsets of gleich, größer (or groesser), kleiner joined by "+", or "keiner"; "alle" for each
 // of the eight subsets.
 std::vector<unsigned> ParseGates(std::string_view list);
+// datei, regel or a number of coups (at least 1), for --sitzung.
+std::vector<SessionRule> ParseSessions(std::string_view list);
 // restanten, favoriten, beide.
 std::vector<Placement> ParsePlacements(std::string_view list);
 // standard, theorie, or the name of a file of 37 integers (window 1 to 37, separated by blanks

@@ -3,11 +3,13 @@
 #include <unistd.h>
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <clocale>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -61,6 +63,15 @@ getrennt; ohne Angabe gilt der Wert des Fensters):
   --satz LISTE         restanten, favoriten oder beide (favoriten)
   --erwartung LISTE    Tabelle der erwarteten Restanten: standard, theorie
                        (37 · (36/37)^W gerundet) oder eine DATEI mit 37 Zahlen (standard)
+  --sitzung LISTE      wie ein Abend endet (regel): "regel" beendet eine Sitzung
+                       gewonnen direkt nach dem Coup, mit dem die Stoppregel greift,
+                       verloren direkt nach dem Coup, der den Saldo unter die
+                       Verlustgrenze bringt (gewonnen, wenn beides); dann "Reset",
+                       und der nächste Spin derselben Datei beginnt die nächste
+                       Sitzung. Eine Zahl N beendet sie zudem nach N Coups (offen).
+                       "datei": jede Datei ist eine Sitzung, ohne Reset (so spielt
+                       das Fenster). Eine vom Dateiende abgeschnittene Sitzung ist
+                       offen.
 
 Fairer Kessel (pcg32 mit unverzerrter Ziehung: gleicher Seed, gleiche Spins auf
 jedem Rechner, in jedem Thread und jedem Teil von --shard):
@@ -77,10 +88,8 @@ jedem Rechner, in jedem Thread und jedem Teil von --shard):
 
 Ausgabe:
   --sortierung SPALTE  evidenz, netto, rendite, ki-unten, drawdown, serie oder lauf
-                       (evidenz: erst Läufe mit mindestens 1.000 Coups mit Einsatz,
-                       die den Hausvorteil auch nach Holm schlagen, dann die übrigen
-                       mit mindestens 1.000 Coups ohne Stopp, dann die mit weniger
-                       und die gestoppten; je Stufe nach z)
+                       (evidenz: nur nach dem Urteil: erst die signifikanten Läufe,
+                       dann die übrigen mit Einsatz, dann die ohne; je Stufe nach E)
   --csv                CSV (Semikolon, UTF-8) statt der Tabelle
   --json               JSON statt der Tabelle
   --threads N          Zahl der Threads (alle Kerne)
@@ -90,22 +99,42 @@ Ausgabe:
                        führt die CSVs der Teile zum ganzen Ergebnis zusammen
   --merge              die angegebenen CSVs von tovelmark-backtest zusammenführen
                        (die Zählungen der fairen Läufe eines Laufs aus mehreren
-                       Teilen addiert), Holm über alle neu rechnen und neu ordnen
+                       Teilen addiert), Urteil und Holm über das ganze Raster neu
+                       rechnen und neu ordnen
   -h, --help           diese Hilfe
   --version            Version ausgeben
 
 Je Lauf: Coups, Coups mit Einsatz, Stücke Einsatz und Gewinn, Netto, Rendite je
-Stück Einsatz mit 95-%-Intervall (Score-Intervall, nie unter -100 %), ob der
-Hausvorteil (-1/37 = -2,70 %) darin liegt, der Test gegen den Hausvorteil (z und
-zweiseitiges p: bis 2.000 Coups mit Einsatz exakt, darüber normal genähert), p
-nach Holm über alle Läufe, größter Rückgang vom Höchststand (Drawdown), längste
-Serie gesetzter Coups ohne Gewinn, wie oft die Stoppregel griff und wie oft die
-Verlustgrenze erreicht wurde (G-Stopps). Griff eine der beiden, hielt sie den Lauf
-in einem vom Zufall gewählten Moment an: Rendite, Intervall und p sind dann
-verzerrt (in der Tabelle mit *), und nur --zufallsbasis prüft den Lauf. Unter der
-Tabelle: wie viele Läufe verglichen wurden und wie viele allein durch Zufall bei
-5 % "signifikant" wären. Auf einem Terminal zeigt die Standardfehlerausgabe den
-Fortschritt.
+Stück Einsatz mit "95-%-KI" (KI: Konfidenzintervall; Score-Intervall, nie unter
+-100 %, enthält stets die Rendite), "HV?" (ja, wenn der Hausvorteil -1/37 = -2,70 %
+in diesem KI liegt; aus der Normalnäherung, kann bei kurzen Läufen vom exakten p
+abweichen), z und zweiseitiges p (bis 2.000 Coups mit Einsatz exakt, darüber
+normal genähert), p Holm, E und Sig. (das Urteil), Drawdown (größter Rückgang vom
+Höchststand), Serie (längste Folge gesetzter Coups ohne Gewinn), Stopps (wie oft
+die Stoppregel griff), G-Stopps (wie oft die Verlustgrenze erreicht wurde), dann
+je Sitzung: Zahl, gewonnen/verloren/offen, Anteil gewonnen mit 95-%-KI (Wilson),
+Netto je Sitzung mit 95-%-KI, Median, 5-%- und 95-%-Punkt der Sitzungsnettos,
+Coups je Sitzung; mit --zufallsbasis auch Anteil gewonnen und Netto je Sitzung
+auf dem fairen Kessel.
+
+Welche Zahl was belegt:
+  E, Sig.    das Urteil. E ist das Vermögen eines Wettenden, der vor jedem Coup
+             einen festen Anteil seines Vermögens zu fairen Quoten auf die Zahlen
+             des Laufs setzt (Mittel aus 12 Anteilen 1/2 bis 1/4096), an seinem
+             höchsten Punkt. Auf einem fairen Kessel erreicht E den Wert 1/a nur mit
+             Wahrscheinlichkeit höchstens a, unter jeder Stoppregel, Verlustgrenze
+             und Sitzungsregel, ob sie griff oder nicht. Sig. = ja, wenn E
+             mindestens m/5 % ist, m die Läufe des ganzen Rasters (Bonferroni, auch
+             nach --merge). Ein Lauf, der schlechter ist als der Hausvorteil, hebt E
+             nie.
+  z, p, KI   gelten nur für Einstellungen ohne Stoppregel und ohne Verlustgrenze
+             (feste Länge); sonst sind sie verzerrt, ob die Regel griff oder nicht,
+             und mit * markiert. p Holm: Holm über diese Läufe.
+  Basis p    (mit --zufallsbasis) gilt für jede Regel.
+Unter der Tabelle: ob eine Einstellung den Hausvorteil nach der Korrektur schlägt
+(gleiche Ergebnisse zählen einmal), was die beste und die schlechteste Einstellung
+je 1.000 Coups und je Sitzung gewinnen oder verlieren, und z und p dort, wo sie
+gelten. Auf einem Terminal zeigt die Standardfehlerausgabe den Fortschritt.
 
 Rückgabewert: 0 bei Erfolg; 1 bei einem Schreibfehler der Ausgabe; 2 bei falschem
 Aufruf, unlesbarer Datei, einer Zeile, die kein Spin ist, leerem Raster oder
@@ -183,6 +212,7 @@ int main(int argc, char** argv) {
     std::string gates;
     std::string placements;
     std::string expected;
+    std::string sessions;
     std::uint64_t random_spins = 0;
     std::uint64_t seed = tovelmark::wheel::FairWheel::kDefaultSeed;
     std::uint64_t replicates = 0;
@@ -199,7 +229,7 @@ int main(int argc, char** argv) {
         cli.add_option("--spielstart", starts), cli.add_option("--spielende", ends),
         cli.add_option("--stop", stops),        cli.add_option("--vergleich", gates),
         cli.add_option("--satz", placements),   cli.add_option("--erwartung", expected),
-        cli.add_option("--verlustgrenze", loss_limits),
+        cli.add_option("--verlustgrenze", loss_limits), cli.add_option("--sitzung", sessions),
     };
     cli.add_option("--zufall", random_spins);
     cli.add_option("--seed", seed);
@@ -274,9 +304,11 @@ int main(int argc, char** argv) {
         if (cli.count("--vergleich")) grid.gates = ParseGates(gates);
         if (cli.count("--satz")) grid.placements = ParsePlacements(placements);
         if (cli.count("--erwartung")) grid.expected = ParseExpectedTables(expected);
+        if (cli.count("--sitzung")) grid.sessions = ParseSessions(sessions);
         long double runs = 1;
         for (std::size_t n : {grid.game_starts.size(), grid.game_ends.size(), grid.stops.size(),
-                              grid.loss_limits.size(), grid.gates.size(), grid.placements.size(), grid.expected.size()}) {
+                              grid.loss_limits.size(), grid.gates.size(), grid.placements.size(), grid.expected.size(),
+                              grid.sessions.size()}) {
             runs *= static_cast<long double>(n);
         }
         if (runs > 1e9L) return BadInput("das Raster hat mehr als eine Milliarde Läufe");
@@ -324,9 +356,12 @@ int main(int argc, char** argv) {
             const auto now = done.spins.load(std::memory_order_relaxed);
             const double rate = seconds > 0 ? static_cast<double>(now) / seconds : 0;
             const double left = rate > 0 ? std::max(work - static_cast<double>(now), 0.0) / rate : 0;
-            std::fprintf(stderr, "\rLäufe %llu/%llu  %.2f M Spins/s  noch %s   ",
+            char speed[32];
+            std::snprintf(speed, sizeof speed, "%.2f", rate / 1e6);
+            std::replace(speed, speed + std::strlen(speed), '.', ',');
+            std::fprintf(stderr, "\rLäufe %llu/%llu  %s M Spins/s  noch %s   ",
                          static_cast<unsigned long long>(done.runs.load(std::memory_order_relaxed)),
-                         static_cast<unsigned long long>(all_runs), rate / 1e6, Duration(left).c_str());
+                         static_cast<unsigned long long>(all_runs), speed, Duration(left).c_str());
         };
         const std::vector<RunFigures> figures =
             Sweep(grid, first, last, permanences, threads, &done, progress ? std::function<void()>(show) : nullptr);
@@ -342,10 +377,14 @@ int main(int argc, char** argv) {
         rows.reserve(figures.size());
         for (std::size_t k = 0; k < figures.size(); ++k) {
             rows.push_back(MakeRow(first + k, grid.At(first + k), figures[k]));
+            rows.back().grid_runs = grid.size();  // a shard's verdict is judged over the whole grid too
             if (replicates > 0) {
                 SetBaseline(rows.back(), static_cast<std::int64_t>(replicates),
                             static_cast<std::int64_t>(baseline[k].first), static_cast<std::int64_t>(baseline[k].played),
                             static_cast<std::int64_t>(baseline[k].as_high));
+                rows.back().baseline_sessions = baseline[k].sessions;
+                rows.back().baseline_won = baseline[k].won;
+                rows.back().baseline_net = baseline[k].net;
             }
         }
         return Write(rows, *key, output, note);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <nlohmann/json.hpp>
+#include <set>
 
 #include "backtest/grid.h"
 #include "platform/safe_echo.h"
@@ -18,9 +19,13 @@ constexpr std::string_view kCsvHeader =
     "Lauf;Spielstart;Spielende;Stop;Vergleich;Satz;Erwartung;Coups;Coups mit Einsatz;Einsatz;Gewinn;Netto;"
     "Rendite;KI unten;KI oben;Hausvorteil im KI;Max. Drawdown;Längste Serie ohne Gewinn;Stopps;"
     "Verlustgrenze;Verlustgrenze erreicht;z;p;p exakt;p (Holm);KI aussagekräftig;Zufallsbasis p;Zufallsläufe;"
-    "Zufallsläufe ab;Zufallsläufe gespielt;Zufallsläufe mit Netto ≥";
-constexpr std::size_t kCsvFields = 31;
-constexpr std::size_t kCsvFieldsBeforeTheCounts = 28;     // results written before: all R replicates, count from p
+    "Sitzung;Sitzungen;Sitzungen gewonnen;Sitzungen verloren;Sitzungen offen;Netto je Sitzung;"
+    "Netto je Sitzung KI unten;Netto je Sitzung KI oben;Sitzungsnetto Median;Sitzungsnetto 5 %;"
+    "Sitzungsnetto 95 %;ln E;Signifikant;Läufe im Raster;Zufallsbasis Sitzungen;Zufallsbasis Sitzungen gewonnen;"
+    "Zufallsbasis Netto;Zufallsläufe ab;Zufallsläufe gespielt;Zufallsläufe mit Netto ≥";
+constexpr std::size_t kCsvFields = 48;
+constexpr std::size_t kCsvFieldsBeforeSessions = 28;      // results written before sessions: "datei", no e-value,
+                                                          // all R replicates, their count from p
 constexpr std::size_t kCsvFieldsBeforeTheLossLimit = 19;  // results written before it existed: "aus"
 constexpr std::size_t kCsvFieldsBeforeTheTest = 21;       // results written before the test existed
 constexpr double kLevel = 0.05;
@@ -32,11 +37,21 @@ std::string Exact(const std::optional<double>& value) {
     return std::string(buffer.data(), result.ptr);
 }
 
+// A number as a German text reads it: decimal comma, and never "-0,0" (a value that rounds to
+// zero shows no sign).
+std::string Comma(std::string text) {
+    std::replace(text.begin(), text.end(), '.', ',');
+    if (text.starts_with('-') && text.find_first_of("123456789") == std::string::npos) text.erase(0, 1);
+    return text;
+}
+
+std::string Whole(const std::optional<std::int64_t>& value) { return value ? std::to_string(*value) : ""; }
+
 std::string Percent(const std::optional<double>& value) {
     if (!value) return "-";
     std::array<char, 32> buffer;
     std::snprintf(buffer.data(), buffer.size(), "%+.2f", *value * 100);
-    return buffer.data();
+    return Comma(buffer.data());
 }
 
 // Text padded with blanks to `width` characters (UTF-8 characters, not bytes), on the right.
@@ -48,18 +63,37 @@ std::string PadRight(std::string_view text, std::size_t width) {
     return padded;
 }
 
+// `value` in `format` with a decimal comma; "-" for none.
 std::string Fixed(const std::optional<double>& value, const char* format) {
     if (!value) return "-";
     std::array<char, 32> buffer;
     std::snprintf(buffer.data(), buffer.size(), format, *value);
-    return buffer.data();
+    return Comma(buffer.data());
 }
 
-// A p-value for the table: four decimals, and "<0.0001" below them.
+// A p-value for the table: four decimals, and "<0,0001" below them.
 std::string PValue(const std::optional<double>& value) {
     if (!value) return "-";
-    if (*value < 0.0001) return "<0.0001";
+    if (*value < 0.0001) return "<0,0001";
     return Fixed(value, "%.4f");
+}
+
+// An e-value from its logarithm: two decimals up to a million, then a power of ten.
+std::string Evidence(double log_evidence) {
+    const double e = std::exp(log_evidence);
+    if (log_evidence < std::log(1e6)) return Fixed(e, "%.2f");
+    if (std::isfinite(e)) return Fixed(e, "%.1e");
+    return "10^" + Fixed(log_evidence / std::log(10.0), "%.0f");
+}
+
+// "1 Lauf", "2 Läufe": a count with the noun in the right number, thousands with dots.
+std::string Counted(std::int64_t n, const char* one, const char* many);
+
+// The runs that the grid's correction covers: the whole grid where the rows know it.
+std::uint64_t GridRuns(const std::vector<Row>& rows) {
+    std::uint64_t m = rows.size();
+    for (const Row& r : rows) m = std::max(m, r.grid_runs);
+    return m;
 }
 
 // A whole number with German thousands dots.
@@ -69,13 +103,20 @@ std::string Thousands(std::int64_t value) {
     return (value < 0 ? "-" : "") + digits;
 }
 
-// The tier of the evidence ranking, smaller is better.
+// A non-negative amount with one decimal, thousands dots and a decimal comma: "2.568,6".
+std::string Amount(double value) {
+    const auto tenths = static_cast<std::int64_t>(std::llround(value * 10));
+    return Thousands(tenths / 10) + "," + std::to_string(tenths % 10);
+}
+
+std::string Counted(std::int64_t n, const char* one, const char* many) {
+    return Thousands(n) + " " + (n == 1 ? one : many);
+}
+
+// The tier of the evidence ranking, smaller is better: the verdict alone.
 int Tier(const Row& row) {
-    if (row.staked_coups <= 0) return 3;
-    if (row.staked_coups < kSolidCoups) return 2;
-    const bool beats_edge = row.z && *row.z > 0 && row.p_holm && *row.p_holm < kLevel;
-    if (beats_edge) return 0;
-    return row.meaningful() ? 1 : 2;
+    if (row.staked_coups <= 0) return 2;
+    return row.significant ? 0 : 1;
 }
 
 std::string YesNo(const std::optional<bool>& value) {
@@ -86,7 +127,7 @@ std::string YesNo(const std::optional<bool>& value) {
 // The value of a sort key, larger is better; none goes last.
 std::optional<double> Merit(const Row& row, SortKey key) {
     switch (key) {
-        case SortKey::Evidence: return row.z;
+        case SortKey::Evidence: return row.log_evidence;
         case SortKey::Net: return static_cast<double>(row.net);
         case SortKey::Rate: return row.rate;
         case SortKey::Low: return row.low;
@@ -174,6 +215,18 @@ Row MakeRow(std::uint64_t run, const Settings& s, const RunFigures& f) {
     row.z = test.z;
     row.p = test.p;
     row.exact = test.exact;
+    row.session = SessionName(s.session);
+    row.sessions_won = f.sessions_won;
+    row.sessions_lost = f.sessions_lost;
+    row.sessions_open = f.sessions_open;
+    const SessionNets nets = SummariseSessions(f.session_nets);
+    row.session_mean = nets.mean;
+    row.session_low = nets.low;
+    row.session_high = nets.high;
+    row.session_median = nets.median;
+    row.session_p5 = nets.p5;
+    row.session_p95 = nets.p95;
+    row.log_evidence = f.log_evidence;
     return row;
 }
 
@@ -193,6 +246,8 @@ std::vector<Row> CombineParts(std::vector<Row> rows) {
     const auto real = [](Row row) {
         row.baseline_p.reset();
         row.baseline_first = row.baseline_played = row.baseline_as_high = 0;
+        row.baseline_sessions = row.baseline_won = row.baseline_net = 0;
+        row.significant = false;  // judged anew over the rows ranked together
         row.p_holm.reset();
         return row;
     };
@@ -219,6 +274,9 @@ std::vector<Row> CombineParts(std::vector<Row> rows) {
             if (part.baseline_first != whole.baseline_first + whole.baseline_played) break;  // a gap: named below
             SetBaseline(whole, whole.baseline_runs, whole.baseline_first, whole.baseline_played + part.baseline_played,
                         whole.baseline_as_high + part.baseline_as_high);
+            whole.baseline_sessions += part.baseline_sessions;
+            whole.baseline_won += part.baseline_won;
+            whole.baseline_net += part.baseline_net;
         }
         if (whole.baseline_played != whole.baseline_runs) {
             throw InputError(run + ": nur " + std::to_string(whole.baseline_played) + " der " +
@@ -235,47 +293,94 @@ void AdjustHolm(std::vector<Row>& rows) {
     p.reserve(rows.size());
     for (const Row& r : rows) p.push_back(r.tested_p());
     const std::vector<std::optional<double>> adjusted = HolmAdjust(p);
-    for (std::size_t i = 0; i < rows.size(); ++i) rows[i].p_holm = adjusted[i];
+    const std::uint64_t m = GridRuns(rows);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        rows[i].p_holm = adjusted[i];
+        rows[i].significant = rows[i].staked_coups > 0 && SignificantEvidence(rows[i].log_evidence, m, kLevel);
+    }
 }
 
 std::string ComparisonNote(const std::vector<Row>& rows) {
-    std::int64_t compared = 0;
+    // Identical results (every figure the same: the settings made the same bets) count once.
+    using Result = std::array<std::int64_t, 11>;
+    const auto result = [](const Row& r) {
+        return Result{r.coups, r.staked_coups, r.units_staked, r.units_won,     r.max_drawdown, r.longest_dry,
+                      r.stops, r.loss_limits,  r.sessions_won, r.sessions_lost, r.sessions_open};
+    };
+    std::set<Result> staked_results;
+    std::set<Result> significant_results;
+    std::int64_t staked = 0;
+    std::int64_t significant = 0;
+    std::int64_t tested = 0;
     std::int64_t raw = 0;
     std::int64_t holm = 0;
-    std::int64_t thin = 0;
-    std::int64_t stopped = 0;
-    std::int64_t untested = 0;
+    const Row* best = nullptr;
+    const Row* worst = nullptr;
+    const auto per_coups = [](const Row& r) { return static_cast<double>(r.net) / static_cast<double>(r.coups); };
     for (const Row& r : rows) {
         if (r.staked_coups <= 0) continue;
-        stopped += r.meaningful() ? 0 : 1;
-        if (!r.tested_p()) {
-            ++untested;
-            continue;
+        ++staked;
+        staked_results.insert(result(r));
+        if (r.significant) {
+            ++significant;
+            significant_results.insert(result(r));
         }
-        ++compared;
-        raw += *r.tested_p() < kLevel ? 1 : 0;
-        holm += r.p_holm && *r.p_holm < kLevel ? 1 : 0;
-        thin += r.staked_coups < kSolidCoups ? 1 : 0;
+        if (r.tested_p()) {
+            ++tested;
+            raw += *r.tested_p() < kLevel ? 1 : 0;
+            holm += r.p_holm && *r.p_holm < kLevel ? 1 : 0;
+        }
+        if (!best || per_coups(r) > per_coups(*best)) best = &r;
+        if (!worst || per_coups(r) < per_coups(*worst)) worst = &r;
     }
-    char line[512];
-    std::string chance = Fixed(static_cast<double>(compared) * kLevel, "%.1f");
-    std::replace(chance.begin(), chance.end(), '.', ',');
-    std::snprintf(line, sizeof line,
-                  "Verglichen: %s Läufe mit Einsatz. Allein durch Zufall hätten etwa %s davon p < 5 %%, auch wenn "
-                  "keine Einstellung den Hausvorteil schlägt; hier %s. Nach Holm über alle %s: %s.\n",
-                  Thousands(compared).c_str(), chance.c_str(), Thousands(raw).c_str(), Thousands(compared).c_str(),
-                  Thousands(holm).c_str());
-    std::string note = line;
-    if (thin > 0) {
-        note += Thousands(thin) + " Läufe mit weniger als " + Thousands(kSolidCoups) +
-                " Coups mit Einsatz: zu wenige für ein Urteil (bei \"evidenz\" unten).\n";
+    const std::uint64_t m = GridRuns(rows);
+    std::string note = "Urteil: ein Lauf schlägt den Hausvorteil, wenn sein E-Wert E mindestens " +
+                       Thousands(static_cast<std::int64_t>(m)) +
+                       "/5 % = " + Thousands(static_cast<std::int64_t>(static_cast<double>(m) / kLevel)) +
+                       " erreicht (Bonferroni über " + Counted(static_cast<std::int64_t>(m), "Lauf", "Läufe") +
+                       "; gilt unter jeder Stoppregel, Verlustgrenze und Sitzungsregel). ";
+    if (staked == 0) {
+        note += "Kein Lauf hat einen Einsatz.\n";
+    } else if (significant == 0) {
+        note += "Keine Einstellung schlägt den Hausvorteil nach dieser Korrektur (" + Counted(staked, "Lauf", "Läufe") +
+                " mit Einsatz, " +
+                Counted(static_cast<std::int64_t>(staked_results.size()), "verschiedenes Ergebnis",
+                        "verschiedene Ergebnisse") +
+                ").\n";
+    } else {
+        note += Counted(significant, "Lauf schlägt", "Läufe schlagen") + " den Hausvorteil nach dieser Korrektur (" +
+                Counted(static_cast<std::int64_t>(significant_results.size()), "verschiedenes Ergebnis",
+                        "verschiedene Ergebnisse") +
+                " von " + Thousands(static_cast<std::int64_t>(staked_results.size())) + ").\n";
     }
-    if (stopped > 0) {
-        note += "* Stoppregel oder Verlustgrenze griff (" + Thousands(stopped) +
-                " Läufe): sie halten einen Lauf in einem vom Zufall gewählten Moment an, Rendite, Intervall, z und p "
-                "sind dort verzerrt, nicht aussagekräftig. " +
-                (untested > 0 ? "Ungetestet (" + Thousands(untested) + "): nur --zufallsbasis prüft sie.\n"
-                              : "Getestet mit \"Basis p\" von --zufallsbasis.\n");
+    if (best) {
+        const auto loses = [&](const Row& r) {
+            const double thousand = 1000 * per_coups(r);
+            const std::optional<double> session =
+                r.sessions() > 0 ? std::optional<double>(static_cast<double>(r.net) / static_cast<double>(r.sessions()))
+                                 : std::nullopt;
+            std::string text = "(Lauf " + std::to_string(r.run) + ") " + (r.net < 0 ? "verliert " : "gewinnt ") +
+                               Amount(std::abs(thousand)) + " Stück je 1.000 Coups";
+            if (session) text += " und " + Amount(std::abs(*session)) + " je Sitzung";
+            return text;
+        };
+        const bool all_lose = worst->net < 0 && best->net < 0;
+        if (best == worst) {
+            note += "Die einzige Einstellung mit Einsatz " + loses(*best) + ".\n";
+        } else {
+            note += std::string(all_lose ? "Jede Einstellung verliert: die beste " : "Die beste Einstellung ") +
+                    loses(*best) + ", die schlechteste " + loses(*worst) + ".\n";
+        }
+    }
+    if (tested > 0) {
+        note += "z und p (Test fester Länge) gelten nur ohne Stoppregel und Verlustgrenze: hier für " +
+                Counted(tested, "Lauf", "Läufe") + "; davon p < 5 %: " + Thousands(raw) + " (Zufall allein: etwa " +
+                Fixed(static_cast<double>(tested) * kLevel, "%.1f") + "), nach Holm über diese " + Thousands(tested) +
+                ": " + Thousands(holm) + ".\n";
+    }
+    if (tested < staked) {
+        note += "* Stoppregel oder Verlustgrenze gesetzt (" + Counted(staked - tested, "Lauf", "Läufe") +
+                "): Rendite, Intervall, z und p sind dort verzerrt, ob die Regel griff oder nicht; es gilt nur E.\n";
     }
     return note;
 }
@@ -298,40 +403,74 @@ void Rank(std::vector<Row>& rows, SortKey key) {
         const std::optional<double> mb = Merit(b, key);
         if (ma.has_value() != mb.has_value()) return ma.has_value();
         if (ma && *ma != *mb) return *ma > *mb;
+        if (key == SortKey::Evidence && a.z.has_value() != b.z.has_value()) return a.z.has_value();
+        if (key == SortKey::Evidence && a.z && *a.z != *b.z) return *a.z > *b.z;
         return a.run < b.run;
     });
 }
 
 void WriteTable(std::string& out, const std::vector<Row>& rows) {
     const bool baseline = std::any_of(rows.begin(), rows.end(), [](const Row& r) { return r.baseline_runs > 0; });
-    char line[640];
+    char line[1024];
     std::snprintf(line, sizeof line,
-                  "%5s %6s %5s %5s %5s %6s %-21s %-9s %-9s %9s %9s %9s %9s %8s %9s %19s %4s %6s %8s %7s%s %8s %6s %6s "
-                  "%8s\n",
-                  "Rang", "Lauf", "Start", "Ende", "Stop", "Grenze", "Vergleich", "Satz", "Erwartung", "Coups",
-                  "m. Einsatz", "Einsatz", "Gewinn", "Netto", "Rendite %", "95-%-KI %", "HV?", "z", "p", "p Holm",
-                  baseline ? "  Basis p" : "", "Drawdown", "Serie", "Stopps", "G-Stopps");
+                  "%5s %6s %5s %5s %5s %6s %-7s %-21s %-9s %-9s %9s %9s %9s %9s %8s %9s %19s %4s %6s %8s %7s %8s %4s%s "
+                  "%8s %6s %6s %8s %9s %14s %7s %17s %9s %21s %8s %8s %8s %8s%s\n",
+                  "Rang", "Lauf", "Start", "Ende", "Stop", "Grenze", "Sitzung", "Vergleich", "Satz", "Erwartung",
+                  "Coups", "m. Einsatz", "Einsatz", "Gewinn", "Netto", "Rendite %", "95-%-KI %", "HV?", "z", "p",
+                  "p Holm", "E", "Sig.", baseline ? "  Basis p" : "", "Drawdown", "Serie", "Stopps", "G-Stopps",
+                  "Sitzungen", "gew./verl./off.", "gew. %", "95-%-KI %", "Netto/S.", "95-%-KI", "Median", "5 %", "95 %",
+                  "Coups/S.", baseline ? "  fair gew. %  fair Netto/S." : "");
     out += line;
     std::size_t rank = 0;
     for (const Row& r : rows) {
-        const std::string ci = r.low ? "[" + Percent(r.low) + ", " + Percent(r.high) + "]" + (r.meaningful() ? " " : "*")
-                                     : "-";
+        const std::string ci =
+            r.low ? "[" + Percent(r.low) + ", " + Percent(r.high) + "]" + (r.meaningful() ? " " : "*") : "-";
         const std::string inside = r.edge_inside() ? YesNo(r.edge_inside()) : "-";
         char base[16] = "";
         if (baseline) std::snprintf(base, sizeof base, " %8s", PValue(r.baseline_p).c_str());
-        std::snprintf(line, sizeof line,
-                      "%5zu %6llu %5s %5s %5s %6s %s %-9s %-9s %9lld %9lld %9lld %9lld %8lld %9s %19s %4s %6s %8s %7s%s "
-                      "%8lld %6lld %6lld %8lld\n",
-                      ++rank, static_cast<unsigned long long>(r.run), r.game_start.c_str(), r.game_end.c_str(),
-                      r.stop.c_str(), r.loss_limit.c_str(), PadRight(r.gates, 21).c_str(), r.placement.c_str(),
-                      r.expected.substr(0, 9).c_str(), static_cast<long long>(r.coups),
-                      static_cast<long long>(r.staked_coups), static_cast<long long>(r.units_staked),
-                      static_cast<long long>(r.units_won), static_cast<long long>(r.net), Percent(r.rate).c_str(),
-                      ci.c_str(), inside.c_str(), Fixed(r.z, "%+.2f").c_str(),
-                      (PValue(r.p) + (r.meaningful() || !r.p ? "" : "*")).c_str(),
-                      PValue(r.p_holm).c_str(), base, static_cast<long long>(r.max_drawdown),
-                      static_cast<long long>(r.longest_dry), static_cast<long long>(r.stops),
-                      static_cast<long long>(r.loss_limits));
+        const std::int64_t sessions = r.sessions();
+        const Share won = WilsonShare(r.sessions_won, sessions);
+        const std::string ends = std::to_string(r.sessions_won) + "/" + std::to_string(r.sessions_lost) + "/" +
+                                 std::to_string(r.sessions_open);
+        const std::string won_ci =
+            won.low ? "[" + Fixed(*won.low * 100, "%.1f") + ", " + Fixed(*won.high * 100, "%.1f") + "]" : "-";
+        const std::string mean_ci =
+            r.session_low ? "[" + Fixed(r.session_low, "%+.1f") + ", " + Fixed(r.session_high, "%+.1f") + "]" : "-";
+        const auto whole = [](const std::optional<std::int64_t>& v) { return v ? std::to_string(*v) : "-"; };
+        const std::optional<double> coups_per_session =
+            sessions > 0 ? std::optional<double>(static_cast<double>(r.coups) / static_cast<double>(sessions))
+                         : std::nullopt;
+        std::string fair;
+        if (baseline) {
+            const Share fair_won = WilsonShare(r.baseline_won, r.baseline_sessions);
+            const std::optional<double> fair_mean =
+                r.baseline_sessions > 0 ? std::optional<double>(static_cast<double>(r.baseline_net) /
+                                                                static_cast<double>(r.baseline_sessions))
+                                        : std::nullopt;
+            char text[64];
+            std::snprintf(
+                text, sizeof text, " %12s %14s",
+                Fixed(fair_won.share ? std::optional<double>(*fair_won.share * 100) : std::nullopt, "%.1f").c_str(),
+                Fixed(fair_mean, "%+.1f").c_str());
+            fair = text;
+        }
+        std::snprintf(
+            line, sizeof line,
+            "%5zu %6llu %5s %5s %5s %6s %-7s %s %-9s %-9s %9lld %9lld %9lld %9lld %8lld %9s %19s %4s %6s %8s %7s %8s "
+            "%4s%s %8lld %6lld %6lld %8lld %9lld %14s %7s %17s %9s %21s %8s %8s %8s %8s%s\n",
+            ++rank, static_cast<unsigned long long>(r.run), r.game_start.c_str(), r.game_end.c_str(), r.stop.c_str(),
+            r.loss_limit.c_str(), r.session.c_str(), PadRight(r.gates, 21).c_str(), r.placement.c_str(),
+            r.expected.substr(0, 9).c_str(), static_cast<long long>(r.coups), static_cast<long long>(r.staked_coups),
+            static_cast<long long>(r.units_staked), static_cast<long long>(r.units_won), static_cast<long long>(r.net),
+            Percent(r.rate).c_str(), ci.c_str(), inside.c_str(), Fixed(r.z, "%+.2f").c_str(),
+            (PValue(r.p) + (r.meaningful() || !r.p ? "" : "*")).c_str(), PValue(r.p_holm).c_str(),
+            Evidence(r.log_evidence).c_str(), r.staked_coups > 0 ? YesNo(r.significant).c_str() : "-", base,
+            static_cast<long long>(r.max_drawdown), static_cast<long long>(r.longest_dry),
+            static_cast<long long>(r.stops), static_cast<long long>(r.loss_limits), static_cast<long long>(sessions),
+            ends.c_str(), Fixed(won.share ? std::optional<double>(*won.share * 100) : std::nullopt, "%.1f").c_str(),
+            won_ci.c_str(), Fixed(r.session_mean, "%+.1f").c_str(), mean_ci.c_str(), whole(r.session_median).c_str(),
+            whole(r.session_p5).c_str(), whole(r.session_p95).c_str(), Fixed(coups_per_session, "%.1f").c_str(),
+            fair.c_str());
         out += line;
     }
     out += '\n';
@@ -370,6 +509,23 @@ void WriteCsv(std::string& out, const std::vector<Row>& rows) {
                                                 YesNo(r.meaningful()),
                                                 Exact(r.baseline_p),
                                                 std::to_string(r.baseline_runs),
+                                                r.session,
+                                                std::to_string(r.sessions()),
+                                                std::to_string(r.sessions_won),
+                                                std::to_string(r.sessions_lost),
+                                                std::to_string(r.sessions_open),
+                                                Exact(r.session_mean),
+                                                Exact(r.session_low),
+                                                Exact(r.session_high),
+                                                Whole(r.session_median),
+                                                Whole(r.session_p5),
+                                                Whole(r.session_p95),
+                                                Exact(r.log_evidence),
+                                                r.staked_coups > 0 ? YesNo(r.significant) : "",
+                                                std::to_string(r.grid_runs),
+                                                std::to_string(r.baseline_sessions),
+                                                std::to_string(r.baseline_won),
+                                                std::to_string(r.baseline_net),
                                                 std::to_string(r.baseline_first),
                                                 std::to_string(r.baseline_played),
                                                 std::to_string(r.baseline_as_high)};
@@ -385,6 +541,13 @@ void WriteJson(std::string& out, const std::vector<Row>& rows) {
     nlohmann::ordered_json list = nlohmann::ordered_json::array();
     const auto optional = [](const auto& value) { return value ? nlohmann::ordered_json(*value) : nullptr; };
     for (const Row& r : rows) {
+        const Share won = WilsonShare(r.sessions_won, r.sessions());
+        const Share fair_won = WilsonShare(r.baseline_won, r.baseline_sessions);
+        const auto ratio = [](std::int64_t a, std::int64_t b) {
+            return b > 0 ? std::optional<double>(static_cast<double>(a) / static_cast<double>(b)) : std::nullopt;
+        };
+        const std::optional<double> coups_per_session = ratio(r.coups, r.sessions());
+        const std::optional<double> fair_mean = ratio(r.baseline_net, r.baseline_sessions);
         list.push_back({{"lauf", r.run},
                         {"spielstart", r.game_start},
                         {"spielende", r.game_end},
@@ -412,7 +575,28 @@ void WriteJson(std::string& out, const std::vector<Row>& rows) {
                         {"pExakt", r.exact},
                         {"pHolm", optional(r.p_holm)},
                         {"zufallsbasisP", optional(r.baseline_p)},
-                        {"zufallslaeufe", r.baseline_runs}});
+                        {"zufallslaeufe", r.baseline_runs},
+                        {"sitzung", r.session},
+                        {"sitzungen", r.sessions()},
+                        {"sitzungenGewonnen", r.sessions_won},
+                        {"sitzungenVerloren", r.sessions_lost},
+                        {"sitzungenOffen", r.sessions_open},
+                        {"anteilGewonnen", optional(won.share)},
+                        {"anteilGewonnenKiUnten", optional(won.low)},
+                        {"anteilGewonnenKiOben", optional(won.high)},
+                        {"nettoJeSitzung", optional(r.session_mean)},
+                        {"nettoJeSitzungKiUnten", optional(r.session_low)},
+                        {"nettoJeSitzungKiOben", optional(r.session_high)},
+                        {"sitzungsnettoMedian", optional(r.session_median)},
+                        {"sitzungsnetto5", optional(r.session_p5)},
+                        {"sitzungsnetto95", optional(r.session_p95)},
+                        {"coupsJeSitzung", optional(coups_per_session)},
+                        {"eWertLn", r.log_evidence},
+                        {"signifikant", r.significant},
+                        {"laeufeImRaster", GridRuns(rows)},
+                        {"zufallsbasisSitzungen", r.baseline_sessions},
+                        {"zufallsbasisAnteilGewonnen", optional(fair_won.share)},
+                        {"zufallsbasisNettoJeSitzung", optional(fair_mean)}});
     }
     out += list.dump(1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
     out.push_back('\n');
@@ -427,21 +611,37 @@ std::vector<Row> ReadCsv(std::istream& in, const std::string& name) {
         if (line.empty() || line.starts_with("Lauf;")) continue;  // a header, also of an older result
         const std::vector<std::string> f = SplitCsv(line);
         Row r;
-        const bool counted = f.size() == kCsvFields;
-        const bool tested = counted || f.size() == kCsvFieldsBeforeTheCounts;
+        const bool sessions = f.size() == kCsvFields;
+        const bool tested = sessions || f.size() == kCsvFieldsBeforeSessions;
         const bool limited = tested || f.size() == kCsvFieldsBeforeTheTest;
-        const bool ok = (limited || f.size() == kCsvFieldsBeforeTheLossLimit) && ParseNumber(f[0], r.run) &&
-                        ParseNumber(f[7], r.coups) && ParseNumber(f[8], r.staked_coups) &&
-                        ParseNumber(f[9], r.units_staked) && ParseNumber(f[10], r.units_won) &&
-                        ParseNumber(f[11], r.net) && ParseOptional(f[12], r.rate) && ParseOptional(f[13], r.low) &&
-                        ParseOptional(f[14], r.high) && ParseNumber(f[16], r.max_drawdown) &&
-                        ParseNumber(f[17], r.longest_dry) && ParseNumber(f[18], r.stops) &&
-                        (!limited || ParseNumber(f[20], r.loss_limits)) &&
-                        (!tested || (ParseOptional(f[21], r.z) && ParseOptional(f[22], r.p) &&
-                                     ParseOptional(f[24], r.p_holm) && ParseOptional(f[26], r.baseline_p) &&
-                                     ParseNumber(f[27], r.baseline_runs))) &&
-                        (!counted || (ParseNumber(f[28], r.baseline_first) && ParseNumber(f[29], r.baseline_played) &&
-                                      ParseNumber(f[30], r.baseline_as_high)));
+        const auto whole = [](const std::string& text, std::optional<std::int64_t>& value) {
+            if (text.empty()) {
+                value.reset();
+                return true;
+            }
+            std::int64_t v = 0;
+            if (!ParseNumber(text, v)) return false;
+            value = v;
+            return true;
+        };
+        const bool ok =
+            (limited || f.size() == kCsvFieldsBeforeTheLossLimit) && ParseNumber(f[0], r.run) &&
+            ParseNumber(f[7], r.coups) && ParseNumber(f[8], r.staked_coups) && ParseNumber(f[9], r.units_staked) &&
+            ParseNumber(f[10], r.units_won) && ParseNumber(f[11], r.net) && ParseOptional(f[12], r.rate) &&
+            ParseOptional(f[13], r.low) && ParseOptional(f[14], r.high) && ParseNumber(f[16], r.max_drawdown) &&
+            ParseNumber(f[17], r.longest_dry) && ParseNumber(f[18], r.stops) &&
+            (!limited || ParseNumber(f[20], r.loss_limits)) &&
+            (!tested || (ParseOptional(f[21], r.z) && ParseOptional(f[22], r.p) && ParseOptional(f[24], r.p_holm) &&
+                         ParseOptional(f[26], r.baseline_p) && ParseNumber(f[27], r.baseline_runs))) &&
+            (!sessions || (ParseNumber(f[30], r.sessions_won) && ParseNumber(f[31], r.sessions_lost) &&
+                           ParseNumber(f[32], r.sessions_open) && ParseOptional(f[33], r.session_mean) &&
+                           ParseOptional(f[34], r.session_low) && ParseOptional(f[35], r.session_high) &&
+                           whole(f[36], r.session_median) && whole(f[37], r.session_p5) &&
+                           whole(f[38], r.session_p95) && ParseNumber(f[39], r.log_evidence) &&
+                           ParseNumber(f[41], r.grid_runs) && ParseNumber(f[42], r.baseline_sessions) &&
+                           ParseNumber(f[43], r.baseline_won) && ParseNumber(f[44], r.baseline_net) &&
+                           ParseNumber(f[45], r.baseline_first) && ParseNumber(f[46], r.baseline_played) &&
+                           ParseNumber(f[47], r.baseline_as_high)));
         if (!ok) {
             throw InputError("'" + SafeEcho(name, kArgumentEchoLimit) + "' Zeile " + std::to_string(number) +
                              ": keine Zeile einer Ergebnis-CSV von tovelmark-backtest");
@@ -454,8 +654,9 @@ std::vector<Row> ReadCsv(std::istream& in, const std::string& name) {
         r.expected = f[6];
         r.loss_limit = limited ? f[19] : LossLimitName(std::nullopt);
         r.exact = tested && f[23] == "ja";
+        r.session = sessions ? f[28] : SessionName(SessionRule{});
         r.p_holm.reset();  // the adjustment belongs to the rows ranked together
-        if (tested && !counted && r.baseline_runs > 0 && r.baseline_p) {
+        if (tested && !sessions && r.baseline_runs > 0 && r.baseline_p) {
             // A whole result of before: all R replicates, and p = (1 + #≥) / (R + 1) holds the count.
             const double as_high = std::round(*r.baseline_p * static_cast<double>(r.baseline_runs + 1)) - 1;
             SetBaseline(r, r.baseline_runs, 0, r.baseline_runs, static_cast<std::int64_t>(std::max(as_high, 0.0)));
@@ -468,7 +669,7 @@ std::vector<Row> ReadCsv(std::istream& in, const std::string& name) {
             throw InputError("'" + SafeEcho(name, kArgumentEchoLimit) + "' Zeile " + std::to_string(number) +
                              ": die Zahlen der Zufallsläufe passen nicht zusammen");
         }
-        if (counted && r.baseline_runs > 0) {
+        if (sessions && r.baseline_runs > 0) {
             // Recomputed from the counts, so a row reads back exactly as the counts say.
             SetBaseline(r, r.baseline_runs, r.baseline_first, r.baseline_played, r.baseline_as_high);
         }

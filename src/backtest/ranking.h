@@ -34,11 +34,11 @@ struct Row {
     std::int64_t max_drawdown = 0;
     std::int64_t longest_dry = 0;
     std::int64_t stops = 0;
-    std::int64_t loss_limits = 0;  // times the loss limit was reached
-    std::optional<double> z;       // the test against the house edge
-    std::optional<double> p;       // its two-sided p-value
-    bool exact = false;            // p from the exact distribution
-    std::optional<double> p_holm;  // tested_p adjusted over every row ranked together (AdjustHolm)
+    std::int64_t loss_limits = 0;      // times the loss limit was reached
+    std::optional<double> z;           // the test against the house edge
+    std::optional<double> p;           // its two-sided p-value
+    bool exact = false;                // p from the exact distribution
+    std::optional<double> p_holm;      // tested_p adjusted over every row ranked together (AdjustHolm)
     std::optional<double> baseline_p;  // share of fair-wheel runs with a net as high: (1 + #≥) / (R + 1)
     std::int64_t baseline_runs = 0;    // R, 0 without a baseline
     // The replicates whose counts this row holds: a part of a sweep may hold only some of the R,
@@ -46,16 +46,38 @@ struct Row {
     std::int64_t baseline_first = 0;    // the first of them
     std::int64_t baseline_played = 0;   // how many
     std::int64_t baseline_as_high = 0;  // of them, those with a net as high as the real one
+    // Sessions (Settings::session): the setting's name, how many ended won, lost, open, and
+    // their nets (SummariseSessions).
+    std::string session = "datei";
+    std::int64_t sessions_won = 0;
+    std::int64_t sessions_lost = 0;
+    std::int64_t sessions_open = 0;
+    std::optional<double> session_mean;
+    std::optional<double> session_low;
+    std::optional<double> session_high;
+    std::optional<std::int64_t> session_median;
+    std::optional<std::int64_t> session_p5;
+    std::optional<std::int64_t> session_p95;
+    // The verdict: ln of the run's e-value (EdgeBettor), and whether it beats the house edge after
+    // Bonferroni over `grid_runs` runs (set by AdjustHolm).
+    double log_evidence = 0;
+    bool significant = false;
+    std::uint64_t grid_runs = 0;  // runs of the whole grid, 0 when unknown (the rows at hand)
+    // The fair baseline's sessions, summed over the replicates this row holds (added by CombineParts).
+    std::int64_t baseline_sessions = 0;
+    std::int64_t baseline_won = 0;
+    std::int64_t baseline_net = 0;
 
+    std::int64_t sessions() const { return sessions_won + sessions_lost + sessions_open; }
     // The house edge inside the interval; none without one.
     std::optional<bool> edge_inside() const;
-    // Return, interval and the test's p mean what they say only when neither the stop rule nor the
-    // loss limit ever fired: they end a run at a moment chosen by its luck (on a fair wheel 12 %
-    // of the runs whose stop rule fired reject at 5 %).
-    bool meaningful() const { return stops == 0 && loss_limits == 0; }
-    // The p-value the run is judged by: the test's, or the baseline's when the stop rule fired
-    // (none without a baseline: such a run is not tested).
-    std::optional<double> tested_p() const { return meaningful() ? p : baseline_p; }
+    // Return, interval, z and p mean what they say only for a setting without stop rule and loss
+    // limit, fired or not: a rule ends a run, or its betting, at a moment chosen by its luck, and
+    // the runs it did not end are the lucky ones (on a fair wheel up to 27 % of either kind reject
+    // at 5 %). The e-value holds for every setting.
+    bool meaningful() const { return stop == "aus" && loss_limit == "aus"; }
+    // The p-value of the fixed-length test where it holds (none elsewhere).
+    std::optional<double> tested_p() const { return meaningful() ? p : std::nullopt; }
 
     friend bool operator==(const Row&, const Row&) = default;
 };
@@ -74,19 +96,16 @@ void SetBaseline(Row& row, std::int64_t replicates, std::int64_t first, std::int
 // replicates are not all there (a part missing). The result is in the order of the runs.
 std::vector<Row> CombineParts(std::vector<Row> rows);
 
-// Sets p_holm of every row: Holm's adjustment over all rows with a tested_p.
+// Sets p_holm of every row (Holm's adjustment over all rows with a tested_p) and significant
+// (SignificantEvidence over the whole grid: the largest grid_runs of the rows, at least their
+// number).
 void AdjustHolm(std::vector<Row>& rows);
 
-// Staked coups below which a run's evidence counts as thin, whatever its p-value.
-inline constexpr std::int64_t kSolidCoups = 1000;
-
-// The columns a ranking can be sorted by, best first. evidenz (the default) ranks in tiers: runs
-// of at least kSolidCoups staked coups that beat the house edge after Holm's adjustment, then
-// the other runs of at least kSolidCoups staked coups without a stop, then the thin ones and
-// those whose stop rule fired, then those without a stake; within a tier by z from high to low. So neither a run on few coups nor a fluke that
-// does not survive the adjustment stands above one with solid evidence. netto, rendite and
-// ki-unten from high to low, drawdown and serie from low to high, lauf in grid order. Rows
-// without the value go last; equal values keep grid order.
+// The columns a ranking can be sorted by, best first. evidenz (the default) ranks by the verdict
+// only: the significant runs, then the others with a stake, then those without; within each by
+// the e-value from high to low, then z. netto, rendite and ki-unten from high to low, drawdown and
+// serie from low to high, lauf in grid order. Rows without the value go last; equal values keep
+// grid order.
 enum class SortKey { Evidence, Net, Rate, Low, Drawdown, Dry, Run };
 std::optional<SortKey> ParseSortKey(std::string_view name);
 inline constexpr std::string_view kSortKeyNames = "evidenz, netto, rendite, ki-unten, drawdown, serie, lauf";
@@ -103,7 +122,8 @@ void WriteCsv(std::string& out, const std::vector<Row>& rows);
 void WriteJson(std::string& out, const std::vector<Row>& rows);
 
 // Reads rows written by WriteCsv (p_holm left for AdjustHolm over all of them); header lines
-// anywhere are skipped, so concatenated files read as one. A malformed line throws InputError naming `name` and the line.
+// anywhere are skipped, so concatenated files read as one. A malformed line throws InputError naming `name` and the
+// line.
 std::vector<Row> ReadCsv(std::istream& in, const std::string& name);
 
 }  // namespace tovelmark::backtest

@@ -101,6 +101,15 @@ std::string PlacementName(Placement placement) {
     return "beide";
 }
 
+std::string SessionName(const SessionRule& session) {
+    switch (session.kind) {
+        case SessionRule::Kind::File: return "datei";
+        case SessionRule::Kind::Rule: return "regel";
+        case SessionRule::Kind::Length: break;
+    }
+    return std::to_string(session.length);
+}
+
 std::string StopName(const std::optional<std::int32_t>& stop) { return stop ? IntToStr(*stop) : "aus"; }
 
 }  // namespace tovelmark::backtest

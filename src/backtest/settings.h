@@ -28,6 +28,21 @@ ExpectedTable DefaultExpectedTable();
 // 37 · (36/37)^W rounded to the nearest integer: "theorie".
 ExpectedTable TheoreticalExpectedTable();
 
+// How a run cuts its permanences into sessions (what a player plays between two Resets).
+// File: each permanence is one session, as the window plays it; its end is the first of the
+// evening rule's (session/evening.h) won or lost, else open, and nothing is clicked.
+// Rule: a session ends won right after a coup that fires the stop rule, lost right after a coup
+// that leaves the balance under the loss limit; Reset is clicked and the next spin of the same
+// permanence starts the next session. Length: the same, and also open after `length` coups.
+// A session cut by the end of its permanence is open.
+struct SessionRule {
+    enum class Kind { File, Rule, Length };
+    Kind kind = Kind::File;
+    std::int64_t length = 0;  // coups, for Length
+
+    friend bool operator==(const SessionRule&, const SessionRule&) = default;
+};
+
 // One setting of the window for a run. The defaults are those the window is created with.
 struct Settings {
     std::int32_t game_start = 2;
@@ -39,6 +54,8 @@ struct Settings {
     // "Verlustgrenze" (none: off): after every coup that leaves the balance under it, the clicks
     // of session::LossLimitClicks, as a window with this limit journals them.
     std::optional<std::int32_t> loss_limit;
+    // Sessions: none but the permanences by default, as a window plays them.
+    SessionRule session;
 };
 
 // The actions that give a freshly activated window these settings, as a user would: the texts of
@@ -55,6 +72,8 @@ session::Action ResetAction();
 std::string GatesName(unsigned gates);
 std::string PlacementName(Placement placement);
 std::string StopName(const std::optional<std::int32_t>& stop);
+// "datei", "regel" or the length.
+std::string SessionName(const SessionRule& session);
 // The loss limit's value or "aus".
 inline std::string LossLimitName(const std::optional<std::int32_t>& limit) { return StopName(limit); }
 

@@ -13,7 +13,7 @@ namespace {
 
 constexpr double kZ95 = 1.959963984540054;
 constexpr int kPockets = 37;
-constexpr double kPayout = 36;
+constexpr int kPayout = 36;
 
 // The relative tolerance under which two hit counts count as equally likely (that of SciPy's
 // binomial test), so rounding in the convolution does not drop the mirror of the observed count.
@@ -49,17 +49,127 @@ double HitVariance(const RunFigures& f) {
     return v;
 }
 
-int LargestStake(const RunFigures& f) {
-    for (int stake = kPockets; stake >= 1; --stake) {
-        if (f.stake_counts[static_cast<std::size_t>(stake)] > 0) return stake;
+}  // namespace
+
+double EdgeBettor::Fraction(int bettor) { return std::ldexp(1.0, -(bettor + 1)); }
+
+void EdgeBettor::Coup(std::int32_t stake, std::int32_t win) {
+    if (stake <= 0) return;
+    // ln(1 − c) on a loss and ln(1 + c·(37/s − 1)) on a hit, from a table for the usual stakes.
+    struct Factors {
+        std::array<double, kBettors> loss{};
+        std::array<std::array<double, kBettors>, kPockets + 1> hit{};
+    };
+    static const Factors factors = [] {
+        Factors t;
+        for (int j = 0; j < kBettors; ++j) {
+            t.loss[static_cast<std::size_t>(j)] = std::log1p(-Fraction(j));
+            for (int s = 1; s <= kPockets; ++s) {
+                t.hit[static_cast<std::size_t>(s)][static_cast<std::size_t>(j)] =
+                    std::log1p(Fraction(j) * (static_cast<double>(kPockets) / s - 1));
+            }
+        }
+        return t;
+    }();
+    bool gained = false;
+    if (win == 0) {
+        for (int j = 0; j < kBettors; ++j)
+            log_wealth_[static_cast<std::size_t>(j)] += factors.loss[static_cast<std::size_t>(j)];
+    } else if (win == kPayout && stake <= kPockets) {
+        const auto& hit = factors.hit[static_cast<std::size_t>(stake)];
+        for (int j = 0; j < kBettors; ++j) log_wealth_[static_cast<std::size_t>(j)] += hit[static_cast<std::size_t>(j)];
+        gained = true;
+    } else {
+        // Any other payout: the same factor 1 + c·(37·w/(36·s) − 1), never below 1 − c.
+        const double ratio = kPockets * static_cast<double>(win) / (kPayout * static_cast<double>(stake)) - 1;
+        for (int j = 0; j < kBettors; ++j) {
+            log_wealth_[static_cast<std::size_t>(j)] += std::log1p(Fraction(j) * ratio);
+        }
+        gained = ratio > 0;
     }
-    return 0;
+    // The mean wealth only rises on a coup that pays better than fair odds, and it is never above
+    // the largest single wealth: the (costly) mean is taken only when it can be a new maximum.
+    if (!gained) return;
+    const double top = *std::max_element(log_wealth_.begin(), log_wealth_.end());
+    if (top <= best_) return;
+    double sum = 0;
+    for (double w : log_wealth_) sum += std::exp(w - top);
+    best_ = std::max(best_, top + std::log(sum / kBettors));
 }
 
-}  // namespace
+bool SignificantEvidence(double log_evidence, std::uint64_t runs, double level) {
+    if (runs == 0) return false;
+    return log_evidence >= std::log(static_cast<double>(runs) / level);
+}
+
+Share WilsonShare(std::int64_t hits, std::int64_t trials) {
+    Share s;
+    if (trials <= 0) return s;
+    const double n = static_cast<double>(trials);
+    const double p = static_cast<double>(hits) / n;
+    const double z2 = kZ95 * kZ95;
+    const double centre = (p + z2 / (2 * n)) / (1 + z2 / n);
+    const double half = kZ95 * std::sqrt(p * (1 - p) / n + z2 / (4 * n * n)) / (1 + z2 / n);
+    s.share = p;
+    s.low = std::clamp(centre - half, 0.0, p);
+    s.high = std::clamp(centre + half, p, 1.0);
+    return s;
+}
+
+SessionNets SummariseSessions(const std::map<std::int64_t, std::int64_t>& nets) {
+    SessionNets s;
+    std::int64_t count = 0;
+    long double sum = 0;
+    for (const auto& [net, n] : nets) {
+        count += n;
+        sum += static_cast<long double>(net) * static_cast<long double>(n);
+    }
+    if (count == 0) return s;
+    const long double mean = sum / static_cast<long double>(count);
+    s.mean = static_cast<double>(mean);
+    if (count >= 2) {
+        long double squares = 0;
+        for (const auto& [net, n] : nets) {
+            const long double d = static_cast<long double>(net) - mean;
+            squares += d * d * static_cast<long double>(n);
+        }
+        const double error =
+            std::sqrt(static_cast<double>(squares / static_cast<long double>(count - 1)) / static_cast<double>(count));
+        s.low = *s.mean - kZ95 * error;
+        s.high = *s.mean + kZ95 * error;
+    }
+    // The smallest net with at least ⌈level·count⌉ sessions at or below it (level·count computed
+    // in integers: per mille).
+    const auto point = [&](std::int64_t per_mille) {
+        const std::int64_t rank = std::max<std::int64_t>(1, (per_mille * count + 999) / 1000);
+        std::int64_t seen = 0;
+        for (const auto& [net, n] : nets) {
+            seen += n;
+            if (seen >= rank) return net;
+        }
+        return nets.rbegin()->first;
+    };
+    s.median = point(500);
+    s.p5 = point(50);
+    s.p95 = point(950);
+    return s;
+}
+
+void FigureCounter::EndSession(SessionEnd end) {
+    RunFigures& f = figures_;
+    switch (end) {
+        case SessionEnd::Won: ++f.sessions_won; break;
+        case SessionEnd::Lost: ++f.sessions_lost; break;
+        case SessionEnd::Open: ++f.sessions_open; break;
+    }
+    ++f.session_nets[running_net_ - session_start_];
+    session_start_ = running_net_;
+}
 
 void FigureCounter::Coup(std::int32_t stake, std::int32_t win, bool stop_fired) {
     RunFigures& f = figures_;
+    bettor_.Coup(stake, win);
+    f.log_evidence = bettor_.log_evidence();
     ++f.coups;
     if (stop_fired) ++f.stops;
     f.units_won += win;
@@ -96,9 +206,16 @@ ReturnEstimate EstimateReturn(const RunFigures& f) {
     // The smaller root written as 2c / (b + root) keeps its digits when K is small.
     const double q_low = 2 * hits * hits / (b + root);
     const double q_high = (b + root) / (2 * a);
-    const double q_max = 1.0 / LargestStake(f);
+    // The most a run can return is a hit on every staked coup: q = n/S. (1/s_max, the model's own
+    // bound, lies below the estimate when small stakes hit often, and the interval missed it.)
+    const double q_max = static_cast<double>(f.staked_coups) / staked;
     e.low = std::clamp(kPayout * q_low - 1, -1.0, kPayout * q_max - 1);
     e.high = std::clamp(kPayout * q_high - 1, -1.0, kPayout * q_max - 1);
+    // With mixed stakes the model's variance q·S − q²·T can vanish before q reaches K/S (when
+    // K·T > S²): the score interval then ends short of the estimate. The interval is widened to
+    // hold it rather than claim more certainty than the data give.
+    e.low = std::min(*e.low, *e.rate);
+    e.high = std::max(*e.high, *e.rate);
     return e;
 }
 

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -15,8 +16,16 @@ struct RunFigures {
     std::int64_t units_won = 0;     // paid out, stakes on the hit number included
     std::int64_t max_drawdown = 0;  // the deepest fall of the running net below its earlier peak
     std::int64_t longest_dry = 0;   // the most staked coups in a row without a win
-    std::int64_t stops = 0;         // coups after which the stop rule restarted the counter
-    std::int64_t loss_limits = 0;   // how often the loss limit was reached: once per permanence at most
+    std::int64_t stops = 0;         // times the stop rule fired: once per stop, not per coup held
+    std::int64_t loss_limits = 0;   // how often the loss limit was reached: once per session at most
+    // Sessions (what a player plays between two Resets) by how they ended, and their nets: session
+    // net -> how many sessions ended with it. Exact, so median and percentiles need no sample.
+    std::int64_t sessions_won = 0;
+    std::int64_t sessions_lost = 0;
+    std::int64_t sessions_open = 0;
+    std::map<std::int64_t, std::int64_t> session_nets;
+    // The natural logarithm of the largest wealth the bettor of EdgeBettor reached: the run's e-value.
+    double log_evidence = 0;
     // Sums over staked coups of x², x·s and s², x the coup's net and s its stake: the spread.
     std::int64_t sum_xx = 0;
     std::int64_t sum_xs = 0;
@@ -25,9 +34,72 @@ struct RunFigures {
     std::array<std::int64_t, 38> stake_counts{};
 
     std::int64_t net() const { return units_won - units_staked; }
+    std::int64_t sessions() const { return sessions_won + sessions_lost + sessions_open; }
 
     friend bool operator==(const RunFigures&, const RunFigures&) = default;
 };
+
+// A test by betting that a run does better than the house edge, valid whatever rule chose the
+// bets, stopped them or ended the run.
+//
+// Before each staked coup the stake s (units, one per number) is fixed by the table, and on a fair
+// wheel the coup pays w with E[w] = 36·s/37. A bettor who puts the fraction c of their wealth on
+// the same numbers at fair odds (37/s for 1) multiplies the wealth by 1 + c·(37·w/(36·s) − 1):
+// 1 − c on a loss, 1 + c·(37/s − 1) on a hit. Its expectation is exactly 1 for any fixed c in
+// [0, 1], and the factor is never negative, so on a fair wheel the wealth is a nonnegative
+// martingale started at 1; a wheel that pays less than fair odds (the house edge) makes it a
+// supermartingale. By Ville's inequality the chance that the wealth ever reaches 1/α is at most α,
+// at any stopping time and under any rule that chose the stakes from the past. A wheel that pays
+// better than the house edge lets the wealth grow.
+//
+// No c is best for every run, so the evidence is the mean wealth of kBettors bettors with the fixed
+// fractions c = 1/2, 1/4, ..., 1/4096: itself a martingale started at 1 (no tuning, and no look at
+// the data), losing at most a factor kBettors against the best of them. Its running maximum is
+// the run's e-value E. Only bets that the run beats the house edge are placed: a run worse than
+// it never raises E. Coups without a stake leave the wealth as it is.
+class EdgeBettor {
+public:
+    static constexpr int kBettors = 12;
+    static double Fraction(int bettor);  // c of bettor 0 to kBettors − 1: 2^−(bettor + 1)
+
+    // A coup that settled `stake` units and paid `win` (0 for none).
+    void Coup(std::int32_t stake, std::int32_t win);
+    // ln of the largest mean wealth so far (0 at the start: wealth 1).
+    double log_evidence() const { return best_; }
+
+private:
+    std::array<double, kBettors> log_wealth_{};
+    double best_ = 0;
+};
+
+// A run's e-value judged among `runs` runs tested together: significant when E ≥ runs/α
+// (Bonferroni on e-values: the chance that any of them gets there on a fair wheel is at most α,
+// whatever their dependence and whenever each stopped).
+bool SignificantEvidence(double log_evidence, std::uint64_t runs, double level = 0.05);
+
+// How a session ended (the evening rule's verdict), for FigureCounter::EndSession.
+enum class SessionEnd { Won, Lost, Open };
+
+// A share with its 95 % Wilson score interval; none without trials.
+struct Share {
+    std::optional<double> share;
+    std::optional<double> low;
+    std::optional<double> high;
+};
+Share WilsonShare(std::int64_t hits, std::int64_t trials);
+
+// The session nets of a run: mean with a 95 % normal interval (none below two sessions), median
+// and the 5 % and 95 % points (the smallest net whose share of sessions at or below it reaches
+// the level: always a net that a session had). None without a session.
+struct SessionNets {
+    std::optional<double> mean;
+    std::optional<double> low;
+    std::optional<double> high;
+    std::optional<std::int64_t> median;
+    std::optional<std::int64_t> p5;
+    std::optional<std::int64_t> p95;
+};
+SessionNets SummariseSessions(const std::map<std::int64_t, std::int64_t>& nets);
 
 // Adds coups to a run's figures in the order they were played.
 class FigureCounter {
@@ -36,10 +108,15 @@ public:
     void Coup(std::int32_t stake, std::int32_t win, bool stop_fired);
     // The coup just counted crossed the loss limit.
     void LossLimit() { ++figures_.loss_limits; }
+    // The session that began after the last one ended (or at the start) ends after the coup just
+    // counted; its net is the net of the coups since.
+    void EndSession(SessionEnd end);
     const RunFigures& figures() const { return figures_; }
 
 private:
     RunFigures figures_;
+    EdgeBettor bettor_;
+    std::int64_t session_start_ = 0;  // the running net when the session began
     std::int64_t running_net_ = 0;
     std::int64_t peak_ = 0;
     std::int64_t dry_ = 0;
@@ -50,9 +127,11 @@ private:
 // interval holds the q whose score test does not reject: |hits − q·Σs| ≤ 1.96·sqrt(Σ s·q·(1 − s·q)),
 // the variance taken at q itself, not from the sample (the Wilson interval when every stake is
 // equal). It is never empty or of zero width, even when every coup lost, and lies within what is
-// possible: from −100 % to 36/s − 1 for the largest stake s. It holds the house edge exactly when
-// the normal test below does not reject. With the stop rule fired the bets depend on the result
-// so far, and rate and interval lean towards the lucky runs: `meaningful` is false then.
+// possible: from −100 % to the return of a hit on every staked coup, and always holds the estimate
+// (widened to it where mixed stakes end the score interval short of it). Otherwise it holds the
+// house edge exactly when the normal test below does not reject; the exact p of a short run can
+// disagree with it. With a stop rule or a loss limit set the bets and the run's end depend on the
+// result so far, and rate and interval lean towards the lucky runs: `meaningful` is false then.
 struct ReturnEstimate {
     std::optional<double> rate;
     std::optional<double> low;
@@ -65,9 +144,11 @@ ReturnEstimate EstimateReturn(const RunFigures& figures);
 // 36·Bernoulli(s/37), and the stake is fixed before the spin, so the sum of net + s/37 over the
 // staked coups is a martingale with variance Σ 36²·(s/37)(1 − s/37), whatever rule chose the
 // bets. z is that sum over the square root of this null variance. A rule that stops betting once
-// ahead ends a run at a lucky moment, which the martingale does not forgive: on a fair wheel the
-// runs whose stop rule fired reject at 5 % in about 12 % of cases, the others in 5 %. So p judges
-// a run only when its stop rule never fired (Row::tested_p); the baseline judges the others. The
+// ahead, or a loss limit that ends a run once behind, picks the run's end by its luck, which a
+// fixed-length test does not forgive: on a fair wheel runs whose stop rule fired reject at 5 % in
+// up to 27 % of cases, and the runs whose loss limit never fired (the lucky ones) in up to 26 %.
+// So p holds only for a setting without stop rule and loss limit (Row::tested_p), whether they
+// fired or not; EdgeBettor's e-value holds for every setting. The
 // two-sided p-value is exact for runs of at most kExactLimit staked coups: the hits are then a
 // sum of independent Bernoullis with the run's stakes, their distribution the convolution of one
 // binomial per stake size, and p the probability of every hit count no more likely than the one

@@ -18,6 +18,7 @@
 #include "core/controls.h"
 #include "platform/int32.h"
 #include "platform/safe_echo.h"
+#include "session/evening.h"
 #include "session/loss_limit.h"
 #include "wheel/fair_wheel.h"
 
@@ -85,20 +86,29 @@ RunFigures PlayRun(const Settings& settings, const std::vector<Permanence>& perm
     const std::array<Action, kNumbers>& spin_actions = SpinActions();
     const TableState& s = app.state();
     FigureCounter counter;
+    const bool file_sessions = settings.session.kind == SessionRule::Kind::File;
+    session::EveningRule rule;
+    rule.loss_limit = settings.loss_limit;
+    if (settings.session.kind == SessionRule::Kind::Length) rule.length = settings.session.length;
     for (const Permanence& permanence : permanences) {
         // Every permanence, the first too, starts after a Reset: a freshly started window's game
         // permanence holds zeros where a Reset leaves empty slots, so without it the first file's
         // figures would depend on its place.
         session::Apply(app, ResetAction());
         std::uint64_t unreported = 0;
-        bool under_limit = false;  // the last coup of this permanence left the balance under the loss limit
+        bool under_limit = false;  // a coup of this session left the balance under the loss limit
+        bool stopped = false;      // the last coup left the stop rule fired (held, for "datei")
+        std::int64_t session_coups = 0;
+        std::optional<SessionEnd> file_end;  // "datei": the first end the evening rule saw
         for (std::uint8_t spin : permanence.spins) {
             const std::int32_t stake = s.CoupStake;  // the bet on the board, settled by this coup
             session::Apply(app, spin_actions[spin]);
             // CheckStop runs last in a coup when "mit Stop bei" is checked and restarts the
-            // counter exactly when the balance is above the stop value.
+            // counter exactly when the balance is above the stop value. A stop is counted when it
+            // fires, not for every coup the table is then held.
             const bool stop_fired = app.window().Checked(controls::kStopSwitch) && s.Balance > s.StopTarget;
-            counter.Coup(stake, s.CoupWin, stop_fired);
+            counter.Coup(stake, s.CoupWin, stop_fired && !stopped);
+            stopped = stop_fired;
             if (settings.loss_limit) {
                 // The clicks a window with this loss limit makes after the coup.
                 for (const Action& click : session::LossLimitClicks(app, *settings.loss_limit)) {
@@ -106,11 +116,31 @@ RunFigures PlayRun(const Settings& settings, const std::vector<Permanence>& perm
                 }
                 if (s.Balance < *settings.loss_limit && !std::exchange(under_limit, true)) counter.LossLimit();
             }
+            // The evening rule, after the coup and the loss limit's clicks.
+            ++session_coups;
+            if (!file_end) {
+                const session::EveningEnd end = session::JudgeEvening(app, rule, session_coups);
+                if (end != session::EveningEnd::kNone) {
+                    const SessionEnd ended = end == session::EveningEnd::kWon    ? SessionEnd::Won
+                                             : end == session::EveningEnd::kLost ? SessionEnd::Lost
+                                                                                 : SessionEnd::Open;
+                    if (file_sessions) {
+                        file_end = ended;  // the session goes on to the end of the file
+                    } else {
+                        counter.EndSession(ended);
+                        session::Apply(app, ResetAction());
+                        under_limit = false;
+                        stopped = false;
+                        session_coups = 0;
+                    }
+                }
+            }
             if (spins_done && ++unreported == kProgressStep) {
                 spins_done->fetch_add(unreported, std::memory_order_relaxed);
                 unreported = 0;
             }
         }
+        if (session_coups > 0) counter.EndSession(file_end.value_or(SessionEnd::Open));
         if (spins_done) spins_done->fetch_add(unreported, std::memory_order_relaxed);
     }
     assert(!error);
@@ -192,6 +222,13 @@ std::vector<BaselineCount> BaselineCounts(const Grid& grid, const ShardWork& wor
     // One counter per run, whatever the number of replicates: the sums do not depend on the
     // order in which the threads add to them.
     std::vector<std::atomic<std::uint64_t>> as_high(real.size());
+    // The fair runs' sessions, summed: integers, so the same whatever order the threads add them in.
+    struct Sessions {
+        std::atomic<std::int64_t> sessions{0};
+        std::atomic<std::int64_t> won{0};
+        std::atomic<std::int64_t> net{0};
+    };
+    std::vector<Sessions> sessions(real.size());
     ParallelFor(
         work.last_pair - work.first_pair, threads,
         [&](std::size_t task) {
@@ -201,6 +238,9 @@ std::vector<BaselineCount> BaselineCounts(const Grid& grid, const ShardWork& wor
             const RunFigures fair = PlayRun(grid.At(run), BaselinePermanences(seed, pair % replicates, shape),
                                             progress ? &progress->spins : nullptr);
             if (fair.net() >= real[k].net()) as_high[k].fetch_add(1, std::memory_order_relaxed);
+            sessions[k].sessions.fetch_add(fair.sessions(), std::memory_order_relaxed);
+            sessions[k].won.fetch_add(fair.sessions_won, std::memory_order_relaxed);
+            sessions[k].net.fetch_add(fair.net(), std::memory_order_relaxed);
             if (progress) progress->runs.fetch_add(1, std::memory_order_relaxed);
         },
         waiting);
@@ -209,14 +249,19 @@ std::vector<BaselineCount> BaselineCounts(const Grid& grid, const ShardWork& wor
         counts[k].first = work.FirstReplicate(run, replicates);
         counts[k].played = work.LastReplicate(run, replicates) - counts[k].first;
         counts[k].as_high = as_high[k].load();
+        counts[k].sessions = sessions[k].sessions.load();
+        counts[k].won = sessions[k].won.load();
+        counts[k].net = sessions[k].net.load();
     }
     return counts;
 }
 
 std::vector<double> Baseline(const Grid& grid, std::uint64_t first, const std::vector<RunFigures>& real,
                              const std::vector<Permanence>& shape, std::uint64_t seed, std::uint64_t replicates,
-                             unsigned threads, Progress* progress, const std::function<void()>& waiting) {
+                             unsigned threads, Progress* progress, const std::function<void()>& waiting,
+                             std::vector<FairSessions>* fair_sessions) {
     std::vector<double> p(real.size(), 1.0);
+    if (fair_sessions) fair_sessions->assign(real.size(), FairSessions{});
     if (replicates == 0) return p;
     ShardWork work;
     work.first_run = first;
@@ -225,7 +270,10 @@ std::vector<double> Baseline(const Grid& grid, std::uint64_t first, const std::v
     work.last_pair = work.last_run * replicates;
     const std::vector<BaselineCount> counts =
         BaselineCounts(grid, work, real, shape, seed, replicates, threads, progress, waiting);
-    for (std::size_t k = 0; k < real.size(); ++k) p[k] = counts[k].p();
+    for (std::size_t k = 0; k < real.size(); ++k) {
+        p[k] = counts[k].p();
+        if (fair_sessions) (*fair_sessions)[k] = {counts[k].sessions, counts[k].won, counts[k].net};
+    }
     return p;
 }
 

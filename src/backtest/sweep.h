@@ -24,9 +24,10 @@ struct Permanence {
 Permanence ReadPermanence(const std::string& path);
 
 // One run: a fresh window, activated, given the settings (SettingsActions), then for every
-// permanence a click on "Reset" and its spins entered as the user would. So what a permanence
-// contributes does not depend on its place among the others; the drawdown is taken on the net
-// summed over all of them, as one bankroll.
+// permanence a click on "Reset" and its spins entered as the user would, cut into sessions by
+// settings.session (a click on "Reset" after each session that the evening rule ends). So what a
+// permanence contributes does not depend on its place among the others; the drawdown is taken on
+// the net summed over all of them, as one bankroll.
 // `spins_done`, if given, grows as the run goes (for a progress display).
 RunFigures PlayRun(const Settings& settings, const std::vector<Permanence>& permanences,
                    std::atomic<std::uint64_t>* spins_done = nullptr);
@@ -66,6 +67,10 @@ struct BaselineCount {
     std::uint64_t first = 0;
     std::uint64_t played = 0;
     std::uint64_t as_high = 0;
+    // The sessions of the replicates played, added up: how many, how many won, their net.
+    std::int64_t sessions = 0;
+    std::int64_t won = 0;
+    std::int64_t net = 0;
 
     // (1 + as_high) / (played + 1): the real run counts as one of the played.
     double p() const { return static_cast<double>(1 + as_high) / static_cast<double>(played + 1); }
@@ -86,10 +91,16 @@ std::vector<BaselineCount> BaselineCounts(const Grid& grid, const ShardWork& wor
 // each run is played again on `replicates` baseline replicates, and its value is the share of them
 // with a net as high as the real one, counting the real run too: (1 + #{fair net ≥ real net}) /
 // (replicates + 1), an empirical p-value that needs no model of the rules. The same for any number
-// of threads.
+// of threads. `fair_sessions`, if given, gets per run the sessions of all its fair replicates
+// added up (sums, so parts of the replicates add up to the whole).
+struct FairSessions {
+    std::int64_t sessions = 0;
+    std::int64_t won = 0;
+    std::int64_t net = 0;  // summed over the replicates' sessions
+};
 std::vector<double> Baseline(const Grid& grid, std::uint64_t first, const std::vector<RunFigures>& real,
                              const std::vector<Permanence>& shape, std::uint64_t seed, std::uint64_t replicates,
-                             unsigned threads, Progress* progress = nullptr,
-                             const std::function<void()>& waiting = {});
+                             unsigned threads, Progress* progress = nullptr, const std::function<void()>& waiting = {},
+                             std::vector<FairSessions>* fair_sessions = nullptr);
 
 }  // namespace tovelmark::backtest

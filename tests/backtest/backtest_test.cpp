@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <tuple>
 #include <sstream>
 #include <string>
@@ -86,9 +88,12 @@ TEST(Sweep, ARunIsWhatReplayPrintsForTheSameSettings) {
         Settings settings;
     } cases[] = {
         {"the window's defaults", Settings{}},
-        {"no stop, every gate, sleepers, theory", Settings{2, 37, std::nullopt, 7, Placement::Sleepers, &theory, std::nullopt}},
-        {"a short game, low stop, both", Settings{5, 20, 1010, kGateEqual | kGateLess, Placement::Both, nullptr, std::nullopt}},
-        {"greater only, favourites", Settings{3, 30, std::nullopt, kGateGreater, Placement::Favourites, nullptr, std::nullopt}},
+        {"no stop, every gate, sleepers, theory",
+         Settings{2, 37, std::nullopt, 7, Placement::Sleepers, &theory, std::nullopt, {}}},
+        {"a short game, low stop, both",
+         Settings{5, 20, 1010, kGateEqual | kGateLess, Placement::Both, nullptr, std::nullopt, {}}},
+        {"greater only, favourites",
+         Settings{3, 30, std::nullopt, kGateGreater, Placement::Favourites, nullptr, std::nullopt, {}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -112,9 +117,9 @@ TEST(Sweep, EveryPermanenceStartsAfterAReset) {
     const Permanence& b = Inputs()[1];
     const Settings settings_cases[] = {
         Settings{},
-        Settings{10, 2, 1040, kGateEqual | kGateLess, Placement::Both, nullptr, std::nullopt},
-        Settings{3, 30, std::nullopt, kGateGreater, Placement::Sleepers, nullptr, std::nullopt},
-        Settings{2, 37, 1159, kGateEqual, Placement::Favourites, nullptr, 990},
+        Settings{10, 2, 1040, kGateEqual | kGateLess, Placement::Both, nullptr, std::nullopt, {}},
+        Settings{3, 30, std::nullopt, kGateGreater, Placement::Sleepers, nullptr, std::nullopt, {}},
+        Settings{2, 37, 1159, kGateEqual, Placement::Favourites, nullptr, 990, {}},
     };
     for (const Settings& settings : settings_cases) {
         const RunFigures alone_a = PlayRun(settings, {a});
@@ -187,13 +192,14 @@ TEST(Sweep, ALossLimitRunIsWhatReplayPrintsForTheJournalOfAWindowWithThatLimit) 
         Settings settings;
         bool stakes;  // anything staked at all
     } cases[] = {
-        {"the window's defaults, limit 990", Settings{2, 37, 1159, kGateEqual, Placement::Favourites, nullptr, 990},
+        {"the window's defaults, limit 990", Settings{2, 37, 1159, kGateEqual, Placement::Favourites, nullptr, 990, {}},
          true},
         {"no stop, sleepers, theory, limit 900",
-         Settings{2, 37, std::nullopt, 7, Placement::Sleepers, &theory, 900}, true},
-        {"low stop and a limit close below", Settings{5, 20, 1010, kGateEqual | kGateLess, Placement::Both, nullptr, 995},
-         true},
-        {"a limit above the start balance", Settings{2, 37, std::nullopt, 7, Placement::Both, nullptr, 1001}, false},
+         Settings{2, 37, std::nullopt, 7, Placement::Sleepers, &theory, 900, {}}, true},
+        {"low stop and a limit close below",
+         Settings{5, 20, 1010, kGateEqual | kGateLess, Placement::Both, nullptr, 995, {}}, true},
+        {"a limit above the start balance", Settings{2, 37, std::nullopt, 7, Placement::Both, nullptr, 1001, {}},
+         false},
     };
     std::vector<Row> rows;
     for (const auto& c : cases) {
@@ -219,6 +225,116 @@ TEST(Sweep, ALossLimitRunIsWhatReplayPrintsForTheJournalOfAWindowWithThatLimit) 
     std::istringstream in(csv);
     EXPECT_EQ(ReadCsv(in, "limits"), rows);
     EXPECT_EQ(rows[1].loss_limit, "900");
+}
+
+// The sessions of a run played independently of PlayRun: a journaling window with the settings'
+// loss limit, spins entered one by one, and after each coup the contract read off the balance and
+// the settings themselves; a session's net is its final balance less the 1000 a Reset starts with.
+struct Evenings {
+    std::int64_t won = 0;
+    std::int64_t lost = 0;
+    std::int64_t open = 0;
+    std::map<std::int64_t, std::int64_t> nets;
+    std::string script;  // the window's journal, with a click on "Reset" after every ended session
+};
+
+Evenings PlayEvenings(const Settings& settings, const std::vector<Permanence>& inputs) {
+    session::Session window([] { return std::string(); }, nullptr);
+    window.SetLossLimit(settings.loss_limit);
+    window.Activate();
+    window.Run(SettingsActions(settings));
+    Evenings e;
+    const auto end = [&e](char kind, std::int64_t balance) {
+        (kind == 'w' ? e.won : kind == 'l' ? e.lost : e.open) += 1;
+        ++e.nets[balance - 1000];
+    };
+    const bool file = settings.session.kind == SessionRule::Kind::File;
+    for (const Permanence& permanence : inputs) {
+        window.Click(ResetAction().control);
+        std::int64_t coups = 0;
+        char first = 0;  // for one session per file: how it ended first
+        for (std::uint8_t spin : permanence.spins) {
+            window.EditText(controls::kEntry, std::to_string(spin));
+            window.Enter();
+            ++coups;
+            const std::int64_t balance = window.app().state().Balance;
+            char kind = 0;
+            if (settings.stop && balance > *settings.stop) {
+                kind = 'w';
+            } else if (settings.loss_limit && balance < *settings.loss_limit) {
+                kind = 'l';
+            } else if (settings.session.kind == SessionRule::Kind::Length && coups == settings.session.length) {
+                kind = 'o';
+            }
+            if (kind == 0) continue;
+            if (file) {
+                if (first == 0) first = kind;
+                continue;
+            }
+            end(kind, balance);
+            window.Click(ResetAction().control);
+            coups = 0;
+        }
+        if (coups > 0) end(file && first != 0 ? first : 'o', window.app().state().Balance);
+    }
+    e.script = window.Script();
+    return e;
+}
+
+TEST(Sessions, TheContractAgainstAWindowPlayedByHand) {
+    const auto with = [](std::optional<std::int32_t> stop, std::optional<std::int32_t> limit, SessionRule session) {
+        Settings s;
+        s.stop = stop;
+        s.loss_limit = limit;
+        s.session = session;
+        s.placement = Placement::Both;
+        return s;
+    };
+    const SessionRule file{SessionRule::Kind::File, 0};
+    const SessionRule rule{SessionRule::Kind::Rule, 0};
+    const auto length = [](std::int64_t n) { return SessionRule{SessionRule::Kind::Length, n}; };
+    const struct {
+        std::string name;
+        Settings settings;
+        bool won, lost, open;  // which ends the case must show
+    } cases[] = {
+        {"the stop rule fires: won, then Reset", with(1010, std::nullopt, rule), true, false, true},
+        {"the loss limit fires: lost, then Reset", with(std::nullopt, 990, rule), false, true, true},
+        {"stop and limit in one run", with(1010, 990, rule), true, true, true},
+        {"every coup fires both: won", with(900, 1001, rule), true, false, false},
+        {"N coups reached: open", with(std::nullopt, std::nullopt, length(250)), false, false, true},
+        {"N coups, stop and limit", with(1020, 980, length(300)), true, true, true},
+        {"no rule: the end of each file", with(std::nullopt, std::nullopt, rule), false, false, true},
+        {"one session per file, stop fires", with(1010, std::nullopt, file), true, false, false},
+        {"one session per file, limit fires", with(std::nullopt, 990, file), false, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RunFigures figures = PlayRun(c.settings, Inputs());  // two files: the sessions go on across them
+        const Evenings expected = PlayEvenings(c.settings, Inputs());
+        EXPECT_EQ(figures.sessions_won, expected.won);
+        EXPECT_EQ(figures.sessions_lost, expected.lost);
+        EXPECT_EQ(figures.sessions_open, expected.open);
+        EXPECT_EQ(figures.session_nets, expected.nets);
+        EXPECT_EQ(figures.sessions_won > 0, c.won);
+        EXPECT_EQ(figures.sessions_lost > 0, c.lost);
+        EXPECT_EQ(figures.sessions_open > 0, c.open);
+        // The journal with its Resets, replayed, settles what the run settled.
+        const Replayed replayed = ReplayByBalance(expected.script);
+        EXPECT_EQ(figures.coups, replayed.coups);
+        EXPECT_EQ(figures.units_staked, replayed.staked);
+        EXPECT_EQ(figures.units_won, replayed.won);
+        std::int64_t net = 0;
+        for (const auto& [value, count] : expected.nets) net += value * count;
+        EXPECT_EQ(figures.net(), net);
+        // A stop is counted once when it fires, whether the run goes on after it or is held.
+        if (c.settings.session.kind == SessionRule::Kind::File) {
+            EXPECT_EQ(figures.sessions(), static_cast<std::int64_t>(Inputs().size()));
+            EXPECT_LE(figures.stops, 2);
+        } else {
+            EXPECT_EQ(figures.stops, expected.won);
+        }
+    }
 }
 
 TEST(Sweep, ResultsDoNotDependOnTheThreadCount) {
@@ -265,6 +381,37 @@ TEST(FairBaseline, TheSameSpinsAndPValuesOnEveryThreadAndShard) {
             as_high += PlayRun(grid.At(k), BaselinePermanences(seed, r, shape)).net() >= real[k].net() ? 1 : 0;
         }
         EXPECT_DOUBLE_EQ(one[k], (1.0 + as_high) / (replicates + 1.0)) << k;
+    }
+}
+
+TEST(FairBaseline, FairSessionsAreTheReplicatesAddedUp) {
+    const std::uint64_t seed = 77;
+    const std::vector<Permanence> shape = {Permanence{"a", std::vector<std::uint8_t>(900)},
+                                           Permanence{"b", std::vector<std::uint8_t>(400)}};
+    Grid grid;
+    grid.stops = {1010, 1030};
+    grid.loss_limits = {std::nullopt, 985};
+    grid.placements = {Placement::Both};
+    const std::vector<RunFigures> real = Sweep(grid, 0, grid.size(), Inputs(), 2);
+    const std::uint64_t replicates = 5;
+    std::vector<FairSessions> one;
+    std::vector<FairSessions> three;
+    Baseline(grid, 0, real, shape, seed, replicates, 1, nullptr, {}, &one);
+    Baseline(grid, 0, real, shape, seed, replicates, 3, nullptr, {}, &three);
+    for (std::uint64_t k = 0; k < grid.size(); ++k) {
+        FairSessions expected;
+        for (std::uint64_t r = 0; r < replicates; ++r) {
+            const RunFigures fair = PlayRun(grid.At(k), BaselinePermanences(seed, r, shape));
+            expected.sessions += fair.sessions();
+            expected.won += fair.sessions_won;
+            expected.net += fair.net();
+        }
+        for (const std::vector<FairSessions>* got : {&one, &three}) {
+            EXPECT_EQ((*got)[k].sessions, expected.sessions) << k;
+            EXPECT_EQ((*got)[k].won, expected.won) << k;
+            EXPECT_EQ((*got)[k].net, expected.net) << k;
+        }
+        EXPECT_GT(expected.won, 0) << k;
     }
 }
 
@@ -420,11 +567,13 @@ TEST(Calibration, TheTestRejectsAtItsLevelOnAFairWheel) {
             int rejected = 0;
             for (std::uint64_t k = 0; k < kPermanences; ++k) {
                 const Row row = MakeRow(k, settings, PlayRun(settings, {FairPermanence(kSeed, k, kSpins)}));
-                EXPECT_EQ(row.tested_p().has_value(), row.staked_coups > 0 && row.stops == 0);
+                // The fixed-length test holds only without a stop rule, whether it fired or not.
+                EXPECT_EQ(row.tested_p().has_value(), row.staked_coups > 0 && !stop);
                 if (!row.tested_p()) continue;
                 ++tested;
                 rejected += *row.tested_p() < 0.05 ? 1 : 0;
             }
+            if (stop) continue;
             ASSERT_GT(tested, 80);
             // 5 % of 100 to 200 is 5 to 10; room for chance on both sides.
             EXPECT_GE(rejected, 2);
@@ -433,6 +582,7 @@ TEST(Calibration, TheTestRejectsAtItsLevelOnAFairWheel) {
     }
 
     Grid noise;
+    noise.stops = {std::nullopt};  // pure noise: no rule, where z and p hold
     noise.game_ends = {20, 30, 37};
     noise.gates = ParseGates("gleich,größer,kleiner,gleich+kleiner");
     noise.placements = {Placement::Sleepers, Placement::Favourites};
@@ -459,48 +609,206 @@ TEST(Calibration, TheTestRejectsAtItsLevelOnAFairWheel) {
     EXPECT_LT(static_cast<double>(raw) / static_cast<double>(compared), 0.10);
 }
 
-TEST(Ranking, EvidenceNeverPutsThinRunsOrFlukesAboveSolidEvidence) {
-    // run, staked coups, z, p, stops, baseline p
+TEST(Ranking, EvidenceRanksByTheVerdictAlone) {
+    // 6 runs: significant from E ≥ 6/0.05 = 120, ln 120 = 4.787.
     struct Case {
         std::uint64_t run;
         std::int64_t staked;
+        double log_e;
         double z;
-        double p;
-        std::int64_t stops;
-        std::optional<double> baseline;
+        std::string stop;
+        std::int64_t net;
     };
     const Case cases[] = {
-        {0, 400, 4.5, 0.00001, 0, std::nullopt},  // large z on few coups: thin, even though Holm keeps it
-        {1, 20000, 2.2, 0.028, 0, std::nullopt},   // a fluke: p < 5 % that Holm does not keep
-        {2, 30000, 5.0, 0.0000006, 0, std::nullopt},  // solid: survives Holm over 6 runs
-        {3, 5000, 3.9, 0.0001, 7, std::nullopt},   // stop rule fired, no baseline: not tested
-        {4, 25000, -1.0, 0.32, 0, std::nullopt},
-        {5, 0, 0, 0, 0, std::nullopt},
+        {0, 400, 4.0, 4.5, "aus", -12},      // large z on few coups, E short of 120: not evidence
+        {1, 20000, 5.0, 2.2, "1159", -900},  // E past 120 under a stop rule: evidence all the same
+        {2, 30000, 6.0, 5.0, "aus", -500},   // evidence
+        {3, 5000, 6.0, 3.9, "1050", -500},   // the same result as run 2 (every figure equal): counted once
+        {4, 25000, 0.0, -1.0, "aus", -700},  // worse than the house edge: E stays at its start
+        {5, 0, 0, 0, "aus", 0},              // no stake
     };
     std::vector<Row> rows;
     for (const Case& c : cases) {
         Row r;
         r.run = c.run;
         r.staked_coups = c.staked;
+        r.coups = 40000;
+        r.net = c.net;
+        r.sessions_open = 2;
+        r.log_evidence = c.log_e;
+        r.stop = c.stop;
+        r.loss_limit = "aus";
         if (c.staked > 0) {
             r.z = c.z;
-            r.p = c.p;
+            r.p = 0.01;
         }
-        r.stops = c.stops;
-        r.baseline_p = c.baseline;
         rows.push_back(r);
     }
+    rows[3].staked_coups = rows[2].staked_coups;  // identical figures
     AdjustHolm(rows);
     Rank(rows, SortKey::Evidence);
     std::vector<std::uint64_t> order;
     for (const Row& r : rows) order.push_back(r.run);
-    EXPECT_EQ(order, (std::vector<std::uint64_t>{2, 1, 4, 0, 3, 5}));
-    EXPECT_FALSE(rows[4].p_holm);  // the stopped run takes no part in the comparison
+    EXPECT_EQ(order, (std::vector<std::uint64_t>{2, 3, 1, 0, 4, 5}));
+    EXPECT_EQ(std::count_if(rows.begin(), rows.end(), [](const Row& r) { return r.significant; }), 3);
+    EXPECT_FALSE(std::find_if(rows.begin(), rows.end(), [](const Row& r) { return r.run == 1; })->p_holm);
     const std::string note = ComparisonNote(rows);
-    EXPECT_NE(note.find("Verglichen: 4 Läufe"), std::string::npos) << note;
-    EXPECT_NE(note.find("etwa 0,2 davon p < 5 %"), std::string::npos) << note;
-    EXPECT_NE(note.find("hier 3. Nach Holm über alle 4: 2."), std::string::npos) << note;
-    EXPECT_NE(note.find("Ungetestet (1)"), std::string::npos) << note;
+    EXPECT_NE(note.find("mindestens 6/5 % = 120 erreicht"), std::string::npos) << note;
+    EXPECT_NE(note.find("3 Läufe schlagen den Hausvorteil nach dieser Korrektur (2 verschiedene Ergebnisse von 4)"),
+              std::string::npos)
+        << note;
+    // Per 1,000 coups: -12/40000 and -900/40000; per session: -6 and -450.
+    EXPECT_NE(note.find("Jede Einstellung verliert: die beste (Lauf 0) verliert 0,3 Stück je 1.000 Coups und 6,0 je "
+                        "Sitzung, die schlechteste (Lauf 1) verliert 22,5 Stück je 1.000 Coups und 450,0 je Sitzung."),
+              std::string::npos)
+        << note;
+    EXPECT_NE(note.find("hier für 3 Läufe"), std::string::npos) << note;
+    EXPECT_EQ(note.find("1 Läufe"), std::string::npos) << note;
+
+    // Read back from a shard's CSV, a run is judged over the whole grid it came from.
+    rows[0].grid_runs = 1000;
+    std::string csv;
+    WriteCsv(csv, rows);
+    std::istringstream in(csv);
+    std::vector<Row> read = ReadCsv(in, "shard");
+    AdjustHolm(read);
+    EXPECT_EQ(std::count_if(read.begin(), read.end(), [](const Row& r) { return r.significant; }), 0);
+}
+
+TEST(Statistics, EValueOfAHandMadeRun) {
+    // Stakes and wins, then the e-value worked out by hand: the mean over c = 1/2 ... 1/4096 of
+    // the product of 1 − c (a loss) and 1 + c·(37/s − 1) (a hit), at its highest.
+    const struct {
+        std::string name;
+        std::vector<std::pair<std::int32_t, std::int32_t>> coups;
+        double evidence;
+    } cases[] = {
+        {"one number hits once: 1 + 36·mean(c) = 1 + 3·(1 − 1/4096)", {{1, 36}}, 3.999267578125},
+        {"a loss first", {{1, 0}, {1, 36}}, 2.9159546494483948},
+        {"the highest wealth, not the last",
+         {{18, 0}, {18, 36}, {18, 36}, {1, 0}, {0, 0}, {3, 36}, {5, 0}, {5, 0}},
+         1.6768323097522837},
+        {"losses only: never above the start", {{18, 0}, {2, 0}, {37, 0}}, 1.0},
+        {"every number covered: a hit is no gain", {{37, 36}, {37, 36}}, 1.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EdgeBettor bettor;
+        FigureCounter counter;
+        for (const auto& [stake, win] : c.coups) {
+            bettor.Coup(stake, win);
+            counter.Coup(stake, win, false);
+        }
+        EXPECT_NEAR(std::exp(bettor.log_evidence()), c.evidence, 1e-12);
+        EXPECT_EQ(counter.figures().log_evidence, bettor.log_evidence());
+    }
+    // Bonferroni: E ≥ m/α.
+    EXPECT_TRUE(SignificantEvidence(std::log(640.0), 32));
+    EXPECT_FALSE(SignificantEvidence(std::log(639.0), 32));
+    EXPECT_FALSE(SignificantEvidence(0, 0));
+}
+
+TEST(Statistics, TheReturnLiesInItsInterval) {
+    // Mixed stakes where small ones hit often: the return lies above 36/s_max − 1, where the
+    // interval used to end.
+    const struct {
+        std::string name;
+        std::vector<std::pair<std::int32_t, std::int32_t>> coups;
+    } cases[] = {
+        {"large stakes lose, small ones hit", {{35, 0}, {35, 36}, {2, 36}, {2, 36}, {1, 36}, {2, 0}, {3, 36}}},
+        {"every coup hits", {{1, 36}, {2, 36}, {18, 36}}},
+        {"every coup loses", {{1, 0}, {20, 0}}},
+        {"one stake size", {{5, 0}, {5, 36}, {5, 0}, {5, 0}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FigureCounter counter;
+        for (const auto& [stake, win] : c.coups) counter.Coup(stake, win, false);
+        const RunFigures& f = counter.figures();
+        const ReturnEstimate e = EstimateReturn(f);
+        EXPECT_LE(*e.low, *e.rate);
+        EXPECT_GE(*e.high, *e.rate);
+        EXPECT_GE(*e.low, -1.0);
+        EXPECT_LE(*e.high, 36.0 * static_cast<double>(f.staked_coups) / static_cast<double>(f.units_staked) - 1);
+        EXPECT_LT(*e.low, *e.high);
+    }
+}
+
+TEST(Statistics, SessionNetsAndShares) {
+    // 7 sessions: nets -20 ×3, 0, 5, 40 ×2.
+    const std::map<std::int64_t, std::int64_t> nets{{-20, 3}, {0, 1}, {5, 1}, {40, 2}};
+    const SessionNets s = SummariseSessions(nets);
+    const double mean = (-60 + 0 + 5 + 80) / 7.0;
+    double squares = 3 * (-20 - mean) * (-20 - mean) + (0 - mean) * (0 - mean) + (5 - mean) * (5 - mean) +
+                     2 * (40 - mean) * (40 - mean);
+    const double half = 1.959963984540054 * std::sqrt(squares / 6 / 7);
+    EXPECT_NEAR(*s.mean, mean, 1e-12);
+    EXPECT_NEAR(*s.low, mean - half, 1e-9);
+    EXPECT_NEAR(*s.high, mean + half, 1e-9);
+    EXPECT_EQ(*s.median, 0);  // the 4th of 7
+    EXPECT_EQ(*s.p5, -20);
+    EXPECT_EQ(*s.p95, 40);
+    EXPECT_FALSE(SummariseSessions({}).mean);
+    EXPECT_FALSE(SummariseSessions({{3, 1}}).low);
+
+    // Wilson's interval for 3 of 10 (by hand: centre 0.3 + z²/20 over 1 + z²/10).
+    const Share share = WilsonShare(3, 10);
+    EXPECT_DOUBLE_EQ(*share.share, 0.3);
+    EXPECT_NEAR(*share.low, 0.10779, 1e-5);
+    EXPECT_NEAR(*share.high, 0.60322, 1e-5);
+    EXPECT_EQ(*WilsonShare(0, 5).low, 0.0);
+    EXPECT_FALSE(WilsonShare(0, 0).share);
+}
+
+// The verdict's level on fair spins, setting by setting and for every rule: a small version of
+// bench/calibration.sh. Each setting is judged alone (m = 1, so E ≥ 20); by Ville's inequality
+// at most 5 % of fair permanences may get there, and in practice far fewer. A construction fault
+// (a stake fraction above 1, a bet on the wrong side, the mean taken wrongly) breaks this.
+TEST(Calibration, TheVerdictKeepsItsLevelUnderEveryRule) {
+    constexpr std::uint64_t kSeed = 2211;
+    constexpr std::uint64_t kPermanences = 200;
+    constexpr std::size_t kSpins = 300;
+    const SessionRule file{SessionRule::Kind::File, 0};
+    const SessionRule rule{SessionRule::Kind::Rule, 0};
+    const struct {
+        std::string name;
+        std::optional<std::int32_t> stop;
+        std::optional<std::int32_t> limit;
+        SessionRule session;
+        Placement placement;
+    } cases[] = {
+        {"no rule, sleepers", std::nullopt, std::nullopt, rule, Placement::Sleepers},
+        {"stop 1050, sessions, sleepers", 1050, std::nullopt, rule, Placement::Sleepers},
+        {"stop 1159, one per file, sleepers", 1159, std::nullopt, file, Placement::Sleepers},
+        {"limit 980, sessions, favourites", std::nullopt, 980, rule, Placement::Favourites},
+        {"stop 1020 and limit 990, sessions, both", 1020, 990, rule, Placement::Both},
+        {"stop 1010, 50 coups a session, sleepers", 1010, std::nullopt, SessionRule{SessionRule::Kind::Length, 50},
+         Placement::Sleepers},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Settings settings;
+        settings.stop = c.stop;
+        settings.loss_limit = c.limit;
+        settings.session = c.session;
+        settings.placement = c.placement;
+        settings.gates = kGateEqual | kGateGreater | kGateLess;
+        int staked = 0;
+        int significant = 0;
+        double largest = 0;
+        for (std::uint64_t k = 0; k < kPermanences; ++k) {
+            Row row = MakeRow(k, settings, PlayRun(settings, {FairPermanence(kSeed, k, kSpins)}));
+            std::vector<Row> alone{row};
+            AdjustHolm(alone);
+            staked += row.staked_coups > 0 ? 1 : 0;
+            significant += alone[0].significant ? 1 : 0;
+            largest = std::max(largest, row.log_evidence);
+        }
+        ASSERT_GT(staked, 150);
+        // 5 % of 200 is 10; three standard errors (3.1 each) above it.
+        EXPECT_LE(significant, 19);
+        EXPECT_GT(largest, 0.0);  // the bettor does win now and then
+    }
 }
 
 TEST(Grid, ListsAndTheirErrors) {
@@ -705,9 +1013,19 @@ TEST(Ranking, MergedPartsOfABaselineAddTheirCounts) {
     WriteCsv(old, {whole});
     const std::string counts = ";0;10;3\n";
     ASSERT_TRUE(old.ends_with(counts));
-    old.replace(old.size() - counts.size(), counts.size(), "\n");
+    // The first 28 fields: a result written before the sessions and the counts.
+    std::size_t cut = old.find('\n') + 1;
+    for (int field = 0; field < 28; ++field) cut = old.find(';', cut) + 1;
+    old.replace(cut - 1, std::string::npos, "\n");
     std::istringstream old_in(old);
-    EXPECT_EQ(ReadCsv(old_in, "old"), std::vector<Row>{whole});
+    const std::vector<Row> read = ReadCsv(old_in, "old");
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(read[0].baseline_runs, 10);
+    EXPECT_EQ(read[0].baseline_first, 0);
+    EXPECT_EQ(read[0].baseline_played, 10);
+    EXPECT_EQ(read[0].baseline_as_high, 3);
+    EXPECT_EQ(read[0].baseline_p, whole.baseline_p);
+    EXPECT_EQ(read[0].net, whole.net);
     std::string counts_too_high = csv;  // more fair nets as high than replicates played
     counts_too_high.replace(counts_too_high.find(";0;6;2\n"), 7, ";0;6;7\n");
     std::istringstream bad(counts_too_high);
