@@ -17,6 +17,7 @@
 #include "platform/cli_messages.h"
 #include "platform/safe_echo.h"
 #include "platform/thread_pool.h"
+#include "replay/replay.h"
 #include "risk/risk.h"
 #include "session/script.h"
 
@@ -223,7 +224,7 @@ std::unique_ptr<session::Session> PlayFile(const std::string& path) {
     } catch (const session::ScriptError& e) {
         throw InputError(Quoted(path) + " " + e.what());
     }
-    auto played = std::make_unique<session::Session>([] { return std::string(); }, nullptr);
+    auto played = std::make_unique<session::Session>([date = replay::Options().date] { return date; }, nullptr);
     played->SetPrelude(std::move(script.prelude));
     played->Activate();
     played->Load(script.actions);
