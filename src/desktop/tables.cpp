@@ -599,9 +599,12 @@ void Tables::EditSettings(MainView* view) {
     if (!choice || !session::ValidateSettings(choice->settings).empty()) return;
     std::vector<session::Action> actions = session::SettingsActions(view->app().window(), choice->settings);
     if (choice->reset) actions.push_back({session::Action::Kind::Click, Button(1), false, {}});
+    const bool limit_changed = view->session().loss_limit() != choice->loss_limit.limit();
     view->session().SetLossLimit(choice->loss_limit.limit());
     view->session().Run(std::move(actions));
     view->SessionChanged();
+    // A new loss limit alone runs no action, so the table's observers hear nothing of it.
+    if (TableWindow* risk = RiskOf(view); risk && limit_changed) risk->SetTable(view->app(), view->session().loss_limit());
     kept_ = choice->settings;
     kept_loss_limit_ = choice->loss_limit;
     if (store_ && SaveSettings(*store_, kept_, kept_loss_limit_)) {
@@ -700,12 +703,16 @@ void Tables::PlaceBeside(MainView* view, QWidget* widget) {
     widget->move(left, place.top());
 }
 
+TableWindow* Tables::RiskOf(MainView* view) const {
+    if (QWidget* made = view->findChild<QWidget*>(QStringLiteral("riskWindow"), Qt::FindDirectChildrenOnly)) {
+        if (const auto found = risk_.find(made); found != risk_.end()) return found->second;
+    }
+    return nullptr;
+}
+
 TableWindow* Tables::ShowRisk(MainView* view) {
     const QString name = QStringLiteral("riskWindow");
-    TableWindow* window = nullptr;
-    if (QWidget* made = view->findChild<QWidget*>(name, Qt::FindDirectChildrenOnly)) {
-        if (const auto found = risk_.find(made); found != risk_.end()) window = found->second;
-    }
+    TableWindow* window = RiskOf(view);
     if (!window) {
         const WindowModule* module = presenters_.windows(view, QStringLiteral("Risiko"));
         if (!module) return nullptr;

@@ -153,6 +153,8 @@ private:
     // Puts `widget`, a window beside `view` not shown yet, next to the table: the one place that
     // decides where the windows beside a table go.
     void PlaceBeside(MainView* view, QWidget* widget);
+    // The Risiko window of `view`; null when it has none.
+    TableWindow* RiskOf(MainView* view) const;
 
     std::map<const QObject*, SessionWindow*> beside_;  // the windows beside the tables, by their widget
     std::map<const QObject*, TableWindow*> risk_;      // the Risiko windows, by their widget
