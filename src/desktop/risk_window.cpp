@@ -62,7 +62,8 @@ void FinalBalanceView::paintEvent(QPaintEvent*) {
     if (!e_ || e_->final_balance.counts.empty()) return;
 
     const risk::Histogram& h = e_->final_balance;
-    const QRectF plot(8, 4 + 2 * line, width() - 16, height() - 8 - 4 * line);
+    // Below the bars: the axis' ends, then the marks' values on two rows, so that close marks do not overlap.
+    const QRectF plot(8, 4 + 2 * line, width() - 16, height() - 10 - 5 * line);
     const std::int64_t most = std::max<std::int64_t>(1, *std::max_element(h.counts.begin(), h.counts.end()));
     const double span = static_cast<double>(h.counts.size()) * static_cast<double>(h.width);
     const auto x_of = [&](double balance) {
@@ -158,15 +159,13 @@ RiskWindow::RiskWindow(std::int64_t length, std::function<void(std::int64_t)> le
     length_box_->setGroupSeparatorShown(true);
     length_box_->setKeyboardTracking(false);  // Enter, the arrows or leaving the field
     connect(length_box_, &QSpinBox::valueChanged, this, [this](int value) { SetLength(value); });
-    status_ = new QLabel(this);
-    status_->setObjectName(QStringLiteral("status"));
+    status_ = WrappedLabel(this, QStringLiteral("status"));
     auto* bar = new QHBoxLayout;
     auto* length_label = new QLabel(QStringLiteral("Abendlänge seit dem letzten Reset:"), this);
     length_label->setBuddy(length_box_);
     bar->addWidget(length_label);
     bar->addWidget(length_box_);
-    bar->addSpacing(12);
-    bar->addWidget(status_, 1);
+    bar->addStretch(1);
 
     auto* rule = new QFrame(this);
     rule->setFrameShape(QFrame::HLine);
@@ -181,7 +180,8 @@ RiskWindow::RiskWindow(std::int64_t length, std::function<void(std::int64_t)> le
     layout->addWidget(why);
     layout->addWidget(rule);
     layout->addLayout(bar);
-    resize(560, 640);
+    layout->addWidget(status_);
+    resize(560, 660);
     Present();
 }
 
