@@ -1,8 +1,13 @@
 // The Risiko figures' speed: the first estimate (1,000 evenings) and all 10,000 evenings from a
 // table with the window's default settings, fresh and after the first SPINS spins of a recorded
-// permanence; wall time and the process's CPU time per run, the median of REPEATS runs, and the
-// machine's load average before the runs (the machine may be shared).
+// permanence (200 by default, inside the evening length of 300); wall time and the process's CPU
+// time per run, the median of REPEATS runs, and the machine's load average (it may be shared).
 //   build/release/bench/risk_bench [REPEATS] [SPINS] [FILE]
+//
+// Measured 15.12.2026, release, 2 cores shared with other builds (load average 9.7 to 10.2, run
+// under nice): fresh table (272 coups per evening) first estimate 0.22 s, all 10,000 evenings
+// 2.29 s wall and 0.80 s CPU; after 200 spins of wiesbaden-t2 (100 coups per evening) 0.10 s and
+// 1.04 s wall, 0.30 s CPU; 3.3 to 3.4 million coups per CPU second.
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -71,7 +76,7 @@ void Measure(const char* name, const TableApp& table, int repeats) {
 
 int main(int argc, char** argv) {
     const int repeats = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-    const long spins = argc > 2 ? std::atol(argv[2]) : 500;
+    const long spins = argc > 2 ? std::atol(argv[2]) : 200;
     const std::string file = argc > 3 ? argv[3] : std::string(TOVELMARK_PERMANENCE_DIR) + "/wiesbaden-t2.txt";
     std::printf("load average before: %s\n", LoadAverage().c_str());
 
