@@ -114,11 +114,7 @@ std::string Report(const std::string& path, const risk::Estimate& e) {
     text += ShareLine("  Ziel", e.won);
     text += ShareLine("  Verlustgrenze", e.lost);
     text += ShareLine("  offen", e.open);
-    text +=
-        "Coups bis zum Ende: im Mittel " + risk::GermanDecimal(e.mean_coups, 1) + ", Median " +
-        risk::GermanDecimal(e.median_coups,
-                            e.median_coups == static_cast<double>(static_cast<std::int64_t>(e.median_coups)) ? 0 : 1) +
-        "\n";
+    text += risk::CoupsText(e) + "\n";
     text += Wrapped(risk::CostText(e)) + "\nEndsaldo der Abende:\n";
     const risk::Histogram& h = e.final_balance;
     const std::int64_t most = h.counts.empty() ? 0 : *std::max_element(h.counts.begin(), h.counts.end());

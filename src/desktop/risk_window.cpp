@@ -325,11 +325,7 @@ void RiskWindow::Present() {
         balances_->Show(nullptr);
         return;
     }
-    const double median = e->median_coups;
-    coups_->setText(QStringLiteral("Coups bis zum Ende: im Mittel %1, Median %2")
-                        .arg(Text(risk::GermanDecimal(e->mean_coups, 1)),
-                             Text(risk::GermanDecimal(
-                                 median, median == static_cast<double>(static_cast<std::int64_t>(median)) ? 0 : 1))));
+    coups_->setText(Text(risk::CoupsText(*e)));
     cost_->setText(Text(risk::CostText(*e)));
     sentence_->setText(Text(risk::Sentence(*e)));
     balances_->Show(e);

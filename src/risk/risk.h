@@ -128,6 +128,8 @@ std::string EndsText(const Estimate& e);
 std::string StopExplanation();
 // The cost per evening and per 100 coups beside what the house edge takes.
 std::string CostText(const Estimate& e);
+// "Coups bis zum Ende: im Mittel 188,8, Median 189".
+std::string CoupsText(const Estimate& e);
 
 // German number texts: 10.000, −6,2.
 std::string GroupedText(std::int64_t v);

@@ -101,4 +101,11 @@ std::string CostText(const Estimate& e) {
            GermanDecimal(e.house_per_100, 2) + " je 100 Coups.";
 }
 
+std::string CoupsText(const Estimate& e) {
+    // The median of whole numbers is one, or halfway between two.
+    const bool whole = e.median_coups == std::floor(e.median_coups);
+    return "Coups bis zum Ende: im Mittel " + GermanDecimal(e.mean_coups, 1) + ", Median " +
+           GermanDecimal(e.median_coups, whole ? 0 : 1);
+}
+
 }  // namespace tovelmark::risk
