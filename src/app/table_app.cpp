@@ -20,6 +20,8 @@ TableApp::TableApp(DateText date_text, Reporter report)
     for (const Control& c : table_.window.controls()) handlers_.push_back(ClickHandler(c.design.id));
 }
 
+TableApp::TableApp(const TableApp& other, Reporter report) : TableApp(other) { report_ = std::move(report); }
+
 template <typename F>
 void TableApp::Guarded(const F& operation) {
     try {

@@ -20,6 +20,9 @@ public:
     using Reporter = std::function<void(const std::string& message)>;
 
     TableApp(DateText date_text, Reporter report);
+    // A copy of `other` (its state, window, handlers and whether it started) that reports to
+    // `report`: nothing of the copy refers back to `other` or to what `other` reports to.
+    TableApp(const TableApp& other, Reporter report);
 
     const Table& table() const { return table_; }
     const TableState& state() const { return table_.state; }

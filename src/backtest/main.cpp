@@ -18,6 +18,7 @@
 
 #include "backtest/grid.h"
 #include "backtest/ranking.h"
+#include "backtest/risk_command.h"
 #include "backtest/sweep.h"
 #include "backtest/thread_pool.h"
 #include "platform/cli_messages.h"
@@ -40,6 +41,8 @@ constexpr std::string_view kUsage = R"(Aufruf: tovelmark-backtest [OPTIONEN] DAT
        tovelmark-backtest [OPTIONEN] --zufall N [--seed S] [DATEI...]
        tovelmark-backtest --zufall N [--seed S] --schreibe DATEI
        tovelmark-backtest --merge [--csv | --json] [--sortierung SPALTE] CSV...
+       tovelmark-backtest --risiko DATEI [--verlustgrenze WERT] [--sitzung N] [--seed S]
+                          [--json]   (siehe tovelmark-backtest --risiko --help)
 
 Spielt aufgezeichnete Permanenzen (eine Zahl von 0 bis 36 je Zeile) für jede
 Kombination der angegebenen Einstellungen durch den Tisch: jeder Lauf beginnt mit
@@ -192,6 +195,14 @@ std::string Duration(double seconds) {
 int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
     std::setlocale(LC_MESSAGES, "");  // the C library's reasons (strerror) in the user's language
+
+    if (const std::vector<std::string> args(argv + std::min(argc, 1), argv + argc); WantsRisk(args)) {
+        std::string out;
+        std::string err;
+        const int status = RunRisk(args, out, err);
+        std::cerr << err;
+        return status == kExitOk ? Emit(out) : status;
+    }
 
     CLI::App cli("tovelmark-backtest");
     cli.set_help_flag();

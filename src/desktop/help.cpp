@@ -195,6 +195,17 @@ std::unique_ptr<QDialog> MakeShortGuide(QWidget* parent) {
         "jeder Test mit seinem p-Wert und was er bedeutet, und „Spielbar?“. Ein kleiner p-Wert ist erst ein Hinweis, "
         "wenn er die Zahl der betrachteten Möglichkeiten übersteht; darum sind die Werte dafür korrigiert. Wenige "
         "hundert Coups beweisen fast nichts: erst viele tausend zeigen einen ungleichen Kessel.</p>",
+        "<h3>Risiko (Strg+R)</h3>",
+        "<p>Spielt diesen Tisch, so wie er jetzt steht (Einstellungen, Zähler, Permanenzen, der Satz im Raster), "
+        "10.000-mal auf einem fairen Kessel weiter, bis der Abend endet: am <b>Ziel</b>, wenn die Stoppregel "
+        "greift, an der <b>Verlustgrenze</b>, wenn ein Coup den Saldo unter sie bringt, oder <b>offen</b>, wenn die "
+        "Abendlänge erreicht ist. Die Abendlänge zählt die Coups seit dem letzten Reset; Sie stellen sie im Fenster "
+        "ein, sie bleibt für die nächsten Male. Das Fenster zeigt, wie oft jedes Ende vorkommt (mit 95-%-Intervall), "
+        "wie lange ein Abend dauert, wie der Saldo am Ende verteilt ist und was ein Abend im Mittel kostet, neben "
+        "dem, was der Vorteil der Bank erwartet. Nach jedem Coup, Rückgängig oder jeder Änderung der Einstellungen "
+        "rechnet es neu, zuerst eine Schätzung aus 1.000 Abenden. Der Seed steht unten: gleicher Tisch und Seed "
+        "geben dieselben Zahlen, auch mit <code>tovelmark-backtest --risiko DATEI</code>. Ein Ziel macht gute "
+        "Abende häufiger, aber nicht billiger.</p>",
         "<p><b>Wichtig:</b> Jede Zahl zahlt 36 Stücke bei 37 möglichen Zahlen. Welche Einstellung Sie auch wählen, "
         "jeder Satz verliert auf lange Sicht im Mittel 1/37 des Einsatzes (den Vorteil der Bank, etwa 2,7 %). Keine "
         "Einstellung ändert das; sie ändern nur, wann und wie viel gesetzt wird.</p>",
@@ -215,6 +226,7 @@ std::unique_ptr<QDialog> MakeShortGuide(QWidget* parent) {
         "<tr><td>Strg+N</td><td>Neuer Tisch</td></tr>"
         "<tr><td>Strg+G</td><td>Saldo-Verlauf</td></tr>"
         "<tr><td>Strg+K</td><td>Kesselanalyse</td></tr>"
+        "<tr><td>Strg+R</td><td>Risiko</td></tr>"
         "<tr><td>Strg+,</td><td>Einstellungen</td></tr>"
         "<tr><td>F1</td><td>Kurzanleitung</td></tr>"
         "</table>",

@@ -148,4 +148,28 @@ bool SaveSettings(QSettings& store, const session::Settings& settings, const ses
     return store.status() == QSettings::NoError;
 }
 
+namespace {
+
+const QString kEveningLengthKey = QStringLiteral("risk/eveningLength");
+
+}  // namespace
+
+std::int64_t LoadEveningLength(QSettings& store, std::int64_t fallback, std::int64_t longest) {
+    const std::optional<QString> text = PlainText(store.value(kEveningLengthKey));
+    if (!text) return fallback;
+    bool ok = false;
+    const qlonglong value = text->toLongLong(&ok);
+    return ok && value >= 1 && value <= longest ? value : fallback;
+}
+
+bool SaveEveningLength(QSettings& store, std::int64_t length, std::int64_t fallback) {
+    if (length == fallback) {
+        store.remove(kEveningLengthKey);
+    } else {
+        store.setValue(kEveningLengthKey, QString::number(length));
+    }
+    store.sync();
+    return store.status() == QSettings::NoError;
+}
+
 }  // namespace tovelmark::desktop

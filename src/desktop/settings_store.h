@@ -3,6 +3,7 @@
 #include <QSettings>
 #include <QString>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -43,5 +44,12 @@ LoadedSettings LoadSettings(QSettings& store);
 // false, with the file as QSettings left it, when the file could not be written.
 bool SaveSettings(QSettings& store, const session::Settings& settings,
                   const session::LossLimitSetting& loss_limit = {});
+
+// The length of an evening in the Risiko window, in coups since the last Reset: the key
+// "risk/eveningLength" (a text). Reading gives `fallback` when none is kept or the kept one is no
+// whole number from 1 to `longest`; saving the fallback removes the key. Save returns false when
+// the file could not be written.
+std::int64_t LoadEveningLength(QSettings& store, std::int64_t fallback, std::int64_t longest);
+bool SaveEveningLength(QSettings& store, std::int64_t length, std::int64_t fallback);
 
 }  // namespace tovelmark::desktop

@@ -37,6 +37,7 @@
 #include "platform/conversion.h"
 #include "platform/safe_echo.h"
 #include "replay/replay.h"
+#include "risk/risk.h"
 
 namespace tovelmark::desktop {
 
@@ -164,7 +165,9 @@ Tables::Tables(std::filesystem::path sessions_folder, DateText date_text, Presen
       date_text_(std::move(date_text)),
       presenters_(WithDefaults(std::move(presenters), [this] { return FileFolder(); })),
       store_(std::move(store)),
-      kept_(session::DefaultSettings()) {
+      kept_(session::DefaultSettings()),
+      evening_length_(risk::kDefaultLength) {
+    if (store_) evening_length_ = LoadEveningLength(*store_, risk::kDefaultLength, risk::kLongestLength);
     if (store_) {
         LoadedSettings loaded = LoadSettings(*store_);
         kept_ = std::move(loaded.settings);
@@ -247,6 +250,11 @@ MainView* Tables::MakeView(MainView* beside, const QString& title) {
          {QKeySequence(Qt::CTRL | Qt::Key_K)},
          [this, view] { ShowAnalysis(view); },
          QStringLiteral("analysis")},
+        {QStringLiteral("Risiko"),
+         QStringLiteral("Strg+R"),
+         {QKeySequence(Qt::CTRL | Qt::Key_R)},
+         [this, view] { ShowRisk(view); },
+         QStringLiteral("risk")},
         {QStringLiteral("Einstellungen …"),
          QStringLiteral("Strg+,"),
          {QKeySequence(Qt::CTRL | Qt::Key_Comma)},
@@ -591,9 +599,12 @@ void Tables::EditSettings(MainView* view) {
     if (!choice || !session::ValidateSettings(choice->settings).empty()) return;
     std::vector<session::Action> actions = session::SettingsActions(view->app().window(), choice->settings);
     if (choice->reset) actions.push_back({session::Action::Kind::Click, Button(1), false, {}});
+    const bool limit_changed = view->session().loss_limit() != choice->loss_limit.limit();
     view->session().SetLossLimit(choice->loss_limit.limit());
     view->session().Run(std::move(actions));
     view->SessionChanged();
+    // A new loss limit alone runs no action, so the table's observers hear nothing of it.
+    if (TableWindow* risk = RiskOf(view); risk && limit_changed) risk->SetTable(view->app(), view->session().loss_limit());
     kept_ = choice->settings;
     kept_loss_limit_ = choice->loss_limit;
     if (store_ && SaveSettings(*store_, kept_, kept_loss_limit_)) {
@@ -650,24 +661,7 @@ SessionWindow* Tables::ShowBeside(MainView* view, const QString& name, const QSt
         widget->setObjectName(name);
         beside_.emplace(widget, window);
         connect(widget, &QObject::destroyed, this, [this](QObject* gone) { beside_.erase(gone); });
-        if (const QScreen* screen = view->screen()) {
-            // Beside the table, never over its entry field and balances; the kept size stays
-            // where the screen has room for it.
-            const QRect table = view->frameGeometry();
-            const QSize frame_extra = view->isVisible() ? table.size() - view->size() : QSize();
-            std::vector<QRect> others;
-            for (MainView* w : windows()) {
-                if (w != view && w->isVisible()) others.push_back(w->frameGeometry());
-            }
-            const QRect available = screen->availableGeometry();
-            const QRect place = PlaceChart(table, widget->size() + frame_extra, available, others);
-            widget->resize(place.size() - frame_extra);
-            // A window that cannot be as narrow as the room beside the table stays inside the
-            // screen all the same, over part of the table rather than out of sight.
-            const int width = widget->width() + frame_extra.width();
-            const int left = std::max(available.left(), std::min(place.left(), available.right() + 1 - width));
-            widget->move(left, place.top());
-        }
+        PlaceBeside(view, widget);
         window->SetRows(view->session().coups());
         window->SetLines(view->app().state().StartBalance, StopValue(view->app().window()));
         // From now on the window follows the session: new coups are appended, undone ones cut.
@@ -681,6 +675,68 @@ SessionWindow* Tables::ShowBeside(MainView* view, const QString& name, const QSt
                 for (std::size_t i = change.first_new_coup; i < rows.size(); ++i) window->Append(rows[i]);
             }
             window->SetLines(view->app().state().StartBalance, StopValue(view->app().window()));
+        });
+    }
+    window->widget()->show();
+    window->widget()->raise();
+    return window;
+}
+
+void Tables::PlaceBeside(MainView* view, QWidget* widget) {
+    const QScreen* screen = view->screen();
+    if (!screen) return;
+    // Beside the table, never over its entry field and balances; the kept size stays where the
+    // screen has room for it.
+    const QRect table = view->frameGeometry();
+    const QSize frame_extra = view->isVisible() ? table.size() - view->size() : QSize();
+    std::vector<QRect> others;
+    for (MainView* w : windows()) {
+        if (w != view && w->isVisible()) others.push_back(w->frameGeometry());
+    }
+    const QRect available = screen->availableGeometry();
+    const QRect place = PlaceChart(table, widget->size() + frame_extra, available, others);
+    widget->resize(place.size() - frame_extra);
+    // A window that cannot be as narrow as the room beside the table stays inside the screen all
+    // the same, over part of the table rather than out of sight.
+    const int width = widget->width() + frame_extra.width();
+    const int left = std::max(available.left(), std::min(place.left(), available.right() + 1 - width));
+    widget->move(left, place.top());
+}
+
+TableWindow* Tables::RiskOf(MainView* view) const {
+    if (QWidget* made = view->findChild<QWidget*>(QStringLiteral("riskWindow"), Qt::FindDirectChildrenOnly)) {
+        if (const auto found = risk_.find(made); found != risk_.end()) return found->second;
+    }
+    return nullptr;
+}
+
+TableWindow* Tables::ShowRisk(MainView* view) {
+    const QString name = QStringLiteral("riskWindow");
+    TableWindow* window = RiskOf(view);
+    if (!window) {
+        const WindowModule* module = presenters_.windows(view, QStringLiteral("Risiko"));
+        if (!module) return nullptr;
+        window = module->MakeRisk(
+            evening_length_,
+            [this, view](std::int64_t length) {
+                evening_length_ = length;
+                // A settings file that could not be read stays as it is until the user chooses settings.
+                if (store_ && !store_damaged_ && !SaveEveningLength(*store_, length, risk::kDefaultLength)) {
+                    Report(view, QStringLiteral("Die Abendlänge kann nicht in '%1' gespeichert werden.")
+                                     .arg(store_->fileName()));
+                }
+            },
+            view);
+        QWidget* widget = window->widget();
+        widget->setObjectName(name);
+        widget->setWindowTitle(QStringLiteral("Risiko – %1").arg(view->windowTitle().trimmed()));
+        risk_.emplace(widget, window);
+        connect(widget, &QObject::destroyed, this, [this](QObject* gone) { risk_.erase(gone); });
+        PlaceBeside(view, widget);
+        window->SetTable(view->app(), view->session().loss_limit());
+        // From now on the window follows the table: every coup, undo, redo and change of a setting.
+        view->AddObserver([widget = QPointer<QWidget>(widget), window, view](const session::Change&) {
+            if (widget) window->SetTable(view->app(), view->session().loss_limit());
         });
     }
     window->widget()->show();

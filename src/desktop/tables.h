@@ -107,6 +107,10 @@ public:
     SessionWindow* ShowChart(MainView* view);
     // "Kesselanalyse" of `view`, made on first use, following the session like the chart.
     SessionWindow* ShowAnalysis(MainView* view);
+    // "Risiko" of `view`, made on first use and titled with its table, following the table and its
+    // loss limit after every change of the session. The evening's length chosen in it is kept in
+    // the settings store for the next Risiko windows and starts.
+    TableWindow* ShowRisk(MainView* view);
     // The kept settings as the prelude of a new session: nothing when they are the defaults.
     std::vector<session::Action> KeptPrelude() const;
 
@@ -146,7 +150,15 @@ private:
     std::optional<QString> store_problem_;
     int tables_made_ = 0;
     bool store_damaged_ = false;
+    // Puts `widget`, a window beside `view` not shown yet, next to the table: the one place that
+    // decides where the windows beside a table go.
+    void PlaceBeside(MainView* view, QWidget* widget);
+    // The Risiko window of `view`; null when it has none.
+    TableWindow* RiskOf(MainView* view) const;
+
     std::map<const QObject*, SessionWindow*> beside_;  // the windows beside the tables, by their widget
+    std::map<const QObject*, TableWindow*> risk_;      // the Risiko windows, by their widget
+    std::int64_t evening_length_;                      // of the Risiko windows, as last chosen
 };
 
 }  // namespace tovelmark::desktop

@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/table_app.h"
 #include "session/coup_row.h"
 
 class QWidget;
@@ -35,6 +36,18 @@ protected:
     ~SessionWindow() = default;  // owned by its Qt parent
 };
 
+// A window beside a table that follows the table itself (its whole state, not only its coups): the
+// Risiko window. The table window calls it on every change of its session.
+class TableWindow {
+public:
+    virtual QWidget* widget() = 0;
+    // The table as it stands now and the loss limit above it (none: off); the window takes a copy.
+    virtual void SetTable(const TableApp& table, std::optional<std::int32_t> loss_limit) = 0;
+
+protected:
+    ~TableWindow() = default;  // owned by its Qt parent
+};
+
 // What the window module makes. The chart and the analysis pull in Qt Charts, Qt SVG and OpenGL,
 // so they live in a module of their own that the program loads when one of them is first opened;
 // the table window starts without them.
@@ -44,6 +57,10 @@ public:
     virtual SessionWindow* MakeChart(SessionWindow::SavePathPresenter ask_path, QWidget* parent) const = 0;
     // "Kesselanalyse", a child window of `parent`.
     virtual SessionWindow* MakeAnalysis(SessionWindow::SavePathPresenter ask_path, QWidget* parent) const = 0;
+    // "Risiko", a child window of `parent`, whose evenings last `length` coups until the user sets
+    // another length, which it hands to `length_chosen`.
+    virtual TableWindow* MakeRisk(std::int64_t length, std::function<void(std::int64_t)> length_chosen,
+                                  QWidget* parent) const = 0;
 
 protected:
     ~WindowModule() = default;
@@ -55,6 +72,6 @@ using WindowModuleEntry = const WindowModule* (*)(const char* interface);
 inline constexpr const char* kWindowModuleEntry = "tovelmark_window_module";
 // Changes with every change of the classes above and with every version of the program, so a
 // module left from another build is refused rather than called.
-inline constexpr const char* kWindowModuleInterface = "tovelmark-windows/2/" TOVELMARK_VERSION;
+inline constexpr const char* kWindowModuleInterface = "tovelmark-windows/3/" TOVELMARK_VERSION;
 
 }  // namespace tovelmark::desktop

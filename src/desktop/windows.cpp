@@ -2,6 +2,7 @@
 
 #include "desktop/analysis_window.h"
 #include "desktop/chart_window.h"
+#include "desktop/risk_window.h"
 
 namespace tovelmark::desktop {
 
@@ -14,6 +15,10 @@ public:
     }
     SessionWindow* MakeAnalysis(SessionWindow::SavePathPresenter ask_path, QWidget* parent) const override {
         return new AnalysisWindow(std::move(ask_path), parent);
+    }
+    TableWindow* MakeRisk(std::int64_t length, std::function<void(std::int64_t)> length_chosen,
+                          QWidget* parent) const override {
+        return new RiskWindow(length, std::move(length_chosen), parent);
     }
 };
 

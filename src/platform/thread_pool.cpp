@@ -1,4 +1,4 @@
-#include "backtest/thread_pool.h"
+#include "platform/thread_pool.h"
 
 #include <algorithm>
 #include <atomic>
@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-namespace tovelmark::backtest {
+namespace tovelmark {
 
 unsigned MachineThreads() { return std::max(1u, std::thread::hardware_concurrency()); }
 
@@ -51,4 +51,4 @@ void ParallelFor(std::size_t count, unsigned threads, const std::function<void(s
     if (failure) std::rethrow_exception(failure);
 }
 
-}  // namespace tovelmark::backtest
+}  // namespace tovelmark

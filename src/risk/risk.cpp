@@ -1,0 +1,213 @@
+#include "risk/risk.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "core/controls.h"
+#include "platform/conversion.h"
+#include "platform/thread_pool.h"
+#include "session/loss_limit.h"
+#include "session/script.h"
+
+namespace tovelmark::risk {
+
+namespace {
+
+using session::EveningEnd;
+
+constexpr double kZ95 = 1.959963984540054;  // two-sided 95 % of the normal law
+constexpr std::int64_t kMostBins = 40;
+constexpr std::size_t kChunk = 50;  // evenings one thread takes at a time
+
+// The entry of each spin as a user types it.
+const std::array<std::string, kNumbers>& SpinTexts() {
+    static const std::array<std::string, kNumbers> texts = [] {
+        std::array<std::string, kNumbers> t;
+        for (int n = 0; n < kNumbers; ++n) t[static_cast<std::size_t>(n)] = std::to_string(n);
+        return t;
+    }();
+    return texts;
+}
+
+// Coups since the last Reset: the table's coup counter, which Reset sets to 0.
+std::int64_t CoupsBefore(const TableApp& table) {
+    return static_cast<std::int64_t>(static_cast<std::uint32_t>(table.state().CoupCount));
+}
+
+session::EveningRule Rule(const Options& o) { return {o.loss_limit, o.length}; }
+
+std::int64_t FloorDiv(std::int64_t a, std::int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+
+// Bins of the first width of 1, 2, 5, 10, 20, 25, 50, 100, … that covers [low, high] in at most
+// kMostBins, starting at a multiple of the width.
+Histogram MakeHistogram(std::int64_t low, std::int64_t high) {
+    for (std::int64_t scale = 1;; scale *= 10) {
+        for (const std::int64_t width : {scale, 2 * scale, scale >= 10 ? 5 * scale / 2 : 2 * scale, 5 * scale}) {
+            const std::int64_t first = FloorDiv(low, width) * width;
+            const std::int64_t bins = (high - first) / width + 1;
+            if (bins <= kMostBins) return {first, width, std::vector<std::int64_t>(static_cast<std::size_t>(bins), 0)};
+        }
+    }
+}
+
+}  // namespace
+
+Share WilsonShare(std::int64_t count, std::int64_t of) {
+    Share s;
+    s.count = count;
+    if (of <= 0) return s;
+    const double n = static_cast<double>(of);
+    const double p = static_cast<double>(count) / n;
+    const double z2 = kZ95 * kZ95;
+    const double centre = (p + z2 / (2 * n)) / (1 + z2 / n);
+    const double half = kZ95 * std::sqrt(p * (1 - p) / n + z2 / (4 * n * n)) / (1 + z2 / n);
+    s.share = p;
+    s.low = std::max(0.0, centre - half);
+    s.high = std::min(1.0, centre + half);
+    return s;
+}
+
+wheel::FairWheel EveningWheel(std::uint64_t seed, std::size_t evening) { return wheel::FairWheel(seed, evening); }
+
+Evening PlayEvening(TableApp& table, const session::EveningRule& rule, wheel::FairWheel& wheel,
+                    std::int64_t coups_before) {
+    const std::array<std::string, kNumbers>& spins = SpinTexts();
+    const TableState& s = table.state();
+    table.Activate();
+    Evening e;
+    for (;;) {
+        const std::int32_t stake = s.CoupStake;  // the bet on the board, settled by this coup
+        session::ApplyEntry(table, spins[static_cast<std::size_t>(wheel.Spin())]);
+        ++e.coups;
+        e.staked += stake;
+        if (rule.loss_limit) {
+            for (const session::Action& click : session::LossLimitClicks(table, *rule.loss_limit)) {
+                session::Apply(table, click);
+            }
+        }
+        e.end = session::JudgeEvening(table, rule, coups_before + e.coups);
+        if (e.end != EveningEnd::kNone) break;
+    }
+    e.final_balance = s.Balance;
+    return e;
+}
+
+Estimate Summarise(const TableApp& table, const Options& options, std::span<const Evening> evenings) {
+    Estimate e;
+    e.evenings = evenings.size();
+    e.seed = options.seed;
+    e.length = options.length;
+    e.coups_before = CoupsBefore(table);
+    e.balance = table.state().Balance;
+    e.loss_limit = options.loss_limit;
+    if (table.window().Checked(controls::kStopSwitch)) {
+        try {
+            e.stop_value = StrToInt(table.window().Text(controls::kStopValue));
+        } catch (const ConversionError&) {
+        }
+    }
+    e.ended_already =
+        e.coups_before > 0 && session::JudgeEvening(table, Rule(options), e.coups_before) != EveningEnd::kNone;
+
+    const auto n = static_cast<std::int64_t>(evenings.size());
+    std::int64_t won = 0, lost = 0, open = 0, coups = 0, staked = 0;
+    double net_sum = 0, net_squares = 0;
+    std::vector<std::int64_t> lengths;
+    lengths.reserve(evenings.size());
+    std::int64_t low = e.balance, high = e.balance;
+    for (const Evening& v : evenings) {
+        won += v.end == EveningEnd::kWon;
+        lost += v.end == EveningEnd::kLost;
+        open += v.end == EveningEnd::kOpen;
+        coups += v.coups;
+        staked += v.staked;
+        const double net = static_cast<double>(static_cast<std::int64_t>(v.final_balance) - e.balance);
+        net_sum += net;
+        net_squares += net * net;
+        lengths.push_back(v.coups);
+        low = std::min<std::int64_t>(low, v.final_balance);
+        high = std::max<std::int64_t>(high, v.final_balance);
+    }
+    e.won = WilsonShare(won, n);
+    e.lost = WilsonShare(lost, n);
+    e.open = WilsonShare(open, n);
+    if (n == 0) return e;
+
+    const double count = static_cast<double>(n);
+    e.mean_coups = static_cast<double>(coups) / count;
+    std::sort(lengths.begin(), lengths.end());
+    const auto middle = static_cast<std::size_t>(n / 2);
+    e.median_coups = n % 2 == 1 ? static_cast<double>(lengths[middle])
+                                : (static_cast<double>(lengths[middle - 1]) + static_cast<double>(lengths[middle])) / 2;
+    e.mean_net = net_sum / count;
+    const double variance = n > 1 ? std::max(0.0, (net_squares - net_sum * net_sum / count) / (count - 1)) : 0.0;
+    const double half = kZ95 * std::sqrt(variance / count);
+    e.net_low = e.mean_net - half;
+    e.net_high = e.mean_net + half;
+    e.mean_staked = static_cast<double>(staked) / count;
+    e.house_per_evening = -e.mean_staked / kNumbers;
+    if (coups > 0) {
+        e.net_per_100 = 100.0 * net_sum / static_cast<double>(coups);
+        e.house_per_100 = -100.0 * static_cast<double>(staked) / kNumbers / static_cast<double>(coups);
+    }
+
+    // The marks the picture shows lie inside it.
+    for (const std::optional<std::int32_t>& mark : {e.stop_value, e.loss_limit}) {
+        if (!mark) continue;
+        low = std::min<std::int64_t>(low, *mark);
+        high = std::max<std::int64_t>(high, *mark);
+    }
+    e.final_balance = MakeHistogram(low, high);
+    for (const Evening& v : evenings) {
+        ++e.final_balance
+              .counts[static_cast<std::size_t>((v.final_balance - e.final_balance.first) / e.final_balance.width)];
+    }
+    return e;
+}
+
+std::optional<Estimate> Simulate(const TableApp& table, const Options& options, const std::atomic<bool>* cancel,
+                                 const std::function<void(const Estimate&)>& first) {
+    const auto cancelled = [cancel] { return cancel && cancel->load(std::memory_order_relaxed); };
+    // The copy reports by throwing, so an error ends the evening at once, on whatever thread.
+    const TableApp origin(table, [](const std::string& message) { throw TableError(message); });
+    const session::EveningRule rule = Rule(options);
+    const std::int64_t coups_before = CoupsBefore(origin);
+    std::vector<Evening> evenings(options.evenings);
+
+    if (coups_before > 0) {
+        if (const EveningEnd end = session::JudgeEvening(origin, rule, coups_before); end != EveningEnd::kNone) {
+            // Ended before any coup: every continuation ends here, without a spin.
+            for (Evening& e : evenings) e = Evening{end, 0, origin.state().Balance, 0};
+            return Summarise(origin, options, evenings);
+        }
+    }
+
+    const auto play = [&](std::size_t from, std::size_t to) {
+        const std::size_t chunks = (to - from + kChunk - 1) / kChunk;
+        ParallelFor(chunks, std::max(1u, options.threads), [&](std::size_t c) {
+            if (cancelled()) return;
+            TableApp work(origin);
+            const std::size_t end = std::min(to, from + (c + 1) * kChunk);
+            for (std::size_t k = from + c * kChunk; k < end; ++k) {
+                if (cancelled()) return;
+                if (k > from + c * kChunk) work = origin;
+                wheel::FairWheel wheel = EveningWheel(options.seed, k);
+                evenings[k] = PlayEvening(work, rule, wheel, coups_before);
+            }
+        });
+    };
+
+    std::size_t done = 0;
+    if (options.first_estimate > 0 && options.first_estimate < options.evenings) {
+        play(0, options.first_estimate);
+        if (cancelled()) return std::nullopt;
+        done = options.first_estimate;
+        if (first) first(Summarise(origin, options, std::span<const Evening>(evenings).first(done)));
+    }
+    play(done, options.evenings);
+    if (cancelled()) return std::nullopt;
+    return Summarise(origin, options, evenings);
+}
+
+}  // namespace tovelmark::risk

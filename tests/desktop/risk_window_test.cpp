@@ -1,0 +1,151 @@
+#include "desktop/risk_window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QSettings>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+#include "desktop/tables.h"
+#include "desktop/windows.h"
+#include "platform/thread_pool.h"
+
+namespace tovelmark::desktop {
+
+// The Risiko window as a user meets it at a table: opened from the menu, following coups, undo and
+// the settings, showing the library's figures for the table as it stands.
+class RiskWindowTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> dir_;
+    std::optional<SettingsChoice> settings_choice_;
+
+    std::unique_ptr<Tables> MakeTables() {
+        Presenters p;
+        p.error = [](QWidget*, const QString& m) { QFAIL(qPrintable(m)); };
+        p.inform = [](QWidget*, const QString&) {};
+        p.ask = [](QWidget*, const QString&) { return false; };  // no earlier session goes on
+        p.settings = [this](QWidget*, const session::Settings&, const session::LossLimitSetting&) {
+            return settings_choice_;
+        };
+        p.windows = [](QWidget*, const QString&) { return &ModuleWindows(); };
+        return std::make_unique<Tables>(
+            std::filesystem::path(dir_->path().toStdString()) / "sessions", [] { return std::string("15.12.2026"); }, p,
+            std::make_unique<QSettings>(dir_->filePath(QStringLiteral("tovelmark.conf")), QSettings::IniFormat));
+    }
+
+    static void Type(MainView* view, const QString& text) {
+        auto* edit1 = view->findChild<QLineEdit*>(QStringLiteral("Edit1"));
+        edit1->setFocus();
+        QTest::keyClicks(edit1, text);
+        QTest::keyClick(edit1, Qt::Key_Return);
+    }
+
+    // What the window must show for `view` now: the library's figures of its table.
+    static risk::Estimate Expected(MainView* view, std::int64_t length) {
+        risk::Options o;
+        o.loss_limit = view->session().loss_limit();
+        o.length = length;
+        o.threads = MachineThreads();
+        return *risk::Simulate(view->app(), o);
+    }
+
+    static void Compare(const RiskWindow* window, const risk::Estimate& want) {
+        const risk::Estimate* shown = window->estimate();
+        QVERIFY(shown);
+        QVERIFY(window->complete());
+        QCOMPARE(shown->evenings, risk::kEvenings);
+        QCOMPARE(shown->won.count, want.won.count);
+        QCOMPARE(shown->lost.count, want.lost.count);
+        QCOMPARE(shown->open.count, want.open.count);
+        QCOMPARE(shown->mean_net, want.mean_net);
+        QCOMPARE(shown->balance, want.balance);
+        QCOMPARE(window->findChild<QLabel*>(QStringLiteral("sentence"))->text(),
+                 QString::fromStdString(risk::Sentence(want)));
+        QCOMPARE(window->findChild<QLabel*>(QStringLiteral("won"))->text(),
+                 QString::fromStdString(risk::GermanDecimal(100 * want.won.share, 1)) + QStringLiteral(" %"));
+    }
+
+private slots:
+    void init() {
+        dir_ = std::make_unique<QTemporaryDir>();
+        settings_choice_ = std::nullopt;
+    }
+    void cleanup() { dir_.reset(); }
+
+    void followsCoupsUndoAndTheLossLimit() {
+        constexpr std::int64_t kLength = 20;  // short evenings keep the test quick
+        QSettings(dir_->filePath(QStringLiteral("tovelmark.conf")), QSettings::IniFormat)
+            .setValue(QStringLiteral("risk/eveningLength"), QString::number(kLength));
+        std::unique_ptr<Tables> tables = MakeTables();
+        MainView* first = tables->Start();
+        MainView* view = tables->NewTable(first);
+        QVERIFY(view);
+        for (const char* spin : {"17", "5", "8", "23"}) Type(view, QString::fromLatin1(spin));
+        QAction* entry = view->findChild<QAction*>(QStringLiteral("risk"));
+        QVERIFY(entry);
+        QCOMPARE(entry->text(), QStringLiteral("Risiko\tStrg+R"));
+        entry->trigger();
+        auto* window = dynamic_cast<RiskWindow*>(tables->ShowRisk(view));
+        QVERIFY(window);
+        QVERIFY(window->isVisible());
+        QCOMPARE(window->parent(), static_cast<QObject*>(view));
+        QCOMPARE(window->windowTitle(), QStringLiteral("Risiko – Tisch 2"));
+        QCOMPARE(tables->ShowRisk(view), static_cast<TableWindow*>(window));  // one per table
+        window->Settle();
+        Compare(window, Expected(view, kLength));
+        QVERIFY(window->findChild<QLabel*>(QStringLiteral("status"))->text().startsWith(QStringLiteral("Seed 37")));
+
+        // Each change cancels what runs; what settles is the table as it stands.
+        Type(view, QStringLiteral("36"));
+        Type(view, QStringLiteral("0"));
+        view->Undo();
+        QVERIFY(!window->complete());
+        window->Settle();
+        QCOMPARE(window->estimate()->coups_before, std::int64_t{5});
+        Compare(window, Expected(view, kLength));
+
+        // The loss limit chosen in the settings reaches the window with the settings' step.
+        SettingsChoice choice;
+        choice.settings = session::ReadSettings(view->app().window());
+        choice.loss_limit = {true, 990};
+        settings_choice_ = choice;
+        tables->EditSettings(view);
+        window->Settle();
+        QCOMPARE(window->estimate()->loss_limit, std::optional<std::int32_t>(990));
+        Compare(window, Expected(view, kLength));
+    }
+
+    void theLengthIsSetInTheWindowAndKept() {
+        {
+            std::unique_ptr<Tables> tables = MakeTables();
+            MainView* view = tables->Start();
+            Type(view, QStringLiteral("4"));
+            auto* window = dynamic_cast<RiskWindow*>(tables->ShowRisk(view));
+            QVERIFY(window);
+            QCOMPARE(window->length(), risk::kDefaultLength);
+            auto* box = window->findChild<QSpinBox*>(QStringLiteral("length"));
+            box->setValue(12);  // before the first figures: the window computes the new length only
+            QCOMPARE(window->length(), std::int64_t{12});
+            window->Settle();
+            QCOMPARE(window->estimate()->length, std::int64_t{12});
+            Compare(window, Expected(view, 12));
+        }
+        std::unique_ptr<Tables> again = MakeTables();
+        MainView* view = again->Start();
+        auto* window = dynamic_cast<RiskWindow*>(again->ShowRisk(view));
+        QCOMPARE(window->length(), std::int64_t{12});
+    }
+};
+
+}  // namespace tovelmark::desktop
+
+QTEST_MAIN(tovelmark::desktop::RiskWindowTest)
+#include "risk_window_test.moc"
