@@ -138,38 +138,20 @@ Permanence FairPermanence(std::uint64_t seed, std::uint64_t stream, std::size_t 
     return p;
 }
 
-void WritePermanence(const std::string& path, const Permanence& permanence) {
+std::string PermanenceText(const Permanence& permanence) {
     std::string text;
     text.reserve(permanence.spins.size() * 3);
     for (std::uint8_t spin : permanence.spins) {
         text += std::to_string(spin);
         text += '\n';
     }
-    const std::string temporary = path + ".tmp-" + std::to_string(::getpid());
-    const auto fail = [&](const char* what) {
-        const std::string reason = std::strerror(errno);
-        std::remove(temporary.c_str());
-        throw InputError("'" + SafeEcho(path, kArgumentEchoLimit) + "' kann nicht geschrieben werden (" + what +
-                         "): " + reason);
-    };
-    // O_EXCL: never follows or reuses something already lying under the temporary name.
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) fail("anlegen");
-    for (std::size_t done = 0; done < text.size();) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ::close(fd);
-            fail("schreiben");
-        }
-        done += static_cast<std::size_t>(n);
+    return text;
+}
+
+void WritePermanence(const std::string& path, const Permanence& permanence, Existing existing) {
+    if (const std::optional<FileWriteFailure> failure = WriteWholeFile(path, PermanenceText(permanence), existing)) {
+        throw WriteError(failure->message, failure->refused);
     }
-    if (::fsync(fd) != 0) {
-        ::close(fd);
-        fail("sichern");
-    }
-    if (::close(fd) != 0) fail("schließen");
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) fail("umbenennen");
 }
 
 std::vector<Permanence> BaselinePermanences(std::uint64_t seed, std::uint64_t replicate,

@@ -12,7 +12,6 @@
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QSettings>
@@ -36,6 +35,7 @@
 #include "desktop/window_loader.h"
 #include "platform/conversion.h"
 #include "platform/safe_echo.h"
+#include "platform/safe_file.h"
 #include "replay/replay.h"
 
 namespace tovelmark::desktop {
@@ -551,12 +551,11 @@ bool Tables::WriteFile(MainView* from, const QString& title, const QString& filt
     const QString path = presenters_.save_file(from, title, filter, name);
     if (path.isEmpty()) return false;
     KeepFolderOf(path);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()) ||
-        !file.commit()) {
-        Report(from, QStringLiteral("%1 kann nicht nach '%2' geschrieben werden: %3.")
-                         .arg(what, Text(SafeEcho(path.toStdString(), kArgumentEchoLimit)), file.errorString()));
+    // The dialog has asked before an existing file is replaced; anything but a regular file at
+    // the path is refused here (platform/safe_file.h).
+    if (const std::optional<FileWriteFailure> failure =
+            WriteWholeFile(QFile::encodeName(path).toStdString(), bytes, Existing::Replace)) {
+        Report(from, QStringLiteral("%1 wurde nicht gespeichert: %2.").arg(what, Text(failure->message)));
         return false;
     }
     return true;
