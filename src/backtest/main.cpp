@@ -274,9 +274,12 @@ int main(int argc, char** argv) {
             std::vector<Row> rows;
             std::unordered_set<std::uint64_t> seen;
             for (const std::string& path : files) {
-                std::ifstream file(path, std::ios::binary);
-                if (!file) return BadInput("'" + SafeEcho(path, kArgumentEchoLimit) + "' kann nicht gelesen werden");
-                for (Row& row : ReadCsv(file, path)) {
+                std::ifstream file;
+                if (path != "-") {
+                    file.open(path, std::ios::binary);
+                    if (!file) return BadInput("'" + SafeEcho(path, kArgumentEchoLimit) + "' kann nicht gelesen werden");
+                }
+                for (Row& row : ReadCsv(path == "-" ? std::cin : file, path)) {
                     if (!seen.insert(row.run).second) {
                         return BadInput("Lauf " + std::to_string(row.run) + " kommt doppelt vor");
                     }

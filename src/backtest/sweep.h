@@ -19,9 +19,9 @@ struct Permanence {
     std::vector<std::uint8_t> spins;
 };
 
-// Reads a file of one spin (0 to 36, decimal digits) per line; a byte-order mark at the start and
-// a "\r" before a line end are allowed. An unreadable or empty file, or a line that is no spin,
-// throws InputError naming the file and the line.
+// The spins of a permanence file, a saved session or a journal of the window, or of standard input
+// for "-", as session::ReadSpinsFile reads them. What it refuses throws InputError naming the file
+// and the line.
 Permanence ReadPermanence(const std::string& path);
 
 // One run: a fresh window, activated, given the settings (SettingsActions), then for every

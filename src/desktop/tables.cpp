@@ -37,6 +37,8 @@
 #include "platform/safe_echo.h"
 #include "platform/safe_file.h"
 #include "replay/replay.h"
+#include "session/journal.h"
+#include "session/permanence_file.h"
 
 namespace tovelmark::desktop {
 
@@ -107,6 +109,26 @@ std::optional<std::int32_t> StopValue(const Window& w) {
     } catch (const ConversionError&) {
         return std::nullopt;
     }
+}
+
+// Room for a journal's header lines (program, start), a prelude of kept settings and its end line.
+constexpr std::uint64_t kJournalHeaderRoom = 64 * 1024;
+
+// The spins of a plain permanence (spins, comments, empty lines) as the entries that play them,
+// read by the one permanence reader; a line that is no spin throws session::PermanenceError
+// "Zeile N: …".
+std::vector<session::Action> PermanenceEntries(std::string_view text) {
+    std::vector<std::uint8_t> spins;
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    std::uint64_t number = 1;
+    for (std::size_t at = 0; at < text.size(); ++number) {
+        const std::size_t end = std::min(text.find('\n', at), text.size());
+        session::TakePermanenceLine(text.substr(at, end - at), number, {}, spins);
+        at = end + 1;
+    }
+    std::vector<session::Action> entries(spins.size());
+    for (std::size_t i = 0; i < spins.size(); ++i) entries[i].text = std::to_string(spins[i]);
+    return entries;
 }
 
 // Reads the regular file at `path` whole into `bytes`, at most `limit` bytes; otherwise the reason,
@@ -474,6 +496,13 @@ MainView* Tables::OpenFile(const QString& path, MainView* from) {
         Report(from, QStringLiteral("Die Datei '%1' kann nicht geöffnet werden: %2.").arg(shown, *problem));
         return nullptr;
     }
+    // As tovelmark-replay: a compressed file or a picture is refused before any table or journal.
+    if (session::LooksBinary(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())))) {
+        Report(from, QStringLiteral("Die Datei '%1' kann nicht geöffnet werden: sie %2.")
+                         .arg(shown, QString::fromUtf8(session::kBinaryFile.data(),
+                                                       static_cast<qsizetype>(session::kBinaryFile.size()))));
+        return nullptr;
+    }
 
     // Reading takes the first tenth of the progress, playing the rest.
     constexpr int kReadShare = 100;
@@ -509,12 +538,25 @@ MainView* Tables::OpenFile(const QString& path, MainView* from) {
             if (!alive(static_cast<int>(share * kReadShare))) return nullptr;
         }
         script = parser.Finish();
-    } catch (const session::ScriptError& e) {
+        if (script.permanence) script.actions = PermanenceEntries(text);
+    } catch (const std::runtime_error& e) {  // ScriptError, PermanenceError
         progress.close();
         Report(origin, QStringLiteral("Die Datei '%1' kann nicht geöffnet werden: %2.").arg(shown, Text(e.what())));
         return nullptr;
     }
     bytes.clear();
+    // The journal of the opened file holds its actions as the session writes them: a file that
+    // would make a journal too large to be read back is not begun.
+    std::uint64_t journal_bytes = kJournalHeaderRoom + session::PreludeLines(script.prelude).size();
+    for (const session::Action& action : script.actions) journal_bytes += session::FormatAction(action).size() + 1;
+    if (journal_bytes > session::kLargestJournal) {
+        progress.close();
+        Report(origin, QStringLiteral("Die Datei '%1' kann nicht geöffnet werden: als Sitzung wäre sie größer als "
+                                      "%2 MB.")
+                           .arg(shown)
+                           .arg(session::kLargestJournal >> 20));
+        return nullptr;
+    }
 
     // The window plays the file unseen and without a journal; only a whole file gets both.
     std::unique_ptr<MainView> view(MakeView(origin, Text(SafeEcho(QFileInfo(path).fileName().toStdString()))));

@@ -69,6 +69,7 @@ bool LineInput::Next(std::string_view& line) {
             }
             line = std::string_view(buffer_.data() + begin_, at - begin_);
             begin_ = at + 1;
+            last_line_ended_ = true;
             return true;
         }
         if (end_ - begin_ > limits_.longest_line) {
@@ -95,6 +96,7 @@ bool LineInput::Next(std::string_view& line) {
     }
     line = std::string_view(buffer_.data() + begin_, end_ - begin_);
     begin_ = end_;
+    last_line_ended_ = false;
     return true;
 }
 

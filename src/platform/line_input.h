@@ -47,6 +47,8 @@ public:
     // The first longest_line bytes of the line that was too long.
     std::string_view too_long_start() const { return too_long_start_; }
     const InputLimits& limits() const { return limits_; }
+    // False when the line Next returned last had no "\n" (the end of the input came first).
+    bool last_line_ended() const { return last_line_ended_; }
 
 private:
     bool Fill();
@@ -59,6 +61,7 @@ private:
     std::uint64_t total_ = 0;
     bool primed_ = false;
     bool eof_ = false;
+    bool last_line_ended_ = true;
     Stop stop_ = Stop::None;
     std::string too_long_start_;
 };

@@ -318,28 +318,39 @@ private slots:
         QCOMPARE(tables_->windows().size(), std::size_t{1});
         QCOMPARE(Label(view, "Label56"), QStringLiteral("1"));
 
+        // A permanence is read as every program reads one: a line that is no spin is named.
         file_to_open_ = dir_->filePath(QStringLiteral("permanence.txt"));
+        QFile no_spin(file_to_open_);
+        QVERIFY(no_spin.open(QIODevice::WriteOnly));
+        no_spin.write("17\r\n5\r\n8\r\nx\r\n23");
+        no_spin.close();
+        QCOMPARE(tables_->Open(view), nullptr);
+        QCOMPARE(errors_.size(), 2);
+        QVERIFY2(errors_[1].contains(QStringLiteral("Zeile 4: 'x' ist kein Spin (keine Zahl von 0 bis 36)")),
+                 qPrintable(errors_[1]));
+        QCOMPARE(tables_->windows().size(), std::size_t{1});
+
         QFile good(file_to_open_);
-        QVERIFY(good.open(QIODevice::WriteOnly));
+        QVERIFY(good.open(QIODevice::WriteOnly | QIODevice::Truncate));
         good.write(
             "\xEF\xBB\xBF"
-            "17\r\n5\r\n8\r\nx\r\n23");
+            "17\r\n5\r\n# Tisch 2\r\n\r\n8\r\n23");
         good.close();
         MainView* opened = tables_->Open(view);
         QVERIFY(opened);
         QCOMPARE(tables_->windows().size(), std::size_t{2});
         QCOMPARE(Label(opened, "Label56"), QStringLiteral("4"));
         QCOMPARE(Label(opened, "Label38"), QStringLiteral("23"));
-        QCOMPARE(errors_.size(), 1);  // "x" plays quietly
+        QCOMPARE(errors_.size(), 2);  // the comment and the empty line play nothing
         QVERIFY(opened->session().journal());
-        QCOMPARE(opened->session().actions().size(), std::size_t{5});
+        QCOMPARE(opened->session().actions().size(), std::size_t{4});
 
         file_to_save_ = dir_->filePath(QStringLiteral("saved.txt"));
         QVERIFY(tables_->SaveAs(opened));
         QFile saved(file_to_save_);
         QVERIFY(saved.open(QIODevice::ReadOnly));
         const QByteArray saved_text = saved.readAll();
-        QCOMPARE(saved_text.mid(saved_text.indexOf("\n:start\n") + 8), QByteArray("17\n5\n8\nx\n23\n"));
+        QCOMPARE(saved_text.mid(saved_text.indexOf("\n:start\n") + 8), QByteArray("17\n5\n8\n23\n"));
 
         file_to_save_ = dir_->filePath(QStringLiteral("verlauf.csv"));
         QVERIFY(tables_->Export(opened));
