@@ -277,7 +277,8 @@ int main(int argc, char** argv) {
                 std::ifstream file;
                 if (path != "-") {
                     file.open(path, std::ios::binary);
-                    if (!file) return BadInput("'" + SafeEcho(path, kArgumentEchoLimit) + "' kann nicht gelesen werden");
+                    if (!file)
+                        return BadInput("'" + SafeEcho(path, kArgumentEchoLimit) + "' kann nicht gelesen werden");
                 }
                 for (Row& row : ReadCsv(path == "-" ? std::cin : file, path)) {
                     if (!seen.insert(row.run).second) {

@@ -126,7 +126,8 @@ private slots:
         QVERIFY(QFile::link(path("ziel.txt"), path("link.txt")));
         // A device node of our own as root; the machine's /dev/null is never put at risk.
         QString device = QStringLiteral("/dev/null");
-        if (::geteuid() == 0 && ::mknod(QFile::encodeName(path("null")).constData(), S_IFCHR | 0666, makedev(1, 3)) == 0) {
+        if (::geteuid() == 0 &&
+            ::mknod(QFile::encodeName(path("null")).constData(), S_IFCHR | 0666, makedev(1, 3)) == 0) {
             device = path("null");
         }
         const struct {
@@ -138,7 +139,8 @@ private slots:
             {"fifo", path("fifo"), QStringLiteral("'%1' ist eine benannte Pipe (FIFO), keine Datei").arg(path("fifo"))},
             {"directory", path("ordner"), QStringLiteral("'%1' ist ein Verzeichnis, keine Datei").arg(path("ordner"))},
             {"symbolic link", path("link.txt"),
-             QStringLiteral("'%1' ist eine symbolische Verknüpfung; bitte die Datei selbst angeben").arg(path("link.txt"))},
+             QStringLiteral("'%1' ist eine symbolische Verknüpfung; bitte die Datei selbst angeben")
+                 .arg(path("link.txt"))},
             {"missing folder", path("fehlt/s.txt"),
              QStringLiteral("'%1' kann nicht geschrieben werden: den Ordner '%2' gibt es nicht")
                  .arg(path("fehlt/s.txt"), path("fehlt"))},
@@ -146,9 +148,10 @@ private slots:
         for (const auto& c : cases) {
             QFileInfo before(c.target);
             file_to_save_ = c.target;
-            for (const auto& [what, save] :
-                 {std::pair{QStringLiteral("Die Sitzung"), std::function<bool()>([&] { return tables_->SaveAs(view); })},
-                  std::pair{QStringLiteral("Der Verlauf"), std::function<bool()>([&] { return tables_->Export(view); })}}) {
+            for (const auto& [what, save] : {std::pair{QStringLiteral("Die Sitzung"),
+                                                       std::function<bool()>([&] { return tables_->SaveAs(view); })},
+                                             std::pair{QStringLiteral("Der Verlauf"),
+                                                       std::function<bool()>([&] { return tables_->Export(view); })}}) {
                 errors_.clear();
                 QVERIFY2(!save(), c.name);
                 const QStringList expected{QStringLiteral("%1 wurde nicht gespeichert: %2.").arg(what, c.reason)};
@@ -167,8 +170,8 @@ private slots:
         picture.resize(40, 30);
         for (const char* name : {"fifo.png", "ordner.png", "link.png"}) {
             const std::optional<QString> problem = SaveWidgetImage(picture, path(name), QStringLiteral("Bild"));
-            QVERIFY2(problem && problem->startsWith(QStringLiteral("Das Bild wurde nicht gespeichert: '%1' ist ")
-                                                        .arg(path(name))),
+            QVERIFY2(problem && problem->startsWith(
+                                    QStringLiteral("Das Bild wurde nicht gespeichert: '%1' ist ").arg(path(name))),
                      name);
         }
         QVERIFY(QFileInfo(path("fifo.png")).exists() && !QFileInfo(path("fifo.png")).isFile());
