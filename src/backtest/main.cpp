@@ -40,7 +40,10 @@ constexpr std::string_view kUsage = R"(Aufruf: tovelmark-backtest [OPTIONEN] DAT
        tovelmark-backtest --zufall N [--seed S] --schreibe DATEI [--ueberschreiben]
        tovelmark-backtest --merge [--csv | --json] [--sortierung SPALTE] CSV...
 
-Spielt aufgezeichnete Permanenzen (eine Zahl von 0 bis 36 je Zeile) für jede
+Spielt aufgezeichnete Permanenzen (eine Zahl von 0 bis 36 je Zeile; leere Zeilen und
+Zeilen mit "#" am Anfang zählen nicht; eine gespeicherte Sitzung oder ein Journal des
+Fensters gibt die Zahlen ihrer Coups, ihre Einstellungen und Klicks gelten nicht,
+sondern die des Rasters; "-" ist die Standardeingabe) für jede
 Kombination der angegebenen Einstellungen durch den Tisch: jeder Lauf beginnt mit
 einem frisch geöffneten Fenster mit diesen Einstellungen und spielt alle DATEIen
 der Reihe nach, jede nach einem Klick auf "Reset", auch die erste. So hängt, was
