@@ -2,6 +2,7 @@
 #include "platform/safe_echo.h"
 
 #include <charconv>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <limits>
@@ -72,6 +73,9 @@ ExpectedTable ReadExpectedTable(const std::string& path) {
     const std::string quoted = "'" + SafeEcho(path, kArgumentEchoLimit) + "'";
     std::ifstream file;
     if (path != "-") {
+        std::error_code ec;
+        if (std::filesystem::is_directory(path, ec))
+            throw InputError("--erwartung: " + quoted + " ist ein Verzeichnis, keine Datei");
         file.open(path, std::ios::binary);
         if (!file) throw InputError("--erwartung: " + quoted + " kann nicht gelesen werden");
     }

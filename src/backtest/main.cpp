@@ -8,6 +8,7 @@
 #include <chrono>
 #include <clocale>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -279,6 +280,10 @@ int main(int argc, char** argv) {
             for (const std::string& path : files) {
                 std::ifstream file;
                 if (path != "-") {
+                    std::error_code ec;
+                    if (std::filesystem::is_directory(path, ec))
+                        return BadInput("'" + SafeEcho(path, kArgumentEchoLimit) +
+                                        "' ist ein Verzeichnis, keine Datei");
                     file.open(path, std::ios::binary);
                     if (!file)
                         return BadInput("'" + SafeEcho(path, kArgumentEchoLimit) + "' kann nicht gelesen werden");
