@@ -34,7 +34,9 @@ constexpr std::string_view kUsage = R"(Aufruf: tovelmark-analyse [OPTIONEN] DATE
        tovelmark-analyse [OPTIONEN] --zufall N [--seed S]
 
 Prüft Permanenzen (eine Zahl von 0 bis 36 je Zeile; leere Zeilen und Zeilen mit "#"
-am Anfang zählen nicht) auf einen ungleichen Kessel und auf Abhängigkeiten zwischen
+am Anfang zählen nicht; eine gespeicherte Sitzung oder ein Journal des Fensters gibt
+die Zahlen ihrer Coups, ohne ihre Einstellungen und Klicks; "-" ist die
+Standardeingabe; höchstens 1 GB und 100.000.000 Spins je Datei) auf einen ungleichen Kessel und auf Abhängigkeiten zwischen
 den Coups: Häufigkeit jeder Zahl (Chi-Quadrat, z, Binomialtest mit Holm-Korrektur),
 der häufigste Kesselsektor jeder Breite 1 bis 18 (korrigiert für die Wahl der besten
 von 37 Lagen, durch Simulation), Voisins/Tiers/Orphelins, Dutzende, Kolonnen und

@@ -13,10 +13,9 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The spins of a permanence file, oldest first: one number 0 … 36 per line (decimal digits, "\r\n"
-// allowed, a UTF-8 byte-order mark at the start dropped). Empty lines and lines starting with "#"
-// are skipped. Throws InputError for an unreadable file, a directory, a read error, a line that is
-// no spin ("'DATEI' Zeile N: …") and a file without any spin.
+// The spins of a permanence file, a saved session or a journal of the window, or of standard input
+// for "-", oldest first, as session::ReadSpinsFile reads them. Throws InputError for what it
+// refuses ("'DATEI' Zeile N: …").
 std::vector<int> ReadSpins(const std::string& path);
 
 }  // namespace tovelmark::analysis

@@ -3,11 +3,14 @@
 
 #include <algorithm>
 #include <charconv>
+#include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <limits>
 #include <sstream>
 
 #include "platform/cli_messages.h"
+#include "platform/line_input.h"
 
 namespace tovelmark::backtest {
 
@@ -64,19 +67,43 @@ void AppendRange(std::string_view option, std::string_view item, std::vector<std
     for (std::int64_t v = from; v <= until; v += step) out.push_back(static_cast<std::int32_t>(v));
 }
 
+// 37 numbers take a few hundred bytes; these limits refuse a device or an endless word at once.
+constexpr InputLimits kExpectedTableLimits{64 * 1024, 1024 * 1024};
+
 ExpectedTable ReadExpectedTable(const std::string& path) {
-    std::ifstream file(path);
-    if (!file) throw InputError("--erwartung: '" + SafeEcho(path, kArgumentEchoLimit) + "' kann nicht gelesen werden");
+    const std::string quoted = "'" + SafeEcho(path, kArgumentEchoLimit) + "'";
+    std::ifstream file;
+    if (path != "-") {
+        std::error_code ec;
+        if (std::filesystem::is_directory(path, ec))
+            throw InputError("--erwartung: " + quoted + " ist ein Verzeichnis, keine Datei");
+        file.open(path, std::ios::binary);
+        if (!file) throw InputError("--erwartung: " + quoted + " kann nicht gelesen werden");
+    }
+    LineInput input(path == "-" ? std::cin : file, kExpectedTableLimits);
     ExpectedTable table{path, {}};
     std::size_t count = 0;
-    for (std::string word; file >> word; ++count) {
-        const cli::IntegerReading value = cli::ReadInteger(word, std::numeric_limits<std::int32_t>::min(),
-                                                           std::numeric_limits<std::int32_t>::max(), kEchoLimit);
-        if (!value.value)
-            throw InputError("--erwartung: '" + SafeEcho(path, kArgumentEchoLimit) + "': " + value.problem);
-        if (count < table.counts.size()) table.counts[count] = static_cast<std::int32_t>(*value.value);
+    std::string_view line;
+    for (std::uint64_t number = 1; input.Next(line); ++number) {
+        std::istringstream words{std::string(line)};
+        for (std::string word; words >> word; ++count) {
+            const cli::IntegerReading value = cli::ReadInteger(word, std::numeric_limits<std::int32_t>::min(),
+                                                               std::numeric_limits<std::int32_t>::max(), kEchoLimit);
+            if (!value.value) throw InputError("--erwartung: " + quoted + ": " + value.problem);
+            if (count < table.counts.size()) table.counts[count] = static_cast<std::int32_t>(*value.value);
+        }
+        if (input.stopped() == LineInput::Stop::None && count > table.counts.size() + 1000) break;
     }
-    if (file.bad()) throw InputError("--erwartung: Lesefehler in '" + SafeEcho(path, kArgumentEchoLimit) + "'");
+    switch (input.stopped()) {
+        case LineInput::Stop::None: break;
+        case LineInput::Stop::ReadError: throw InputError("--erwartung: Lesefehler in " + quoted);
+        case LineInput::Stop::LineTooLong:
+            throw InputError("--erwartung: " + quoted + " hat eine Zeile über " +
+                             LimitText(kExpectedTableLimits.longest_line));
+        case LineInput::Stop::TooBig:
+            throw InputError("--erwartung: " + quoted + " ist zu groß (über " +
+                             LimitText(kExpectedTableLimits.most_bytes) + ")");
+    }
     if (count != table.counts.size()) {
         throw InputError("--erwartung: '" + SafeEcho(path, kArgumentEchoLimit) + "' enthält " + std::to_string(count) +
                          " Zahlen, nicht 37");

@@ -10,6 +10,7 @@
 #include <clocale>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -39,12 +40,15 @@ constexpr std::string_view kVersion = "tovelmark-backtest 0.1.0";
 
 constexpr std::string_view kUsage = R"(Aufruf: tovelmark-backtest [OPTIONEN] DATEI...
        tovelmark-backtest [OPTIONEN] --zufall N [--seed S] [DATEI...]
-       tovelmark-backtest --zufall N [--seed S] --schreibe DATEI
+       tovelmark-backtest --zufall N [--seed S] --schreibe DATEI [--ueberschreiben]
        tovelmark-backtest --merge [--csv | --json] [--sortierung SPALTE] CSV...
        tovelmark-backtest --risiko DATEI [--verlustgrenze WERT] [--sitzung N] [--seed S]
                           [--json]   (siehe tovelmark-backtest --risiko --help)
 
-Spielt aufgezeichnete Permanenzen (eine Zahl von 0 bis 36 je Zeile) für jede
+Spielt aufgezeichnete Permanenzen (eine Zahl von 0 bis 36 je Zeile; leere Zeilen und
+Zeilen mit "#" am Anfang zählen nicht; eine gespeicherte Sitzung oder ein Journal des
+Fensters gibt die Zahlen ihrer Coups, ihre Einstellungen und Klicks gelten nicht,
+sondern die des Rasters; "-" ist die Standardeingabe) für jede
 Kombination der angegebenen Einstellungen durch den Tisch: jeder Lauf beginnt mit
 einem frisch geöffneten Fenster mit diesen Einstellungen und spielt alle DATEIen
 der Reihe nach, jede nach einem Klick auf "Reset", auch die erste. So hängt, was
@@ -81,7 +85,12 @@ jedem Rechner, in jedem Thread und jedem Teil von --shard):
   --zufall N           N Spins eines fairen Kessels statt oder nach den DATEIen
   --seed S             Seed des Zufallsgenerators (37); wird immer mit ausgegeben
   --schreibe DATEI     die N Spins von --zufall in DATEI schreiben (für
-                       tovelmark-replay und Strg+O im Fenster), nichts weiter
+                       tovelmark-replay und Strg+O im Fenster), nichts weiter; "-"
+                       schreibt sie auf die Standardausgabe. Geschrieben wird nur
+                       eine neue Datei: ein Gerät, eine Pipe, ein Socket, ein
+                       Verzeichnis oder eine symbolische Verknüpfung wird nie ersetzt
+  --ueberschreiben     mit --schreibe: eine vorhandene Datei ersetzen (sie behält
+                       ihre Rechte und ihren Eigentümer)
   --zufallsbasis R     jede Einstellung zusätzlich auf R fairen Permanenzen derselben
                        Längen spielen; "Basis p" ist der Anteil (mit dem echten Lauf)
                        der fairen Läufe mit mindestens so hohem Netto, (1 + #≥)/(R + 1).
@@ -139,9 +148,11 @@ Unter der Tabelle: ob eine Einstellung den Hausvorteil nach der Korrektur schlä
 je 1.000 Coups und je Sitzung gewinnen oder verlieren, und z und p dort, wo sie
 gelten. Auf einem Terminal zeigt die Standardfehlerausgabe den Fortschritt.
 
-Rückgabewert: 0 bei Erfolg; 1 bei einem Schreibfehler der Ausgabe; 2 bei falschem
-Aufruf, unlesbarer Datei, einer Zeile, die kein Spin ist, leerem Raster oder
-falschem --shard, bevor ein Lauf beginnt.
+Rückgabewert: 0 bei Erfolg; 1 bei einem Schreibfehler der Ausgabe oder der Datei
+von --schreibe (etwa voller Datenträger; es bleibt nichts zurück); 2 bei falschem
+Aufruf, unlesbarer oder zu großer Datei, einer Zeile, die kein Spin ist, leerem
+Raster, falschem --shard oder einem Ziel von --schreibe, das nicht ersetzt wird,
+bevor ein Lauf beginnt.
 )";
 
 int BadInput(std::string_view message) {
@@ -169,17 +180,24 @@ int Write(std::vector<Row>& rows, SortKey key, Output output, const std::string&
 constexpr std::uint64_t kMaxRandomSpins = 100'000'000;
 constexpr std::uint64_t kMaxReplicates = 1'000'000;
 
-// Writes `count` spins of the --zufall permanence of `seed` to `path`.
-int WriteRandom(const std::string& path, std::uint64_t seed, std::uint64_t count) {
+// Writes `count` spins of the --zufall permanence of `seed` to `path` ("-": standard output); an
+// existing file only when `replace`.
+int WriteRandom(const std::string& path, std::uint64_t seed, std::uint64_t count, bool replace) {
     if (path.empty()) return BadInput("--schreibe: kein Dateiname");
+    const Permanence permanence = FairPermanence(seed, kRandomStream, count);
+    if (path == "-") return Emit(PermanenceText(permanence));
     try {
-        WritePermanence(path, FairPermanence(seed, kRandomStream, count));
-    } catch (const InputError& e) {
-        std::cerr << kName << e.what() << '\n';
-        return kExitWriteError;
+        WritePermanence(path, permanence, replace ? tovelmark::Existing::Replace : tovelmark::Existing::Refuse);
+    } catch (const WriteError& e) {
+        std::cerr << kName << e.what();
+        if (e.refused && !replace && std::string_view(e.what()).ends_with(" gibt es schon")) {
+            std::cerr << " (--ueberschreiben ersetzt sie)";
+        }
+        std::cerr << '\n';
+        return e.refused ? kExitBadInput : kExitWriteError;
     }
-    std::cerr << kName << count << " Spins (pcg32, --seed " << seed << ") nach '"
-              << SafeEcho(path, kArgumentEchoLimit) << "' geschrieben\n";
+    std::cerr << kName << count << " Spins (pcg32, --seed " << seed << ") nach '" << SafeEcho(path, kArgumentEchoLimit)
+              << "' geschrieben\n";
     return kExitOk;
 }
 
@@ -228,6 +246,7 @@ int main(int argc, char** argv) {
     std::uint64_t seed = tovelmark::wheel::FairWheel::kDefaultSeed;
     std::uint64_t replicates = 0;
     std::string write_path;
+    bool replace = false;
     cli.add_flag("-h,--help", help);
     cli.add_flag("--version", version);
     cli.add_flag("--csv", csv);
@@ -246,6 +265,7 @@ int main(int argc, char** argv) {
     cli.add_option("--seed", seed);
     cli.add_option("--zufallsbasis", replicates);
     cli.add_option("--schreibe", write_path);
+    cli.add_flag("--ueberschreiben", replace);
     cli.add_option("DATEI", files);
     try {
         cli.parse(argc, argv);
@@ -275,8 +295,9 @@ int main(int argc, char** argv) {
     if (replicates > kMaxReplicates) return BadInput("--zufallsbasis: höchstens 1.000.000");
     if (!write_path.empty() || cli.count("--schreibe")) {
         if (!random || merge || !files.empty()) return BadInput("--schreibe DATEI nimmt nur --zufall N und --seed S");
-        return WriteRandom(write_path, seed, random_spins);
+        return WriteRandom(write_path, seed, random_spins, replace);
     }
+    if (replace) return BadInput("--ueberschreiben gehört zu --schreibe");
     if (merge && (random || cli.count("--zufallsbasis") || cli.count("--seed"))) {
         return BadInput("--merge nimmt kein --zufall, --zufallsbasis oder --seed");
     }
@@ -299,9 +320,17 @@ int main(int argc, char** argv) {
             if (cli.count("--shard") > 0) return BadInput("--merge nimmt kein --shard");
             std::vector<Row> rows;
             for (const std::string& path : files) {
-                std::ifstream file(path, std::ios::binary);
-                if (!file) return BadInput("'" + SafeEcho(path, kArgumentEchoLimit) + "' kann nicht gelesen werden");
-                for (Row& row : ReadCsv(file, path)) rows.push_back(std::move(row));
+                std::ifstream file;
+                if (path != "-") {
+                    std::error_code ec;
+                    if (std::filesystem::is_directory(path, ec))
+                        return BadInput("'" + SafeEcho(path, kArgumentEchoLimit) +
+                                        "' ist ein Verzeichnis, keine Datei");
+                    file.open(path, std::ios::binary);
+                    if (!file)
+                        return BadInput("'" + SafeEcho(path, kArgumentEchoLimit) + "' kann nicht gelesen werden");
+                }
+                for (Row& row : ReadCsv(path == "-" ? std::cin : file, path)) rows.push_back(std::move(row));
             }
             rows = CombineParts(std::move(rows));
             return Write(rows, *key, output);

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "backtest/grid.h"
+#include "platform/line_input.h"
 #include "platform/safe_echo.h"
 #include "replay/csv_writer.h"
 
@@ -604,10 +605,11 @@ void WriteJson(std::string& out, const std::vector<Row>& rows) {
 
 std::vector<Row> ReadCsv(std::istream& in, const std::string& name) {
     std::vector<Row> rows;
-    std::string line;
-    for (std::uint64_t number = 1; std::getline(in, line); ++number) {
-        if (number == 1 && line.starts_with("\xEF\xBB\xBF")) line.erase(0, 3);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+    LineInput input(in, kResultCsvLimits);
+    std::string_view line;
+    std::uint64_t number = 1;
+    for (; input.Next(line); ++number) {
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         if (line.empty() || line.starts_with("Lauf;")) continue;  // a header, also of an older result
         const std::vector<std::string> f = SplitCsv(line);
         Row r;
@@ -675,7 +677,16 @@ std::vector<Row> ReadCsv(std::istream& in, const std::string& name) {
         }
         rows.push_back(std::move(r));
     }
-    if (in.bad()) throw InputError("Lesefehler in '" + SafeEcho(name, kArgumentEchoLimit) + "'");
+    const std::string quoted = "'" + SafeEcho(name, kArgumentEchoLimit) + "'";
+    switch (input.stopped()) {
+        case LineInput::Stop::None: break;
+        case LineInput::Stop::ReadError: throw InputError("Lesefehler in " + quoted);
+        case LineInput::Stop::LineTooLong:
+            throw InputError(quoted + " Zeile " + std::to_string(number) + " ist zu lang (über " +
+                             LimitText(kResultCsvLimits.longest_line) + ")");
+        case LineInput::Stop::TooBig:
+            throw InputError(quoted + " ist zu groß (über " + LimitText(kResultCsvLimits.most_bytes) + ")");
+    }
     return rows;
 }
 

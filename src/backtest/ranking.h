@@ -10,6 +10,7 @@
 
 #include "backtest/settings.h"
 #include "backtest/statistics.h"
+#include "platform/line_input.h"
 
 namespace tovelmark::backtest {
 
@@ -123,7 +124,8 @@ void WriteJson(std::string& out, const std::vector<Row>& rows);
 
 // Reads rows written by WriteCsv (p_holm left for AdjustHolm over all of them); header lines
 // anywhere are skipped, so concatenated files read as one. A malformed line throws InputError naming `name` and the
-// line.
+// line. Bounded as kResultCsvLimits say: a row takes a few hundred bytes.
+inline constexpr InputLimits kResultCsvLimits{64 * 1024, std::uint64_t{1} << 30};
 std::vector<Row> ReadCsv(std::istream& in, const std::string& name);
 
 }  // namespace tovelmark::backtest

@@ -20,6 +20,7 @@
 #include "platform/safe_echo.h"
 #include "session/evening.h"
 #include "session/loss_limit.h"
+#include "session/permanence_file.h"
 #include "wheel/fair_wheel.h"
 
 namespace tovelmark::backtest {
@@ -43,36 +44,11 @@ constexpr std::uint64_t kProgressStep = 1 << 16;
 }  // namespace
 
 Permanence ReadPermanence(const std::string& path) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec))
-        throw InputError("'" + SafeEcho(path, kArgumentEchoLimit) + "' ist ein Verzeichnis, keine Datei");
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        throw InputError("'" + SafeEcho(path, kArgumentEchoLimit) +
-                         "' kann nicht gelesen werden: " + std::strerror(errno));
-    Permanence p{path, {}};
-    // A line is read up to kLongestLine bytes: a longer one is no spin and is reported with what
-    // was read, so that a file without line ends (a device such as /dev/zero) ends the read.
-    constexpr std::streamsize kLongestLine = 64;
-    char buffer[kLongestLine + 1];
-    for (std::uint64_t number = 1; file.getline(buffer, kLongestLine + 1) || file.gcount() == kLongestLine; ++number) {
-        const bool cut = file.fail();  // no line end within kLongestLine bytes
-        const std::streamsize stored = file.gcount() - (cut || file.eof() ? 0 : 1);  // less the line end
-        std::string line(buffer, static_cast<std::size_t>(stored));
-        if (number == 1 && line.starts_with("\xEF\xBB\xBF")) line.erase(0, 3);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        const bool digits =
-            !line.empty() && line.size() <= 2 && line.find_first_not_of("0123456789") == std::string::npos;
-        const int value = digits ? std::stoi(line) : -1;
-        if (value < 0 || value >= kNumbers) {
-            throw InputError("'" + SafeEcho(path, kArgumentEchoLimit) + "' Zeile " + std::to_string(number) + ": '" +
-                             SafeEcho(line) + "' ist kein Spin (keine Zahl von 0 bis 36)");
-        }
-        p.spins.push_back(static_cast<std::uint8_t>(value));
+    try {
+        return Permanence{path, session::ReadSpinsFile(path)};
+    } catch (const session::PermanenceError& e) {
+        throw InputError(e.what());
     }
-    if (file.bad()) throw InputError("Lesefehler in '" + SafeEcho(path, kArgumentEchoLimit) + "'");
-    if (p.spins.empty()) throw InputError("'" + SafeEcho(path, kArgumentEchoLimit) + "' enthält keinen Spin");
-    return p;
 }
 
 RunFigures PlayRun(const Settings& settings, const std::vector<Permanence>& permanences,
@@ -168,38 +144,20 @@ Permanence FairPermanence(std::uint64_t seed, std::uint64_t stream, std::size_t 
     return p;
 }
 
-void WritePermanence(const std::string& path, const Permanence& permanence) {
+std::string PermanenceText(const Permanence& permanence) {
     std::string text;
     text.reserve(permanence.spins.size() * 3);
     for (std::uint8_t spin : permanence.spins) {
         text += std::to_string(spin);
         text += '\n';
     }
-    const std::string temporary = path + ".tmp-" + std::to_string(::getpid());
-    const auto fail = [&](const char* what) {
-        const std::string reason = std::strerror(errno);
-        std::remove(temporary.c_str());
-        throw InputError("'" + SafeEcho(path, kArgumentEchoLimit) + "' kann nicht geschrieben werden (" + what +
-                         "): " + reason);
-    };
-    // O_EXCL: never follows or reuses something already lying under the temporary name.
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) fail("anlegen");
-    for (std::size_t done = 0; done < text.size();) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ::close(fd);
-            fail("schreiben");
-        }
-        done += static_cast<std::size_t>(n);
+    return text;
+}
+
+void WritePermanence(const std::string& path, const Permanence& permanence, Existing existing) {
+    if (const std::optional<FileWriteFailure> failure = WriteWholeFile(path, PermanenceText(permanence), existing)) {
+        throw WriteError(failure->message, failure->refused);
     }
-    if (::fsync(fd) != 0) {
-        ::close(fd);
-        fail("sichern");
-    }
-    if (::close(fd) != 0) fail("schließen");
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) fail("umbenennen");
 }
 
 std::vector<Permanence> BaselinePermanences(std::uint64_t seed, std::uint64_t replicate,

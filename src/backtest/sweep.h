@@ -9,6 +9,7 @@
 #include "backtest/grid.h"
 #include "backtest/settings.h"
 #include "backtest/statistics.h"
+#include "platform/safe_file.h"
 
 namespace tovelmark::backtest {
 
@@ -18,9 +19,9 @@ struct Permanence {
     std::vector<std::uint8_t> spins;
 };
 
-// Reads a file of one spin (0 to 36, decimal digits) per line; a byte-order mark at the start and
-// a "\r" before a line end are allowed. An unreadable or empty file, or a line that is no spin,
-// throws InputError naming the file and the line.
+// The spins of a permanence file, a saved session or a journal of the window, or of standard input
+// for "-", as session::ReadSpinsFile reads them. What it refuses throws InputError naming the file
+// and the line.
 Permanence ReadPermanence(const std::string& path);
 
 // One run: a fresh window, activated, given the settings (SettingsActions), then for every
@@ -49,10 +50,20 @@ std::vector<RunFigures> Sweep(const Grid& grid, std::uint64_t first, std::uint64
 inline constexpr std::uint64_t kRandomStream = 0;
 Permanence FairPermanence(std::uint64_t seed, std::uint64_t stream, std::size_t length);
 
-// Writes the spins one per line to `path`, as ReadPermanence, tovelmark-replay and the window
-// read them: first to a new file beside it, then renamed over it, so a failure never leaves a
-// half-written file under that name. A failure throws InputError naming the file.
-void WritePermanence(const std::string& path, const Permanence& permanence);
+// The spins one per line, as ReadPermanence, tovelmark-replay and the window read them.
+std::string PermanenceText(const Permanence& permanence);
+
+// A permanence that was not written. `refused`: the target was refused before anything was
+// written (platform/safe_file.h), the program's exit status 2 rather than 1.
+class WriteError : public InputError {
+public:
+    WriteError(const std::string& message, bool was_refused) : InputError(message), refused(was_refused) {}
+    bool refused;
+};
+
+// Writes PermanenceText to `path` as WriteWholeFile does: only a new file or, with
+// Existing::Replace, a regular file is written, whole or not at all. Throws WriteError.
+void WritePermanence(const std::string& path, const Permanence& permanence, Existing existing = Existing::Replace);
 
 // The fair permanences of baseline replicate `replicate`: one per permanence of `shape`, of the
 // same length, permanence f of it stream 1 + replicate · shape.size() + f. They depend on the seed

@@ -12,7 +12,6 @@
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QSettings>
@@ -36,8 +35,11 @@
 #include "desktop/window_loader.h"
 #include "platform/conversion.h"
 #include "platform/safe_echo.h"
+#include "platform/safe_file.h"
 #include "replay/replay.h"
 #include "risk/risk.h"
+#include "session/journal.h"
+#include "session/permanence_file.h"
 
 namespace tovelmark::desktop {
 
@@ -108,6 +110,26 @@ std::optional<std::int32_t> StopValue(const Window& w) {
     } catch (const ConversionError&) {
         return std::nullopt;
     }
+}
+
+// Room for a journal's header lines (program, start), a prelude of kept settings and its end line.
+constexpr std::uint64_t kJournalHeaderRoom = 64 * 1024;
+
+// The spins of a plain permanence (spins, comments, empty lines) as the entries that play them,
+// read by the one permanence reader; a line that is no spin throws session::PermanenceError
+// "Zeile N: …".
+std::vector<session::Action> PermanenceEntries(std::string_view text) {
+    std::vector<std::uint8_t> spins;
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    std::uint64_t number = 1;
+    for (std::size_t at = 0; at < text.size(); ++number) {
+        const std::size_t end = std::min(text.find('\n', at), text.size());
+        session::TakePermanenceLine(text.substr(at, end - at), number, {}, spins);
+        at = end + 1;
+    }
+    std::vector<session::Action> entries(spins.size());
+    for (std::size_t i = 0; i < spins.size(); ++i) entries[i].text = std::to_string(spins[i]);
+    return entries;
 }
 
 // Reads the regular file at `path` whole into `bytes`, at most `limit` bytes; otherwise the reason,
@@ -482,6 +504,13 @@ MainView* Tables::OpenFile(const QString& path, MainView* from) {
         Report(from, QStringLiteral("Die Datei '%1' kann nicht geöffnet werden: %2.").arg(shown, *problem));
         return nullptr;
     }
+    // As tovelmark-replay: a compressed file or a picture is refused before any table or journal.
+    if (session::LooksBinary(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())))) {
+        Report(from, QStringLiteral("Die Datei '%1' kann nicht geöffnet werden: sie %2.")
+                         .arg(shown, QString::fromUtf8(session::kBinaryFile.data(),
+                                                       static_cast<qsizetype>(session::kBinaryFile.size()))));
+        return nullptr;
+    }
 
     // Reading takes the first tenth of the progress, playing the rest.
     constexpr int kReadShare = 100;
@@ -517,12 +546,25 @@ MainView* Tables::OpenFile(const QString& path, MainView* from) {
             if (!alive(static_cast<int>(share * kReadShare))) return nullptr;
         }
         script = parser.Finish();
-    } catch (const session::ScriptError& e) {
+        if (script.permanence) script.actions = PermanenceEntries(text);
+    } catch (const std::runtime_error& e) {  // ScriptError, PermanenceError
         progress.close();
         Report(origin, QStringLiteral("Die Datei '%1' kann nicht geöffnet werden: %2.").arg(shown, Text(e.what())));
         return nullptr;
     }
     bytes.clear();
+    // The journal of the opened file holds its actions as the session writes them: a file that
+    // would make a journal too large to be read back is not begun.
+    std::uint64_t journal_bytes = kJournalHeaderRoom + session::PreludeLines(script.prelude).size();
+    for (const session::Action& action : script.actions) journal_bytes += session::FormatAction(action).size() + 1;
+    if (journal_bytes > session::kLargestJournal) {
+        progress.close();
+        Report(origin, QStringLiteral("Die Datei '%1' kann nicht geöffnet werden: als Sitzung wäre sie größer als "
+                                      "%2 MB.")
+                           .arg(shown)
+                           .arg(session::kLargestJournal >> 20));
+        return nullptr;
+    }
 
     // The window plays the file unseen and without a journal; only a whole file gets both.
     std::unique_ptr<MainView> view(MakeView(origin, Text(SafeEcho(QFileInfo(path).fileName().toStdString()))));
@@ -559,12 +601,11 @@ bool Tables::WriteFile(MainView* from, const QString& title, const QString& filt
     const QString path = presenters_.save_file(from, title, filter, name);
     if (path.isEmpty()) return false;
     KeepFolderOf(path);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()) ||
-        !file.commit()) {
-        Report(from, QStringLiteral("%1 kann nicht nach '%2' geschrieben werden: %3.")
-                         .arg(what, Text(SafeEcho(path.toStdString(), kArgumentEchoLimit)), file.errorString()));
+    // The dialog has asked before an existing file is replaced; anything but a regular file at
+    // the path is refused here (platform/safe_file.h).
+    if (const std::optional<FileWriteFailure> failure =
+            WriteWholeFile(QFile::encodeName(path).toStdString(), bytes, Existing::Replace)) {
+        Report(from, QStringLiteral("%1 wurde nicht gespeichert: %2.").arg(what, Text(failure->message)));
         return false;
     }
     return true;

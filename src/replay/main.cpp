@@ -63,8 +63,9 @@ UTF-8, mit Kopfzeile). Mit --trace stattdessen ein JSON-Objekt je Zeile (JSON
 Lines) mit dem ganzen Zustand, Fehlermeldungen eingeschlossen.
 
 Rückgabewert: 0, wenn die Eingabe bis zum Ende gelesen wurde; 1 bei einem
-Schreibfehler der Ausgabe; 2 bei falschem Aufruf, unlesbarer Datei, Binärdatei
-oder fehlerhafter Aktionszeile.
+Schreibfehler der Ausgabe; 2 bei falschem Aufruf, unlesbarer Datei, Binärdatei,
+einer Zeile über 4 MB (einem Text über 1.000.000 Bytes) oder fehlerhafter
+Aktionszeile.
 
 Optionen:
   --trace    JSON Lines ausgeben

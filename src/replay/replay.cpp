@@ -10,9 +10,9 @@
 #include "app/table_app.h"
 #include "core/controls.h"
 #include "platform/int32.h"
+#include "platform/line_input.h"
 #include "platform/safe_echo.h"
 #include "replay/csv_writer.h"
-#include "replay/line_reader.h"
 #include "replay/records.h"
 #include "session/script.h"
 
@@ -24,9 +24,6 @@ using session::ScriptError;
 namespace {
 
 constexpr std::string_view kNoNumber = "keine Zahl von 0 bis 36";
-
-// True for bytes no text file holds: a NUL.
-bool LooksBinary(std::string_view bytes) { return bytes.find('\0') != std::string_view::npos; }
 
 std::unique_ptr<Writer> MakeWriter(Format format, std::ostream& out) {
     switch (format) {
@@ -50,14 +47,15 @@ int WriteFailed(std::ostream& err) {
 int Run(std::istream& in, std::ostream& out, std::ostream& err, const Options& options) {
     const bool messages = options.format != Format::Trace;
     errno = 0;  // a write error names its cause from here on
-    LineReader reader(in);
+    // Lines as long as a session can hold; the input itself may be as long as it likes (a pipe
+    // that plays on), as it is played line by line.
+    LineInput reader(in, InputLimits{session::kLongestLine});
     if (!reader.Prime()) {
         err << "Lesefehler in '" << SafeEcho(options.source, kArgumentEchoLimit) << "'\n";
         return kExitBadInput;
     }
-    if (messages && LooksBinary(reader.Pending())) {
-        err << "'" << SafeEcho(options.source, kArgumentEchoLimit)
-            << "' ist eine Binärdatei, keine Aktionen und keine Permanenz\n";
+    if (messages && session::LooksBinary(reader.Pending())) {
+        err << "'" << SafeEcho(options.source, kArgumentEchoLimit) << "' " << session::kBinaryFile << '\n';
         return kExitBadInput;
     }
 
@@ -80,7 +78,12 @@ int Run(std::istream& in, std::ostream& out, std::ostream& err, const Options& o
         held.push_back({number, std::string(line)});
         Action::Kind kind;
         try {
-            kind = session::ParseAction(line, app.window()).kind;
+            const Action action = session::ParseAction(line, app.window());
+            kind = action.kind;
+            if (action.text.size() > session::kLongestText) {  // refused where it is played
+                ++number;
+                break;
+            }
         } catch (const ScriptError&) {
             ++number;
             break;
@@ -121,6 +124,13 @@ int Run(std::istream& in, std::ostream& out, std::ostream& err, const Options& o
             if (action.kind == Action::Kind::Comment) return true;
             entry = action.text;
         }
+        if (entry.size() > session::kLongestText) {
+            writer.reset();
+            out.flush();
+            err << session::TextTooLong(at) << '\n';
+            status = kExitBadInput;
+            return false;
+        }
 
         if (plain_entry) {
             session::ApplyEntry(app, text);
@@ -150,6 +160,12 @@ int Run(std::istream& in, std::ostream& out, std::ostream& err, const Options& o
     for (; reader.Next(line); ++number) {
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         if (!play(number, line)) return status;
+    }
+    if (reader.stopped() == LineInput::Stop::LineTooLong) {
+        writer.reset();
+        out.flush();
+        err << session::LineTooLong(number) << '\n';
+        return kExitBadInput;
     }
     if (reader.failed()) {
         writer.reset();

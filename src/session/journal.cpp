@@ -101,12 +101,10 @@ bool HasJournalName(const std::filesystem::path& p) {
     return true;
 }
 
-constexpr std::uint64_t kMaxJournalBytes = 512ull << 20;
-
 std::string ReadWhole(int fd, const std::filesystem::path& path) {
     struct stat info {};
     if (::fstat(fd, &info) != 0) Fail("kann nicht gelesen werden", path);
-    if (static_cast<std::uint64_t>(info.st_size) > kMaxJournalBytes) {
+    if (static_cast<std::uint64_t>(info.st_size) > kLargestJournal) {
         throw JournalError("Sitzungsdatei " + Quoted(path) + " ist zu groß (über 512 MB)");
     }
     std::string bytes(static_cast<std::size_t>(info.st_size), '\0');

@@ -147,6 +147,10 @@ void MakePrivateFolder(const std::filesystem::path& folder);
 // The start in a header written with its zone ("15.12.2026 06:30:12 +0100").
 std::optional<std::chrono::system_clock::time_point> ParseStartText(std::string_view text);
 
+// The largest journal that is read back (and so offered to go on with); a session that would
+// write a larger one is not begun.
+inline constexpr std::uint64_t kLargestJournal = std::uint64_t{512} << 20;
+
 // The header line prefix and the end line prefix of a journal.
 inline constexpr std::string_view kStartedPrefix = "# begonnen ";
 inline constexpr std::string_view kEndedPrefix = "# beendet ";

@@ -115,6 +115,19 @@ Action TextAction(std::string_view rest, const Window& window, bool escaped) {
 
 }  // namespace
 
+bool LooksBinary(std::string_view first_bytes) {
+    return first_bytes.substr(0, kBinaryProbe).find('\0') != std::string_view::npos;
+}
+
+std::string LineTooLong(std::int64_t number) {
+    return "Zeile " + std::to_string(number) + " ist zu lang (über " + std::to_string(kLongestLine >> 20) + " MB)";
+}
+
+std::string TextTooLong(std::int64_t number) {
+    static_assert(kLongestText == 1'000'000);
+    return "Zeile " + std::to_string(number) + " ist zu lang (ein Text über 1.000.000 Bytes)";
+}
+
 Action ParseAction(std::string_view line, const Window& window) {
     Action action;
     if (line.starts_with('#')) {
@@ -208,13 +221,16 @@ bool ScriptParser::Step(std::size_t lines) {
         std::string_view line = rest_.substr(0, end);
         rest_.remove_prefix(end == std::string_view::npos ? rest_.size() : end + 1);
         if (line.ends_with('\r')) line.remove_suffix(1);
+        if (line.size() > kLongestLine) throw ScriptError(LineTooLong(number_));
         if (!IsPlainEntry(line) && !line.starts_with('#')) permanence_ = false;
+        Action action;
         try {
-            Action action = ParseAction(line, window_);
-            if (action.kind != Action::Kind::Comment) actions_.push_back(std::move(action));
+            action = ParseAction(line, window_);
         } catch (const ScriptError& e) {
             throw ScriptError("Zeile " + std::to_string(number_) + ": " + e.what());
         }
+        if (action.text.size() > kLongestText) throw ScriptError(TextTooLong(number_));
+        if (action.kind != Action::Kind::Comment) actions_.push_back(std::move(action));
     }
     return !rest_.empty();
 }

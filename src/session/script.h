@@ -24,6 +24,25 @@ struct Action {
     friend bool operator==(const Action&, const Action&) = default;
 };
 
+// The longest text of an action (an entry, a field's text) that a session holds: far more than
+// the window's fields take (32767 characters). And the longest line of a script or session: room
+// for the line FormatAction writes for such a text (every byte escaped as "\xHH" after the
+// longest command), so that every line this program writes it reads back. A longer line or text
+// is refused as "Zeile N ist zu lang", and no reader holds more than one such line.
+inline constexpr std::size_t kLongestText = 1'000'000;
+inline constexpr std::size_t kLongestLine = 4 * 1024 * 1024;
+static_assert(kLongestLine >= 4 * kLongestText + 64);
+
+// The first bytes of a file that say whether it is text: a NUL among them makes it binary (a
+// compressed file, a picture), which no script, session or permanence is.
+inline constexpr std::size_t kBinaryProbe = 64 * 1024;
+bool LooksBinary(std::string_view first_bytes);
+// What the programs say of such a file, after its quoted name.
+inline constexpr std::string_view kBinaryFile = "ist eine Binärdatei, keine Aktionen und keine Permanenz";
+// "Zeile N ist zu lang (über 4 MB)", "Zeile N ist zu lang (ein Text über 1.000.000 Bytes)".
+std::string LineTooLong(std::int64_t number);
+std::string TextTooLong(std::int64_t number);
+
 // A line that starts with ":" but is no valid command for this window. what() is the reason.
 class ScriptError : public std::runtime_error {
 public:
@@ -64,7 +83,7 @@ std::string PreludeLines(const std::vector<Action>& prelude);
 
 // A whole script: a UTF-8 byte order mark at the start is dropped, "\r\n" counts as a line end,
 // the last line counts without one, comments are skipped. Throws ScriptError "Zeile N: reason"
-// for the first bad line.
+// for the first bad line, and LineTooLong or TextTooLong for a line or text over the limits.
 Script ParseScript(std::string_view bytes, const Window& window);
 
 // ParseScript a piece at a time, for a caller that keeps a window alive or shows progress.

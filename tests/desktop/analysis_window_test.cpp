@@ -136,7 +136,10 @@ private slots:
         QVERIFY(file.open(QIODevice::ReadOnly));
         QVERIFY(file.readAll().startsWith(starts));
         const QString bad = dir.filePath(QStringLiteral("missing/k.png"));
-        QCOMPARE(w.SaveImage(bad), QStringLiteral("Das Bild konnte nicht nach '%1' geschrieben werden.").arg(bad));
+        QCOMPARE(w.SaveImage(bad),
+                 QStringLiteral("Das Bild wurde nicht gespeichert: '%1' kann nicht geschrieben werden: den Ordner '%2' "
+                                "gibt es nicht.")
+                     .arg(bad, dir.filePath(QStringLiteral("missing"))));
     }
 };
 

@@ -221,7 +221,7 @@ private slots:
         }
         QVERIFY(QFile::exists(dir_.filePath(QStringLiteral("chart.png"))));
         const auto error = w.SaveImage(dir_.filePath(QStringLiteral("no-such-folder/chart.png")));
-        QVERIFY(error && error->contains(QStringLiteral("konnte nicht")));
+        QVERIFY(error && error->contains(QStringLiteral("nicht gespeichert")));
     }
 
     void historyListsTheCoupsNewestFirst() {

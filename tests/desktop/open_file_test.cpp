@@ -225,6 +225,49 @@ private slots:
         QCOMPARE(tables_->windows().size(), std::size_t{1});
     }
 
+    // Content no session or permanence has is refused at once, in the words tovelmark-replay
+    // uses, before any window or journal exists.
+    void hostileContentOpensNothing() {
+        MainView* view = StartActive();
+        QVERIFY(view);
+        const QString nul_line = dir_->filePath(QStringLiteral("nul.txt"));
+        {
+            QFile file(nul_line);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QVERIFY(file.resize(60'000'000));  // one line of 60 MB of NUL bytes
+        }
+        const QByteArray gzip("\x1F\x8B\x08\x08\x9A\x5C\x7A\x69\x00\x03perm.txt\x00\x33\xE4\x02\x00", 22);
+        const QByteArray png("\x89PNG\r\n\x1A\n\x00\x00\x00\x0DIHDR\x00\x00\x01\xE0", 20);
+        const QString binary = QStringLiteral("sie ist eine Binärdatei, keine Aktionen und keine Permanenz");
+        const struct {
+            const char* name;
+            QString path;
+            QString reason;
+        } cases[] = {
+            {"gzip", WriteFile("perm.gz", gzip), binary},
+            {"png", WriteFile("bild.png", png), binary},
+            {"60 MB NUL line", nul_line, binary},
+            {"5 MB line", WriteFile("zeile.txt", QByteArray(5'000'000, '7') + "\n17\n"),
+             QStringLiteral("Zeile 1 ist zu lang (über 4 MB)")},
+            {"2 MB entry", WriteFile("eintrag.txt", "17\n" + QByteArray(2'000'000, 'x') + "\n"),
+             QStringLiteral("Zeile 2 ist zu lang (ein Text über 1.000.000 Bytes)")},
+            {"long word", WriteFile("wort.txt", "17\n" + QByteArray(100'000, 'x') + "\n"),
+             QStringLiteral("Zeile 2: '%1… (100000 Bytes)' ist kein Spin (keine Zahl von 0 bis 36)")
+                 .arg(QString(40, QLatin1Char('x')))},
+        };
+        for (const auto& c : cases) {
+            errors_.clear();
+            file_to_open_ = c.path;
+            QVERIFY2(!file_to_open_.isEmpty(), c.name);
+            QVERIFY2(tables_->Open(view) == nullptr, c.name);
+            const QStringList expected{
+                QStringLiteral("Die Datei '%1' kann nicht geöffnet werden: %2.").arg(c.path, c.reason)};
+            QVERIFY2(errors_ == expected, qPrintable(QString::fromLatin1(c.name) + ": " + errors_.join(u'|')));
+            QCOMPARE(tables_->windows().size(), std::size_t{1});
+            QCOMPARE(Journals(), std::size_t{0});
+        }
+    }
+
     // A large file plays in steps behind the progress dialog; Abbrechen leaves no window and no
     // journal behind.
     void aLargeFileShowsProgressAndCancelsCleanly() {

@@ -13,12 +13,17 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 #include "desktop/analysis_window.h"
 #include "desktop/chart_window.h"
 #include "desktop/history_model.h"
+#include "desktop/image_export.h"
 #include "desktop/windows.h"
 #include "session/journal.h"
 
@@ -102,6 +107,80 @@ private slots:
     void cleanup() {
         tables_.reset();
         dir_.reset();
+    }
+
+    // The session, the history and a picture are written only as a new or a regular file:
+    // whatever else lies at the chosen path is refused with an error box and stays as it was.
+    void savingWritesOnlyRegularFiles() {
+        MainView* view = StartActive();
+        QVERIFY(view);
+        Type(view, QStringLiteral("17"));
+        const auto path = [this](const char* name) { return dir_->filePath(QString::fromLatin1(name)); };
+        QVERIFY(QDir().mkdir(path("ordner")));
+        QCOMPARE(::mkfifo(QFile::encodeName(path("fifo")).constData(), 0600), 0);
+        {
+            QFile target(path("ziel.txt"));
+            QVERIFY(target.open(QIODevice::WriteOnly));
+            target.write("alt\n");
+        }
+        QVERIFY(QFile::link(path("ziel.txt"), path("link.txt")));
+        // A device node of our own as root; the machine's /dev/null is never put at risk.
+        QString device = QStringLiteral("/dev/null");
+        if (::geteuid() == 0 &&
+            ::mknod(QFile::encodeName(path("null")).constData(), S_IFCHR | 0666, makedev(1, 3)) == 0) {
+            device = path("null");
+        }
+        const struct {
+            const char* name;
+            QString target;
+            QString reason;
+        } cases[] = {
+            {"device", device, QStringLiteral("'%1' ist ein Gerät, keine Datei").arg(device)},
+            {"fifo", path("fifo"), QStringLiteral("'%1' ist eine benannte Pipe (FIFO), keine Datei").arg(path("fifo"))},
+            {"directory", path("ordner"), QStringLiteral("'%1' ist ein Verzeichnis, keine Datei").arg(path("ordner"))},
+            {"symbolic link", path("link.txt"),
+             QStringLiteral("'%1' ist eine symbolische Verknüpfung; bitte die Datei selbst angeben")
+                 .arg(path("link.txt"))},
+            {"missing folder", path("fehlt/s.txt"),
+             QStringLiteral("'%1' kann nicht geschrieben werden: den Ordner '%2' gibt es nicht")
+                 .arg(path("fehlt/s.txt"), path("fehlt"))},
+        };
+        for (const auto& c : cases) {
+            QFileInfo before(c.target);
+            file_to_save_ = c.target;
+            for (const auto& [what, save] : {std::pair{QStringLiteral("Die Sitzung"),
+                                                       std::function<bool()>([&] { return tables_->SaveAs(view); })},
+                                             std::pair{QStringLiteral("Der Verlauf"),
+                                                       std::function<bool()>([&] { return tables_->Export(view); })}}) {
+                errors_.clear();
+                QVERIFY2(!save(), c.name);
+                const QStringList expected{QStringLiteral("%1 wurde nicht gespeichert: %2.").arg(what, c.reason)};
+                QVERIFY2(errors_ == expected, qPrintable(QString::fromLatin1(c.name) + ": " + errors_.join(u'|')));
+            }
+            QFileInfo after(c.target);
+            QCOMPARE(after.exists(), before.exists());
+            QCOMPARE(after.isSymLink(), before.isSymLink());
+            QCOMPARE(after.isFile(), before.isFile());
+        }
+        // The picture of the chart or the analysis, to names that end in ".png".
+        QCOMPARE(::mkfifo(QFile::encodeName(path("fifo.png")).constData(), 0600), 0);
+        QVERIFY(QDir().mkdir(path("ordner.png")));
+        QVERIFY(QFile::link(path("ziel.txt"), path("link.png")));
+        QWidget picture;
+        picture.resize(40, 30);
+        for (const char* name : {"fifo.png", "ordner.png", "link.png"}) {
+            const std::optional<QString> problem = SaveWidgetImage(picture, path(name), QStringLiteral("Bild"));
+            QVERIFY2(problem && problem->startsWith(
+                                    QStringLiteral("Das Bild wurde nicht gespeichert: '%1' ist ").arg(path(name))),
+                     name);
+        }
+        QVERIFY(QFileInfo(path("fifo.png")).exists() && !QFileInfo(path("fifo.png")).isFile());
+        QVERIFY(QFileInfo(path("link.png")).isSymLink());
+
+        QFile target(path("ziel.txt"));
+        QVERIFY(target.open(QIODevice::ReadOnly));
+        QCOMPARE(target.readAll(), QByteArray("alt\n"));
+        QVERIFY(QFileInfo(QStringLiteral("/dev/null")).exists());
     }
 
     void undoAndRedoByKeysInTheEntryField() {
@@ -318,28 +397,39 @@ private slots:
         QCOMPARE(tables_->windows().size(), std::size_t{1});
         QCOMPARE(Label(view, "Label56"), QStringLiteral("1"));
 
+        // A permanence is read as every program reads one: a line that is no spin is named.
         file_to_open_ = dir_->filePath(QStringLiteral("permanence.txt"));
+        QFile no_spin(file_to_open_);
+        QVERIFY(no_spin.open(QIODevice::WriteOnly));
+        no_spin.write("17\r\n5\r\n8\r\nx\r\n23");
+        no_spin.close();
+        QCOMPARE(tables_->Open(view), nullptr);
+        QCOMPARE(errors_.size(), 2);
+        QVERIFY2(errors_[1].contains(QStringLiteral("Zeile 4: 'x' ist kein Spin (keine Zahl von 0 bis 36)")),
+                 qPrintable(errors_[1]));
+        QCOMPARE(tables_->windows().size(), std::size_t{1});
+
         QFile good(file_to_open_);
-        QVERIFY(good.open(QIODevice::WriteOnly));
+        QVERIFY(good.open(QIODevice::WriteOnly | QIODevice::Truncate));
         good.write(
             "\xEF\xBB\xBF"
-            "17\r\n5\r\n8\r\nx\r\n23");
+            "17\r\n5\r\n# Tisch 2\r\n\r\n8\r\n23");
         good.close();
         MainView* opened = tables_->Open(view);
         QVERIFY(opened);
         QCOMPARE(tables_->windows().size(), std::size_t{2});
         QCOMPARE(Label(opened, "Label56"), QStringLiteral("4"));
         QCOMPARE(Label(opened, "Label38"), QStringLiteral("23"));
-        QCOMPARE(errors_.size(), 1);  // "x" plays quietly
+        QCOMPARE(errors_.size(), 2);  // the comment and the empty line play nothing
         QVERIFY(opened->session().journal());
-        QCOMPARE(opened->session().actions().size(), std::size_t{5});
+        QCOMPARE(opened->session().actions().size(), std::size_t{4});
 
         file_to_save_ = dir_->filePath(QStringLiteral("saved.txt"));
         QVERIFY(tables_->SaveAs(opened));
         QFile saved(file_to_save_);
         QVERIFY(saved.open(QIODevice::ReadOnly));
         const QByteArray saved_text = saved.readAll();
-        QCOMPARE(saved_text.mid(saved_text.indexOf("\n:start\n") + 8), QByteArray("17\n5\n8\nx\n23\n"));
+        QCOMPARE(saved_text.mid(saved_text.indexOf("\n:start\n") + 8), QByteArray("17\n5\n8\n23\n"));
 
         file_to_save_ = dir_->filePath(QStringLiteral("verlauf.csv"));
         QVERIFY(tables_->Export(opened));

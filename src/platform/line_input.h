@@ -1,0 +1,72 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <istream>
+#include <limits>
+#include <string>
+#include <string_view>
+
+namespace tovelmark {
+
+// How much of an input a reader takes: no line longer than `longest_line` bytes (its line end not
+// counted), no more than `most_bytes` in all. Whatever the input (a device without line ends, a
+// pipe that never ends, a file of gigabytes), a reader holds at most one block and one line.
+struct InputLimits {
+    std::size_t longest_line = 64 * 1024;
+    std::uint64_t most_bytes = std::numeric_limits<std::uint64_t>::max();
+};
+
+// Reads a stream line by line in large blocks: a line ends at "\n" (which is not part of it), a
+// last line without "\n" counts, and a UTF-8 byte-order mark at the very start is dropped.
+// Reading stops at the first line longer than the limit and once more bytes came than the limit
+// allows: stopped() says why, and the reader never reads on after that.
+class LineInput {
+public:
+    enum class Stop {
+        None,         // still reading, or the input ended
+        ReadError,    // the stream reported a read error
+        LineTooLong,  // a line longer than longest_line: too_long_start() holds its beginning
+        TooBig,       // more than most_bytes
+    };
+
+    LineInput(std::istream& in, InputLimits limits);
+
+    // Reads the first block, so that a caller can look at it before the first line is taken.
+    // Returns false on a read error.
+    bool Prime();
+    // The bytes read so far and not yet returned as lines (after Prime: the first block).
+    std::string_view Pending() const { return std::string_view(buffer_).substr(begin_, end_ - begin_); }
+
+    // The next line, valid until the next call; false at the end of the input or when reading
+    // stopped (stopped() says why).
+    bool Next(std::string_view& line);
+
+    Stop stopped() const { return stop_; }
+    bool failed() const { return stop_ == Stop::ReadError; }
+    // The first longest_line bytes of the line that was too long.
+    std::string_view too_long_start() const { return too_long_start_; }
+    const InputLimits& limits() const { return limits_; }
+    // False when the line Next returned last had no "\n" (the end of the input came first).
+    bool last_line_ended() const { return last_line_ended_; }
+
+private:
+    bool Fill();
+
+    std::istream& in_;
+    InputLimits limits_;
+    std::string buffer_;
+    std::size_t begin_ = 0;
+    std::size_t end_ = 0;
+    std::uint64_t total_ = 0;
+    bool primed_ = false;
+    bool eof_ = false;
+    bool last_line_ended_ = true;
+    Stop stop_ = Stop::None;
+    std::string too_long_start_;
+};
+
+// "64 KB", "512 MB": a limit as a message states it (powers of 1024, as the limits are set).
+std::string LimitText(std::uint64_t bytes);
+
+}  // namespace tovelmark
