@@ -140,7 +140,8 @@ TEST(Analysis, TheTestsAreJudgedAsAWhole) {
         SCOPED_TRACE(c.name);
         const Analysis a = Analyse(c.spins, options);
         EXPECT_EQ(a.uneven, c.uneven);
-        EXPECT_EQ(a.overall.starts_with(c.uneven ? "Gesamturteil: auffällig" : "Gesamturteil: unauffällig"), true) << a.overall;
+        EXPECT_EQ(a.overall.starts_with(c.uneven ? "Gesamturteil: auffällig" : "Gesamturteil: unauffällig"), true)
+            << a.overall;
         for (const Verdict& v : a.verdicts) {
             SCOPED_TRACE(v.test);
             EXPECT_GE(v.p_holm, v.p);

@@ -374,7 +374,8 @@ def main():
         results = run(binary, *paths)
         equal("Zahl der Auswertungen", len(results), len(inputs) + 1)
         for (name, spins), a in zip(inputs.items(), results):
-            check(a, spins, name, simulate=name in ("schief", "fair1461"))
+            # schief and fair50000 are longer than the spun runs: their sector runs are drawn counts.
+            check(a, spins, name, simulate=name in ("schief", "fair1461", "fair50000"))
         pooled = [s for spins in inputs.values() for s in spins]
         check(results[-1], pooled, "Gesamt")
         equal("Gesamt titel", results[-1]["titel"], "Gesamt")
