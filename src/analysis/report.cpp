@@ -115,9 +115,12 @@ void WriteReport(std::string& out, std::string_view title, const Analysis& a) {
            " Paaren, erwartet " + ThDec(r.expected, 1) + " (" + Signed(100 * (r.ratio - 1), 1) + " %), z = " +
            Signed(r.z, 2) + ", " + FormatP(r.p) + " (exakter Binomialtest)\n";
     out += "Abstände bis zur nächsten Wiederkehr: mittlerer Abstand " + Dec(a.gaps.mean_gap, 2) +
-           " (37 erwartet), Chi-Quadrat " + Dec(a.gaps.chi_square, 1) + " in " +
-           std::to_string(a.gaps.classes.size()) + " Klassen, " + FormatP(a.gaps.p) +
-           " (gegen die Simulation, da die Abstände voneinander abhängen)\n";
+           " (37 erwartet), Chi-Quadrat " + Dec(a.gaps.chi_square, 1) + " in " + std::to_string(a.gaps.classes.size()) +
+           " Klassen, " + FormatP(a.gaps.p) + " (gegen die Simulation" +
+           (a.simulation.sector_length > static_cast<std::int64_t>(a.simulation.length)
+                ? " mit Läufen zu " + Th(static_cast<std::int64_t>(a.simulation.length)) + " Coups"
+                : std::string()) +
+           ", da die Abstände voneinander abhängen)\n";
     out += " Abstand    beobachtet    erwartet\n";
     for (const GapClass& c : a.gaps.classes) {
         const std::string range = c.censored ? "offen"
