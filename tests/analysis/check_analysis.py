@@ -342,6 +342,10 @@ def check_note(a, n, tag):
         if part not in note:
             failures.append(tag + f"hinweis ohne '{part}': {note}")
     equal(tag + "hinweis wenige", note.startswith("Wenige Coups beweisen wenig."), n < half)
+    if n >= half:
+        share = f"das sind nur noch {german(100 * math.sqrt(n * P * (1 - P)) / (n / 37), 1)} % der Erwartung"
+        if share not in note:
+            failures.append(tag + f"hinweis ohne '{share}': {note}")
 
 
 def run(binary, *args):
