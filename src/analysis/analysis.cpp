@@ -392,8 +392,9 @@ std::int64_t DrawBinomial(pcg32& rng, std::int64_t n, double p) {
     std::int64_t down = mode;
     double p_up = at_mode;
     double p_down = at_mode;
-    // The probabilities sum to 1 up to rounding; a uniform left over by that (chance about 1e-12)
-    // ends the walk once both sides are negligible.
+    // The probabilities sum to 1 up to the rounding of the mode's probability (relative 1e-6 even
+    // at 2^31 spins, from lgamma's magnitude); a uniform left over by that ends the walk at the
+    // mode once both sides are negligible.
     while (p_up > 1e-300 || p_down > 1e-300) {
         if (up < n) {
             p_up *= D(n - up) / D(up + 1) * (p / q);
