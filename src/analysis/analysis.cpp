@@ -237,10 +237,25 @@ std::string Thousands(std::int64_t v) {
     return v < 0 ? "-" + out : out;
 }
 
-std::string Percent(double share) {
-    if (share > 0.9999) return "über 99,99 %";
-    if (share < 0.0001) return "unter 0,01 %";
-    return Decimal(100 * share, share > 0.99 ? 2 : 1) + " %";
+// 29.436,6
+std::string ThousandsDecimal(double v, int decimals) {
+    const std::string s = Decimal(std::abs(v), decimals);
+    const auto comma = s.find(',');
+    const std::string whole = s.substr(0, comma);
+    std::string out;
+    for (std::size_t i = 0; i < whole.size(); ++i) {
+        if (i > 0 && (whole.size() - i) % 3 == 0) out += '.';
+        out += whole[i];
+    }
+    if (comma != std::string::npos) out += s.substr(comma);
+    return (v < 0 && out.find_first_not_of("0,.") != std::string::npos ? "-" : "") + out;
+}
+
+// A chance to one decimal: "unter 0,1 %" and "über 99,9 %" at the ends.
+std::string Chance(double share) {
+    if (share < 0.0005) return "unter 0,1 %";
+    if (share >= 0.9995) return "über 99,9 %";
+    return Decimal(100 * share, 1) + " %";
 }
 
 std::string NumberList(const std::vector<int>& numbers) {
@@ -265,32 +280,59 @@ Playability Assess(bool sector, std::vector<int> numbers, std::int64_t count, st
     const double tail_required = 1.0 - p.required;
     const bool posterior_passes = p.posterior >= p.required;
     p.playable = posterior_passes && p.tail_p <= tail_required;
-    const std::string what = sector ? "der Sektor " + NumberList(p.numbers) : "die Zahl " + std::to_string(p.numbers[0]);
+    p.p_corrected = std::min(1.0, candidates * p.tail_p);
     const std::string what_cap = sector ? "Der Sektor " + NumberList(p.numbers) : "Die Zahl " + std::to_string(p.numbers[0]);
     const std::string even = sector ? std::to_string(k) + "/36 der Coups" : "jeden 36. Coup";
-    p.sentence = what_cap + " kam " + Thousands(count) + "-mal in " + Thousands(spins) + " Coups. Dass " + what +
-                 " auf Dauer öfter als " + even + " fällt und so mehr bringt, als " + (sector ? "er" : "sie") + " kostet, ist zu " +
-                 Percent(p.posterior) + " wahrscheinlich (flache Beta-Vorannahme). Weil " +
-                 (sector ? "der beste von " + std::to_string(candidates) + " Sektoren"
-                         : "die beste von " + std::to_string(candidates) + " Zahlen") +
-                 " gewählt wurde, wären " + Percent(p.required) + " nötig" +
-                 (posterior_passes && !p.playable
-                      ? ". Bei " + Thousands(spins) + " Coups ist das aber kein Beleg: so oft trifft auch " +
-                            (sector ? "ein Sektor" : "eine Zahl") + " genau an der Gewinnschwelle mit p = " +
-                            FormatP(p.tail_p) + " (nötig wäre höchstens " + FormatP(tail_required) + ")"
-                      : std::string()) +
-                 ": " + (p.playable ? "spielbar." : "nicht spielbar.");
+    const double at_break_even = D(spins) * p.break_even;
+    p.sentence = what_cap + " kam " + Thousands(count) + "-mal in " + Thousands(spins) +
+                 " Coups; an der Gewinnschwelle (" + even + ") wären es " + ThousandsDecimal(at_break_even, 1) + ".";
+    if (D(count) <= at_break_even) {
+        p.sentence += " Mehr als die Gewinnschwelle ist das nicht: nicht spielbar.";
+    } else {
+        p.sentence += std::string(" Korrigiert für die Wahl ") +
+                      (sector ? "des besten von " + std::to_string(candidates) + " Sektoren"
+                              : "der besten von " + std::to_string(candidates) + " Zahlen") +
+                      " kommt so ein Überschuss auch " + (sector ? "bei einem Sektor" : "bei einer Zahl") +
+                      " genau an der Gewinnschwelle vor: " + FormatP(p.p_corrected) +
+                      " (spielbar erst ab höchstens 0,005): " + (p.playable ? "spielbar." : "nicht spielbar.");
+    }
     return p;
 }
 
-Verdict MakeVerdict(std::string test, double p, std::string evidence_text, std::string no_evidence_text) {
-    Verdict v;
-    v.test = std::move(test);
-    v.p = p;
-    v.p_text = FormatP(p);
-    v.evidence = p < kLevel;
-    v.text = v.evidence ? std::move(evidence_text) + " (" + v.p_text + ")" : std::move(no_evidence_text);
-    return v;
+// One test of the list before the list is judged as a whole.
+struct Finding {
+    std::string test;
+    double p = 1;
+    std::string if_found;
+    std::string if_not;
+};
+
+// The test list: Holm over all its tests; a test is a finding only when its adjusted p stays
+// below the level, and one below the level only on its own says that it does not hold up.
+std::vector<Verdict> Judge(std::vector<Finding> findings) {
+    std::vector<double> ps;
+    for (const Finding& f : findings) ps.push_back(f.p);
+    const std::vector<double> adjusted = Holm(ps);
+    std::vector<Verdict> verdicts;
+    for (std::size_t i = 0; i < findings.size(); ++i) {
+        Finding& f = findings[i];
+        Verdict v;
+        v.test = std::move(f.test);
+        v.p = f.p;
+        v.p_text = FormatP(f.p);
+        v.p_holm = adjusted[i];
+        v.evidence = v.p_holm < kLevel;
+        if (v.evidence) {
+            v.text = std::move(f.if_found) + " (" + v.p_text + ")";
+        } else if (v.p < kLevel) {
+            v.text = std::move(f.if_not) + " (für sich " + v.p_text + ", nach Korrektur für die " +
+                     std::to_string(findings.size()) + " Tests nicht auffällig)";
+        } else {
+            v.text = std::move(f.if_not);
+        }
+        verdicts.push_back(std::move(v));
+    }
+    return verdicts;
 }
 
 struct Family {
@@ -327,6 +369,66 @@ const std::vector<Family>& Families() {
     return families;
 }
 
+// A uniform draw in [0, 1) with 53 random bits, from two outputs of the generator.
+double Uniform(pcg32& rng) {
+    const std::uint32_t high = rng() >> 5;  // 27 bits
+    const std::uint32_t low = rng() >> 6;   // 26 bits
+    return (static_cast<double>(high) * 67108864.0 + static_cast<double>(low)) / 9007199254740992.0;
+}
+
+// One Binomial(n, p) draw by inversion: one uniform, taken off the probabilities of the values
+// in turn from the mode outwards (above, below, above, …) until it is used up. Every value is
+// reached with its own probability, and the walk takes about a standard deviation of steps.
+std::int64_t DrawBinomial(pcg32& rng, std::int64_t n, double p) {
+    if (n <= 0 || p <= 0) return 0;
+    if (p >= 1) return n;
+    const double q = 1 - p;
+    const auto mode = std::min(n, static_cast<std::int64_t>(std::floor(D(n + 1) * p)));
+    const double at_mode = std::exp(std::lgamma(D(n) + 1) - std::lgamma(D(mode) + 1) - std::lgamma(D(n - mode) + 1) +
+                                    D(mode) * std::log(p) + D(n - mode) * std::log1p(-p));
+    double u = Uniform(rng) - at_mode;
+    if (u < 0) return mode;
+    std::int64_t up = mode;
+    std::int64_t down = mode;
+    double p_up = at_mode;
+    double p_down = at_mode;
+    // The probabilities sum to 1 up to the rounding of the mode's probability (relative 1e-6 even
+    // at 2^31 spins, from lgamma's magnitude); a uniform left over by that ends the walk at the
+    // mode once both sides are negligible.
+    while (p_up > 1e-300 || p_down > 1e-300) {
+        if (up < n) {
+            p_up *= D(n - up) / D(up + 1) * (p / q);
+            ++up;
+            u -= p_up;
+            if (u < 0) return up;
+        } else {
+            p_up = 0;
+        }
+        if (down > 0) {
+            p_down *= D(down) / D(n - down + 1) * (q / p);
+            --down;
+            u -= p_down;
+            if (u < 0) return down;
+        } else {
+            p_down = 0;
+        }
+    }
+    return mode;
+}
+
+// The 37 counts of a fair permanence of n spins: each number's count given those before it is
+// binomial with the remaining spins and the remaining share.
+Counts DrawCounts(pcg32& rng, std::int64_t n) {
+    Counts counts{};
+    std::int64_t left = n;
+    for (int k = 0; k + 1 < kPockets; ++k) {
+        counts[U(k)] = DrawBinomial(rng, left, 1.0 / (kPockets - k));
+        left -= counts[U(k)];
+    }
+    counts[U(kPockets - 1)] = left;
+    return counts;
+}
+
 // What the seeded fair wheel gives for the statistics whose null law is found by simulation.
 struct Simulated {
     // Per run: the largest sector count of each width, and the distance statistic.
@@ -334,7 +436,10 @@ struct Simulated {
     std::vector<double> gap_chi_square;
 };
 
-Simulated Simulate(const Options& options, std::size_t length, const std::vector<int>& bounds) {
+// `length` spins per run for the distance test; the sector maxima from those spins, or, where the
+// permanence is longer (`sector_length` > length), from counts drawn for its full length.
+Simulated Simulate(const Options& options, std::size_t length, std::int64_t sector_length,
+                   const std::vector<int>& bounds) {
     Simulated s;
     const std::vector<double> gap_expected = ExpectedGaps(length, bounds);
     const int runs = std::max(0, options.simulation_runs);
@@ -369,6 +474,9 @@ Simulated Simulate(const Options& options, std::size_t length, const std::vector
                 seen = t;
             }
             for (std::int64_t seen : last) observed[open + 1] += seen >= 0;
+            if (sector_length > static_cast<std::int64_t>(length)) {
+                counts = DrawCounts(wheel.generator(), sector_length);
+            }
             for (int w = 1; w <= kMaxSectorWidth; ++w) s.best[U(r)][U(w - 1)] = BestSector(counts, w).first;
             s.gap_chi_square[U(r)] = ChiSquare(observed, gap_expected);
         }
@@ -394,14 +502,12 @@ double MonteCarloP(std::size_t at_least, std::size_t runs) {
     return static_cast<double>(at_least + 1) / static_cast<double>(runs + 1);
 }
 
-// Mid-p of `value` against the sorted simulated values: (greater + (equal + self)/2) / (runs + self),
-// `self` 1 for an observed value (one more member of the sample) and 0 for a simulated one.
-double MidP(const std::vector<double>& sorted, double value, int self) {
-    const auto low = std::lower_bound(sorted.begin(), sorted.end(), value - 1e-12);
-    const auto high = std::upper_bound(sorted.begin(), sorted.end(), value + 1e-12);
-    const auto greater = static_cast<double>(sorted.end() - high);
-    const auto equal = static_cast<double>(high - low);
-    return (greater + (equal + self) / 2) / (static_cast<double>(sorted.size()) + self);
+// The share of the runs and the observed value together (runs + 1 members) that reach at least
+// `value`: for the observed value its Monte Carlo p-value, for a run the same p-value as if that
+// run had been observed, so the smallest p over the widths is compared on one footing.
+double AtLeastP(const std::vector<std::int64_t>& sorted, std::int64_t observed, std::int64_t value) {
+    const auto at_least = static_cast<double>(sorted.end() - std::lower_bound(sorted.begin(), sorted.end(), value));
+    return (at_least + (observed >= value ? 1 : 0)) / (static_cast<double>(sorted.size()) + 1);
 }
 
 }  // namespace
@@ -426,6 +532,29 @@ std::string FormatP(double p) {
     int decimals = 1 - magnitude;
     if (std::round(p * std::pow(10.0, decimals)) >= 100) --decimals;
     return "p = " + Decimal(p, decimals);
+}
+
+double SpielbarPower(std::int64_t spins) {
+    if (spins <= 0) return 0;
+    constexpr double break_even = 1.0 / 36;
+    // The same threshold as "Spielbar?" applies to the best of the 37 numbers.
+    const double level = 1.0 - (1.0 - 0.005 / kPockets);
+    // The smallest count whose tail at break-even is at most the level: a first guess from the
+    // normal law, then exact steps.
+    const double z = boost::math::quantile(boost::math::complement(boost::math::normal_distribution<>(), level));
+    auto count = std::min(
+        spins + 1, static_cast<std::int64_t>(
+                       std::ceil(D(spins) * break_even + z * std::sqrt(D(spins) * break_even * (1 - break_even)))));
+    count = std::max<std::int64_t>(count, 1);
+    while (count > 1 && BinomialUpper(count - 1, spins, break_even) <= level) --count;
+    while (count <= spins && BinomialUpper(count, spins, break_even) > level) ++count;
+    return BinomialUpper(count, spins, kEdgeNumberShare);
+}
+
+std::int64_t SpinsForSpielbarPower(double power) {
+    std::int64_t spins = 1'000;
+    while (SpielbarPower(spins) < power && spins < std::numeric_limits<std::int32_t>::max()) spins += 1'000;
+    return spins;
 }
 
 Analysis Analyse(std::span<const int> spins, const Options& options) {
@@ -559,21 +688,12 @@ Analysis Analyse(std::span<const int> spins, const Options& options) {
         a.groups.push_back(std::move(f));
     }
 
-    // Sectors: the best of 37 positions per width, its null law from the seeded fair wheel.
-    // Up to the length cap the runs are exactly as long as the permanence and the largest counts
-    // are compared; beyond it the standardised largest counts are (the null law of the
-    // standardised maximum no longer depends on the length there).
+    // Sectors: the best of 37 positions per width, its null law from the seeded fair wheel, whose
+    // runs always have the permanence's own number of spins (spun up to the length cap, beyond it
+    // drawn as counts).
     const std::size_t length = std::min<std::size_t>(spins.size(), options.simulation_length_cap);
-    a.simulation = {options.simulation_seed, std::max(0, options.simulation_runs), length};
-    const Simulated sim = n > 0 ? Simulate(options, length, bounds) : Simulated{};
-    const bool same_length = length == spins.size();
-    // The statistic compared with the simulation: the count itself where the runs are as long as
-    // the permanence, else the standardised count.
-    const auto statistic = [&](std::int64_t count, int width, bool simulated) {
-        if (same_length) return D(count);
-        const double share = static_cast<double>(width) / kPockets;
-        return ZScore(count, simulated ? static_cast<std::int64_t>(length) : n, share);
-    };
+    a.simulation = {options.simulation_seed, std::max(0, options.simulation_runs), length, n};
+    const Simulated sim = n > 0 ? Simulate(options, length, n, bounds) : Simulated{};
     std::vector<double> run_min_p(sim.best.size(), 1.0);
     for (int w = 1; w <= kMaxSectorWidth; ++w) {
         SectorStat s;
@@ -588,14 +708,13 @@ Analysis Analyse(std::span<const int> spins, const Options& options) {
         s.p_single = n > 0 ? BinomialUpper(count, n, share) : 1;
         s.p_bonferroni = std::min(1.0, kPockets * s.p_single);
         if (n > 0 && !sim.best.empty()) {
-            std::vector<double> simulated(sim.best.size());
-            for (std::size_t r = 0; r < sim.best.size(); ++r) simulated[r] = statistic(sim.best[r][U(w - 1)], w, true);
+            std::vector<std::int64_t> simulated(sim.best.size());
+            for (std::size_t r = 0; r < sim.best.size(); ++r) simulated[r] = sim.best[r][U(w - 1)];
             std::sort(simulated.begin(), simulated.end());
-            s.p_corrected = MidP(simulated, statistic(count, w, false), 1);
+            s.p_corrected = AtLeastP(simulated, count, count);
             // Each simulated run's own p-value of this width, for the correction over the widths.
             for (std::size_t r = 0; r < sim.best.size(); ++r) {
-                const double p = MidP(simulated, statistic(sim.best[r][U(w - 1)], w, true), 0);
-                run_min_p[r] = std::min(run_min_p[r], p);
+                run_min_p[r] = std::min(run_min_p[r], AtLeastP(simulated, count, sim.best[r][U(w - 1)]));
             }
         } else {
             s.p_corrected = s.p_bonferroni;
@@ -658,9 +777,13 @@ Analysis Analyse(std::span<const int> spins, const Options& options) {
             a.spielbar.sentence = "Spielbar? ja: " +
                                   std::string(a.spielbar.number.playable ? a.spielbar.number.sentence : a.spielbar.sector.sentence);
         } else {
-            a.spielbar.sentence = "Spielbar? nein: Weder die häufigste Zahl noch der häufigste Sektor schlägt mit "
-                                  "genügender Sicherheit die Gewinnschwelle; auf Dauer kostet jeder Satz den "
-                                  "Hausvorteil von 1/37.";
+            a.spielbar.sentence = "Spielbar? nein: Weder die häufigste Zahl (korrigiert für die Wahl der besten von " +
+                                  std::to_string(kPockets) +
+                                  ") noch der beste Sektor (korrigiert für die Wahl des "
+                                  "besten von " +
+                                  std::to_string(kSectorCandidates) +
+                                  ") schlägt mit genügender Sicherheit die Gewinnschwelle; auf Dauer kostet jeder "
+                                  "Satz den Hausvorteil von 1/37.";
         }
     }
 
@@ -672,34 +795,34 @@ Analysis Analyse(std::span<const int> spins, const Options& options) {
             v.p_text = "–";
             v.text = "noch keine Coups";
             a.verdicts.push_back(v);
+            a.overall = "Gesamturteil: noch keine Coups";
         } else {
-            a.verdicts.push_back(MakeVerdict("Gleichverteilung der Zahlen (Chi-Quadrat, 36 FG)", a.chi_square_p,
-                                             "die Zahlen fallen ungleich oft",
-                                             "kein Hinweis auf einen ungleichen Kessel"));
+            std::vector<Finding> findings;
+            findings.push_back(Finding{"Gleichverteilung der Zahlen (Chi-Quadrat, 36 FG)", a.chi_square_p,
+                                       "die Zahlen fallen ungleich oft", "kein Hinweis auf einen ungleichen Kessel"});
             const auto& hot = *std::min_element(a.numbers.begin(), a.numbers.end(),
                                                 [](const NumberStat& x, const NumberStat& y) { return x.p_holm < y.p_holm; });
-            a.verdicts.push_back(MakeVerdict(
-                "Einzelne Zahlen (Holm, 37 Zahlen)", hot.p_holm,
-                "die " + std::to_string(hot.number) + " fällt " + (hot.z > 0 ? "häufiger" : "seltener") + " als erwartet",
-                "keine Zahl weicht nach Korrektur für 37 Vergleiche auffällig ab"));
+            findings.push_back(Finding{"Einzelne Zahlen (Holm, 37 Zahlen)", hot.p_holm,
+                                       "die " + std::to_string(hot.number) + " fällt " +
+                                           (hot.z > 0 ? "häufiger" : "seltener") + " als erwartet",
+                                       "keine Zahl weicht nach Korrektur für 37 Vergleiche auffällig ab"});
             const auto& sector = *std::min_element(
                 a.best_sectors.begin(), a.best_sectors.end(),
                 [](const SectorStat& x, const SectorStat& y) { return x.p_corrected < y.p_corrected; });
-            a.verdicts.push_back(MakeVerdict(
-                "Bester Kesselsektor (37 Lagen, 18 Breiten)", a.best_sector_p,
-                "der Sektor " + NumberList(sector.pockets) + " fällt häufiger als erwartet",
-                "kein Kesselsektor fällt nach Korrektur für die Auswahl auffällig oft"));
+            findings.push_back(Finding{"Bester Kesselsektor (37 Lagen, 18 Breiten)", a.best_sector_p,
+                                       "der Sektor " + NumberList(sector.pockets) + " fällt häufiger als erwartet",
+                                       "kein Kesselsektor fällt nach Korrektur für die Auswahl auffällig oft"});
             for (const GroupFamily& f : a.groups) {
-                a.verdicts.push_back(MakeVerdict(f.name + " (Chi-Quadrat, " + std::to_string(f.df) + " FG)", f.p,
-                                                 f.name + " ungleich verteilt", "kein Hinweis auf eine Bevorzugung"));
+                findings.push_back(Finding{f.name + " (Chi-Quadrat, " + std::to_string(f.df) + " FG)", f.p,
+                                           f.name + " ungleich verteilt", "kein Hinweis auf eine Bevorzugung"});
             }
-            a.verdicts.push_back(MakeVerdict("Wiederholungen (gleiche Zahl zweimal hintereinander)", a.repeats.p,
-                                             a.repeats.z > 0 ? "Wiederholungen häufiger als erwartet"
-                                                             : "Wiederholungen seltener als erwartet",
-                                             "Wiederholungen so häufig wie erwartet"));
-            a.verdicts.push_back(MakeVerdict("Abstände bis zur nächsten Wiederkehr", a.gaps.p,
-                                             "die Abstände folgen nicht dem Zufallsgesetz",
-                                             "die Abstände folgen dem Zufallsgesetz"));
+            findings.push_back(Finding{
+                "Wiederholungen (gleiche Zahl zweimal hintereinander)", a.repeats.p,
+                a.repeats.z > 0 ? "Wiederholungen häufiger als erwartet" : "Wiederholungen seltener als erwartet",
+                "Wiederholungen so häufig wie erwartet"});
+            findings.push_back(Finding{"Abstände bis zur nächsten Wiederkehr", a.gaps.p,
+                                       "die Abstände folgen nicht dem Zufallsgesetz",
+                                       "die Abstände folgen dem Zufallsgesetz"});
             double p_sleepers = 1;
             int worst = 2;
             for (int w = 2; w <= kMaxSleeperWindow; ++w) {
@@ -709,23 +832,53 @@ Analysis Analyse(std::span<const int> spins, const Options& options) {
                 }
             }
             const SleeperWindow& sw = a.sleepers[U(worst - 1)];
-            a.verdicts.push_back(MakeVerdict(
-                "Restanten der Fenster 2 bis 37 (Holm)", p_sleepers,
-                std::string(sw.z > 0 ? "mehr" : "weniger") + " Restanten als erwartet (Fenster " + std::to_string(worst) + ")",
-                "die Restanten entsprechen der Erwartung (Gesetz des Drittels)"));
+            findings.push_back(Finding{"Restanten der Fenster 2 bis 37 (Holm)", p_sleepers,
+                                       std::string(sw.z > 0 ? "mehr" : "weniger") +
+                                           " Restanten als erwartet (Fenster " + std::to_string(worst) + ")",
+                                       "die Restanten entsprechen der Erwartung (Gesetz des Drittels)"});
+            a.verdicts = Judge(std::move(findings));
+            // Holm's smallest adjusted p is the number of tests times the smallest p: the whole
+            // list says "auffällig" exactly when any test survives the correction.
+            const int tests = static_cast<int>(a.verdicts.size());
+            a.overall_p =
+                std::min_element(a.verdicts.begin(), a.verdicts.end(), [](const Verdict& x, const Verdict& y) {
+                    return x.p_holm < y.p_holm;
+                })->p_holm;
+            a.uneven = a.overall_p < kLevel;
+            const std::string over = FormatP(a.overall_p) + " über alle " + std::to_string(tests) + " Tests, Holm";
+            if (a.uneven) {
+                std::string found;
+                for (const Verdict& v : a.verdicts) {
+                    if (v.evidence) found += (found.empty() ? "" : "; ") + v.text;
+                }
+                a.overall = "Gesamturteil: auffällig (" + over + ") – " + found;
+            } else {
+                a.overall =
+                    "Gesamturteil: unauffällig – kein Test zeigt nach Korrektur für ihre Zahl einen ungleichen "
+                    "Kessel oder abhängige Coups (" +
+                    over + ")";
+            }
         }
     }
 
-    // Why few spins prove little.
+    // What this many spins can show.
     {
+        static const std::int64_t half = SpinsForSpielbarPower(0.5);
+        static const std::int64_t most = SpinsForSpielbarPower(0.8);
+        const auto about = [](std::int64_t v) { return Thousands((v + 5'000) / 10'000 * 10'000); };
         const double sd = std::sqrt(D(n) * kP * kQ);
+        const bool few = n < half;
         a.few_spins_note =
-            "Wenige Coups beweisen wenig. Nach " + Thousands(n) + " Coups erwartet man jede Zahl etwa " +
-            Thousands(static_cast<std::int64_t>(std::floor(a.expected))) + "," +
-            Decimal(a.expected - std::floor(a.expected), 1).substr(2) + "-mal, doch schon der Zufall allein lässt diese Zahl um etwa ±" + Decimal(sd, 1) +
-            " schwanken, und unter 37 Zahlen ist immer eine, die weit oben liegt. Ein Vorteil gegen die Bank "
-            "müsste eine Zahl öfter als jeden 36. statt jeden 37. Coup bringen; so einen kleinen Unterschied "
-            "verlässlich zu sehen, braucht etwa 200.000 Coups.";
+            std::string(few ? "Wenige Coups beweisen wenig. " : "") + "Nach " + Thousands(n) +
+            " Coups erwartet man jede Zahl etwa " + ThousandsDecimal(a.expected, 1) +
+            "-mal; schon der Zufall allein lässt diese Zahl um etwa ±" + ThousandsDecimal(sd, 1) + " schwanken" +
+            (few ? ", und unter 37 Zahlen ist immer eine, die weit oben liegt."
+                 : ", das sind nur noch " + Decimal(n > 0 ? 100 * sd / a.expected : 0, 1) + " % der Erwartung.") +
+            " Ein Vorteil gegen die Bank müsste eine Zahl öfter als jeden 36. statt jeden 37. Coup "
+            "bringen. Selbst eine Zahl, die 38- statt 36-mal in 1.332 Coups fällt (so viel über der "
+            "Gewinnschwelle wie eine faire Zahl darunter), nennt „Spielbar?“ erst nach etwa " +
+            about(half) + " Coups in der Hälfte der Fälle spielbar und nach etwa " + about(most) +
+            " Coups in 80 % der Fälle; nach " + Thousands(n) + " Coups in " + Chance(SpielbarPower(n)) + " der Fälle.";
     }
     return a;
 }

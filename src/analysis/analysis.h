@@ -31,8 +31,10 @@ public:
 struct Options {
     // The seeded fair wheel that gives the null distributions found by simulation (best sector,
     // gaps): `runs` fair permanences of min(spins, simulation_length_cap) spins, streams
-    // kSimulationStreamBase + r of `simulation_seed`. The stream range is far from the streams
-    // that make a fair permanence for the user (0, 1, …), so data and simulation never coincide.
+    // kSimulationStreamBase + r of `simulation_seed`. The sectors depend on the counts only, so
+    // beyond the cap each run draws the 37 counts of a fair permanence of the full length
+    // (multinomial, from the same stream after its spins) instead of spinning it. The stream range is far from the
+    // streams that make a fair permanence for the user (0, 1, …), so data and simulation never coincide.
     std::uint64_t simulation_seed = 37;
     int simulation_runs = 4000;
     std::size_t simulation_length_cap = 10'000;
@@ -60,8 +62,9 @@ struct SectorStat {
     double z = 0;
     double p_single = 1;       // one-sided exact binomial P(X ≥ count), as if this sector had been chosen beforehand
     // P(the most frequent of the 37 sectors of this width reaches count) under a fair wheel, from
-    // the simulation; ties with the observed count count half (mid-p), so that the discrete
-    // maximum does not make the test conservative.
+    // the simulation: (simulated maxima ≥ count, plus one) / (runs + 1). Ties count in full: with
+    // few spins the maximum takes few values, and counting ties half would reject a fair wheel
+    // more often than the level says.
     double p_corrected = 1;
     double p_bonferroni = 1;   // min(1, 37 · p_single): an upper bound of p_corrected, for very small values
 };
@@ -152,6 +155,10 @@ struct Playability {
     int candidates = 0;
     double required = 0;
     double tail_p = 1;  // P(X ≥ count) for spins draws at break-even
+    // tail_p corrected for picking the best of `candidates` (Bonferroni: min(1, candidates · tail_p),
+    // valid however the candidates depend on each other); "ja" needs at most 0.005. Since
+    // 1 − posterior ≤ tail_p, this condition implies the posterior one.
+    double p_corrected = 1;
     bool playable = false;
     std::string sentence;  // plain German
 };
@@ -167,14 +174,18 @@ struct Verdict {
     std::string test;     // "Gleichverteilung der Zahlen"
     std::string p_text;   // "p = 0,032", "p < 0,0001"
     double p = 1;
-    bool evidence = false;  // p < 0.05 after the corrections the test names
+    // p adjusted by Holm's step-down method over all tests of the list (valid whatever their
+    // dependence): a test is a finding only when this stays below 5 %.
+    double p_holm = 1;
+    bool evidence = false;  // p_holm < 0.05
     std::string text;     // "kein Hinweis auf einen ungleichen Kessel"
 };
 
 struct SimulationInfo {
     std::uint64_t seed = 0;
     int runs = 0;
-    std::size_t length = 0;
+    std::size_t length = 0;          // spins per run (the distance test; the sectors up to the cap)
+    std::int64_t sector_length = 0;  // spins whose counts the sector runs have: always the input's
 };
 
 struct Analysis {
@@ -196,7 +207,16 @@ struct Analysis {
     std::vector<SleeperWindow> sleepers;                  // W = 1 … 37, index W − 1
     Spielbar spielbar;
     std::vector<Verdict> verdicts;
-    std::string few_spins_note;                           // why few spins prove little, German
+    // The verdict over the whole list: Holm over its tests. The wheel is called uneven (or its
+    // spins dependent) when the smallest Holm-adjusted p, `overall_p` = min(1, tests · smallest
+    // p), is below 5 %; this bounds the rate of a false "auffällig" by 5 % whatever the
+    // dependence between the tests.
+    bool uneven = false;
+    double overall_p = 1;
+    std::string overall;  // "Gesamturteil: …", German
+    // What the number of spins can show: the spread of a count and the chance that the
+    // "Spielbar?" rule finds a number with a real edge, German.
+    std::string few_spins_note;
     SimulationInfo simulation;
 };
 
@@ -209,5 +229,15 @@ std::string FormatP(double p);
 
 // `v` with `decimals` places and a decimal comma, as German texts write it; never "-0,0".
 std::string DecimalText(double v, int decimals);
+
+// A number whose share of the spins brings a player as much as a fair number costs him: 38 in
+// 1,332 spins, where a fair number comes 36 times and break-even is 37.
+inline constexpr double kEdgeNumberShare = 38.0 / 1332.0;
+// The chance that the "Spielbar?" rule for numbers (exact one-sided binomial test against
+// break-even 1/36 at 0.005/37) calls such a number playable after `spins` spins.
+double SpielbarPower(std::int64_t spins);
+// The smallest multiple of 1,000 spins at which SpielbarPower reaches `power` (0.5, 0.8); the
+// power rises with the spins up to a ripple of a few thousandths from the discrete counts.
+std::int64_t SpinsForSpielbarPower(double power);
 
 }  // namespace tovelmark::analysis

@@ -42,7 +42,8 @@ der häufigste Kesselsektor jeder Breite 1 bis 18 (korrigiert für die Wahl der 
 von 37 Lagen, durch Simulation), Voisins/Tiers/Orphelins, Dutzende, Kolonnen und
 Farben, Wiederholungen, Abstände bis zur Wiederkehr, Restanten der Fenster 1 bis 37
 und "Spielbar?". Mehrere DATEIen werden einzeln und danach zusammen ("Gesamt",
-hintereinander gelesen) ausgewertet.
+hintereinander gelesen) ausgewertet. Die erste Zeile jedes Berichts ist das
+Gesamturteil über alle Tests, nach Holm für ihre Zahl korrigiert.
 
 Optionen:
   --json        JSON (eine Liste, ein Objekt je Auswertung) statt des Berichts

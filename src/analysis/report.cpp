@@ -68,8 +68,11 @@ std::string Exact(double v) {
 }  // namespace
 
 void WriteReport(std::string& out, std::string_view title, const Analysis& a) {
-    out += "Kesselanalyse: " + SafeEcho(title, kArgumentEchoLimit) + "\n";
-    out += "Coups: " + Th(a.spins) + ", erwartet je Zahl: " + ThDec(a.expected, 1) + "\n\n";
+    out += "Kesselanalyse: " + SafeEcho(title, kArgumentEchoLimit) + " – " + a.overall + "\n";
+    out += "Coups: " + Th(a.spins) + ", erwartet je Zahl: " + ThDec(a.expected, 1) + "\n";
+    out +=
+        "(FG: Freiheitsgrade eines Chi-Quadrat-Tests, die Zahl der Klassen weniger eins; p: wie oft ein fairer\n"
+        "Kessel eine mindestens so große Abweichung zeigt)\n\n";
 
     out += "Zahlen (z: Abweichung in Standardabweichungen; p: exakter Binomialtest, zweiseitig;\n"
            "p Holm: korrigiert für 37 Zahlen)\n";
@@ -80,10 +83,14 @@ void WriteReport(std::string& out, std::string_view title, const Analysis& a) {
     }
     out += "Chi-Quadrat (36 FG): " + Dec(a.chi_square, 1) + ", " + FormatP(a.chi_square_p) + "\n\n";
 
-    out += "Häufigster Kesselsektor je Breite (Breite: Zahl nebeneinanderliegender Fächer; p korrigiert:\n"
-           "für die Wahl des besten von 37 Lagen, durch Simulation mit " + std::to_string(a.simulation.runs) +
-           " fairen Permanenzen zu " + Th(static_cast<std::int64_t>(a.simulation.length)) + " Coups, Startwert " +
-           std::to_string(a.simulation.seed) + ")\n";
+    out +=
+        "Häufigster Kesselsektor je Breite (Breite: Zahl nebeneinanderliegender Fächer; p korrigiert:\n"
+        "für die Wahl des besten von 37 Lagen, durch Simulation mit " +
+        std::to_string(a.simulation.runs) + " fairen Permanenzen zu " + Th(a.simulation.sector_length) + " Coups" +
+        (a.simulation.sector_length > static_cast<std::int64_t>(a.simulation.length)
+             ? " (ihre Anzahlen multinomial gezogen)"
+             : "") +
+        ", Startwert " + std::to_string(a.simulation.seed) + ")\n";
     out += " Breite      Anzahl      erwartet       z   p einzeln  p korrigiert  Sektor\n";
     for (const SectorStat& s : a.best_sectors) {
         out += Pad(std::to_string(s.width), 7) + Pad(Th(s.count), 12) + Pad(ThDec(s.expected, 1), 14) +
@@ -108,9 +115,12 @@ void WriteReport(std::string& out, std::string_view title, const Analysis& a) {
            " Paaren, erwartet " + ThDec(r.expected, 1) + " (" + Signed(100 * (r.ratio - 1), 1) + " %), z = " +
            Signed(r.z, 2) + ", " + FormatP(r.p) + " (exakter Binomialtest)\n";
     out += "Abstände bis zur nächsten Wiederkehr: mittlerer Abstand " + Dec(a.gaps.mean_gap, 2) +
-           " (37 erwartet), Chi-Quadrat " + Dec(a.gaps.chi_square, 1) + " in " +
-           std::to_string(a.gaps.classes.size()) + " Klassen, " + FormatP(a.gaps.p) +
-           " (gegen die Simulation, da die Abstände voneinander abhängen)\n";
+           " (37 erwartet), Chi-Quadrat " + Dec(a.gaps.chi_square, 1) + " in " + std::to_string(a.gaps.classes.size()) +
+           " Klassen, " + FormatP(a.gaps.p) + " (gegen die Simulation" +
+           (a.simulation.sector_length > static_cast<std::int64_t>(a.simulation.length)
+                ? " mit Läufen zu " + Th(static_cast<std::int64_t>(a.simulation.length)) + " Coups"
+                : std::string()) +
+           ", da die Abstände voneinander abhängen)\n";
     out += " Abstand    beobachtet    erwartet\n";
     for (const GapClass& c : a.gaps.classes) {
         const std::string range = c.censored ? "offen"
@@ -135,8 +145,17 @@ void WriteReport(std::string& out, std::string_view title, const Analysis& a) {
     out += "  " + a.spielbar.number.sentence + "\n";
     out += "  " + a.spielbar.sector.sentence + "\n\n";
 
-    out += "Tests\n";
-    for (const Verdict& v : a.verdicts) out += " " + v.test + ": " + v.text + (v.evidence ? "" : " (" + v.p_text + ")") + "\n";
+    out += "Tests (p: der Test für sich; p Holm: korrigiert für die " + std::to_string(a.verdicts.size()) +
+           " Tests, ein Befund erst unter 0,05)\n";
+    for (const Verdict& v : a.verdicts) {
+        out += " " + v.test + ": " + v.text;
+        if (a.spins > 0) {
+            out += v.evidence || v.p < 0.05 ? "; " : " (" + v.p_text + ", ";
+            out += "p Holm " + FormatP(v.p_holm).substr(2) + (v.evidence || v.p < 0.05 ? "" : ")");
+        }
+        out += "\n";
+    }
+    out += a.overall + "\n";
     out += "\n" + a.few_spins_note + "\n";
 }
 
@@ -160,7 +179,10 @@ std::string ToJson(std::string_view title, const Analysis& a) {
                                  {"p_korrigiert", s.p_corrected}, {"p_bonferroni", s.p_bonferroni}});
     }
     j["bester_sektor_p"] = a.best_sector_p;
-    j["simulation"] = {{"startwert", a.simulation.seed}, {"laeufe", a.simulation.runs}, {"laenge", a.simulation.length}};
+    j["simulation"] = {{"startwert", a.simulation.seed},
+                       {"laeufe", a.simulation.runs},
+                       {"laenge", a.simulation.length},
+                       {"laenge_sektoren", a.simulation.sector_length}};
     j["gruppen"] = json::array();
     for (const GroupFamily& f : a.groups) {
         json groups = json::array();
@@ -186,17 +208,33 @@ std::string ToJson(std::string_view title, const Analysis& a) {
                                   {"z", s.z}, {"p", s.p}, {"p_holm", s.p_holm}});
     }
     auto playability = [](const Playability& p) {
-        return json{{"sektor", p.sector},       {"zahlen", p.numbers},     {"anzahl", p.count},
-                    {"coups", p.spins},         {"gewinnschwelle", p.break_even}, {"a_posteriori", p.posterior},
-                    {"kandidaten", p.candidates}, {"noetig", p.required},  {"p_schwelle", p.tail_p}, {"spielbar", p.playable},
+        return json{{"sektor", p.sector},
+                    {"zahlen", p.numbers},
+                    {"anzahl", p.count},
+                    {"coups", p.spins},
+                    {"gewinnschwelle", p.break_even},
+                    {"a_posteriori", p.posterior},
+                    {"kandidaten", p.candidates},
+                    {"noetig", p.required},
+                    {"p_schwelle", p.tail_p},
+                    {"p_korrigiert", p.p_corrected},
+                    {"spielbar", p.playable},
                     {"satz", p.sentence}};
     };
     j["spielbar"] = {{"spielbar", a.spielbar.playable}, {"satz", a.spielbar.sentence},
                      {"zahl", playability(a.spielbar.number)}, {"sektor", playability(a.spielbar.sector)}};
     j["tests"] = json::array();
     for (const Verdict& v : a.verdicts) {
-        j["tests"].push_back({{"test", v.test}, {"p", v.p}, {"p_text", v.p_text}, {"hinweis", v.evidence}, {"urteil", v.text}});
+        j["tests"].push_back({{"test", v.test},
+                              {"p", v.p},
+                              {"p_text", v.p_text},
+                              {"p_holm", v.p_holm},
+                              {"hinweis", v.evidence},
+                              {"urteil", v.text}});
     }
+    j["auffaellig"] = a.uneven;
+    j["gesamt_p"] = a.overall_p;
+    j["gesamturteil"] = a.overall;
     j["hinweis"] = a.few_spins_note;
     return j.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
 }

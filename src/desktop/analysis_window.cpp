@@ -342,8 +342,13 @@ AnalysisWindow::AnalysisWindow(SavePathPresenter ask_path, QWidget* parent)
     bar->addWidget(status_, 1);
     bar->addWidget(save);
 
+    overall_ = new QLabel;
+    overall_->setObjectName(QStringLiteral("overall"));
+    overall_->setWordWrap(true);
+
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 6);
+    layout->addWidget(overall_);
     layout->addWidget(tabs_, 1);
     layout->addLayout(bar);
     resize(960, 620);
@@ -429,6 +434,7 @@ void AnalysisWindow::Present() {
     const analysis::Analysis* a = shown_.get();
     const QLocale german(QLocale::German);
     if (!a) {
+        overall_->clear();
         status_->setText(QStringLiteral("Die Analyse wird berechnet …"));
         wheel_->Show(nullptr, nullptr);
         counts_->Show(nullptr);
@@ -437,6 +443,7 @@ void AnalysisWindow::Present() {
     QString status = QStringLiteral("Analyse von %1 Coups").arg(german.toString(a->spins));
     if (running_ || dirty_) status += QStringLiteral(" (neue Coups werden gleich einbezogen)");
     status_->setText(status);
+    overall_->setText(QStringLiteral("<b>%1</b>").arg(Text(a->overall).toHtmlEscaped()));
 
     // The width whose best sector carries the most evidence, unless the user chose one.
     int width = width_->currentData().toInt();

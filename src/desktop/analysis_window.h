@@ -118,6 +118,7 @@ private:
     QTableWidget* tests_ = nullptr;
     QLabel* spielbar_ = nullptr;
     QLabel* note_ = nullptr;
+    QLabel* overall_ = nullptr;  // the verdict over all tests, above the tabs
     QTableWidget* numbers_ = nullptr;
 };
 

@@ -62,6 +62,12 @@ TEST(Analysis, SpielbarNeedsEvidenceNotJustAFlatPrior) {
         EXPECT_EQ(a.spielbar.number.playable, c.playable);
         EXPECT_EQ(a.spielbar.number.numbers, std::vector<int>{17});
         EXPECT_LE(a.spielbar.number.tail_p, 1.0);
+        // The sentence speaks of the evidence after the choice of the best number, never of a
+        // posterior that ignores it.
+        const std::string& sentence = a.spielbar.number.sentence;
+        EXPECT_EQ(sentence.find('%'), std::string::npos) << sentence;
+        EXPECT_NE(sentence.find("Korrigiert für die Wahl der besten von 37 Zahlen"), std::string::npos) << sentence;
+        EXPECT_NE(sentence.find(FormatP(a.spielbar.number.p_corrected)), std::string::npos) << sentence;
     }
     EXPECT_GE(Analyse(std::vector<int>{17, 17}).spielbar.number.posterior, 0.9999);
 }
@@ -109,6 +115,76 @@ TEST(Analysis, SameSpinsAndSeedGiveTheSameAnalysis) {
     EXPECT_EQ(a.simulation.length, 2000u);
 }
 
+// Ten tests at 5 % each would call a fair wheel uneven far too often: a test below 5 % on its own
+// is a finding only when it survives Holm's correction over the list, and the first line says
+// which way the list as a whole went.
+TEST(Analysis, TheTestsAreJudgedAsAWhole) {
+    struct Case {
+        const char* name;
+        std::vector<int> spins;
+        bool uneven;
+    };
+    std::vector<int> repeated;  // every tenth spin repeated
+    for (int v : wheel::FairPermanence(5, 0, 20000)) {
+        repeated.push_back(v);
+        if (repeated.size() % 10 == 0) repeated.push_back(v);
+    }
+    // Seed 3: the colours alone reach p = 0.018, which ten tests reach by chance often enough.
+    const Case cases[] = {
+        {"fair, one test below 5 % on its own", wheel::FairPermanence(3, 0, 1479), false},
+        {"every tenth spin repeated", repeated, true},
+    };
+    Options options;
+    options.simulation_runs = 300;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Analysis a = Analyse(c.spins, options);
+        EXPECT_EQ(a.uneven, c.uneven);
+        EXPECT_EQ(a.overall.starts_with(c.uneven ? "Gesamturteil: auffällig" : "Gesamturteil: unauffällig"), true)
+            << a.overall;
+        for (const Verdict& v : a.verdicts) {
+            SCOPED_TRACE(v.test);
+            EXPECT_GE(v.p_holm, v.p);
+            EXPECT_EQ(v.evidence, v.p_holm < 0.05);
+            if (v.p < 0.05 && !v.evidence) {
+                EXPECT_NE(v.text.find("nicht auffällig"), std::string::npos) << v.text;
+            }
+        }
+    }
+    const Analysis fair = Analyse(cases[0].spins, options);
+    const auto colours = std::find_if(fair.verdicts.begin(), fair.verdicts.end(),
+                                      [](const Verdict& v) { return v.test.starts_with("Farben"); });
+    ASSERT_NE(colours, fair.verdicts.end());
+    EXPECT_LT(colours->p, 0.05);
+    EXPECT_FALSE(colours->evidence);
+}
+
+// The note gives the expected count with its rounding carried into the whole number, and opens
+// with "few spins prove little" only while the spins are too few for "Spielbar?" to find a real
+// edge even half of the time.
+TEST(Analysis, TheNoteFitsTheNumberOfSpins) {
+    struct Case {
+        const char* name;
+        std::size_t spins;
+        const char* expected;
+        bool few;
+    };
+    const Case cases[] = {
+        {"36 spins", 36, "etwa 1,0-mal", true},
+        {"1,479 spins (n ≡ 36 mod 37)", 1479, "etwa 40,0-mal", true},
+        {"1,000 spins", 1000, "etwa 27,0-mal", true},
+        {"700,000 spins", 700'000, "etwa 18.918,9-mal", false},
+    };
+    Options options;
+    options.simulation_runs = 20;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Analysis a = Analyse(wheel::FairPermanence(9, 0, c.spins), options);
+        EXPECT_NE(a.few_spins_note.find(c.expected), std::string::npos) << a.few_spins_note;
+        EXPECT_EQ(a.few_spins_note.starts_with("Wenige Coups beweisen wenig."), c.few) << a.few_spins_note;
+    }
+}
+
 TEST(Analysis, PValuesReadAsAPlayerReadsThem) {
     const std::pair<double, const char*> cases[] = {
         {1.0, "p = 1,00"},          {0.5, "p = 0,50"},         {0.1, "p = 0,10"},        {0.0999, "p = 0,10"},
@@ -144,7 +220,7 @@ TEST(AnalysisCalibration, FairWheelRejectsAtTheNominalRate) {
     constexpr int kRuns = 200;
     Options options;
     options.simulation_runs = 200;
-    std::vector<int> chi(1, 0), repeats(1, 0), gaps(1, 0), holm(1, 0), playable(1, 0);
+    std::vector<int> chi(1, 0), repeats(1, 0), gaps(1, 0), holm(1, 0), playable(1, 0), uneven(1, 0);
     std::vector<int> sectors(kMaxSectorWidth, 0), sleepers(kMaxSleeperWindow, 0), groups(4, 0);
     for (int r = 0; r < kRuns; ++r) {
         const Analysis a = Analyse(wheel::FairPermanence(2026, static_cast<std::uint64_t>(r), 1461), options);
@@ -153,6 +229,7 @@ TEST(AnalysisCalibration, FairWheelRejectsAtTheNominalRate) {
         gaps[0] += a.gaps.p < 0.05;
         holm[0] += std::any_of(a.numbers.begin(), a.numbers.end(), [](const NumberStat& s) { return s.p_holm < 0.05; });
         playable[0] += a.spielbar.playable;
+        uneven[0] += a.uneven;
         for (int w = 0; w < kMaxSectorWidth; ++w) sectors[U(w)] += a.best_sectors[U(w)].p_corrected < 0.05;
         for (int w = 1; w < kMaxSleeperWindow; ++w) sleepers[U(w)] += a.sleepers[U(w)].p < 0.05;
         for (std::size_t f = 0; f < a.groups.size(); ++f) groups[f] += a.groups[f].p < 0.05;
@@ -171,6 +248,7 @@ TEST(AnalysisCalibration, FairWheelRejectsAtTheNominalRate) {
     nominal(sleepers, 1, "Restanten des Fensters");
     nominal(groups, 0, "Gruppe");
     EXPECT_LE(holm[0], 20);
+    EXPECT_LE(uneven[0], 20);
     EXPECT_LE(playable[0], 4);
 }
 

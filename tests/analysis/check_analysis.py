@@ -134,9 +134,10 @@ def check(a, spins, name, simulate=False):
         close(tag + f"sektor {w} p einzeln", s["p_einzeln"], stats.binom.sf(best[w - 1] - 1, n, w / 37), rel=1e-7)
         close(tag + f"sektor {w} bonferroni", s["p_bonferroni"], min(1.0, 37 * stats.binom.sf(best[w - 1] - 1, n, w / 37)),
               rel=1e-7)
+    equal(tag + "simulation laenge_sektoren", a["simulation"]["laenge_sektoren"], n)
     if simulate:
         # The corrected p-value against NumPy's own fair wheel: 4000 multinomial permanences of n spins.
-        # Mid-p: simulated maxima above the observed count, and half of those equal to it.
+        # Ties count in full: simulated maxima at least the observed count, the observation one more.
         rng = np.random.default_rng(20261215)
         sims = 4000
         sim = max_sector_counts(rng.multinomial(n, [P] * 37, size=sims))
@@ -144,16 +145,20 @@ def check(a, spins, name, simulate=False):
         tolerance = lambda p: 4.5 * math.sqrt(max(p * (1 - p), 1e-3) * (1 / runs + 1 / sims)) + 2 / runs
         for s in a["sektoren"]:
             col = sim[:, s["breite"] - 1]
-            want = (np.sum(col > s["anzahl"]) + 0.5 * (np.sum(col == s["anzahl"]) + 1)) / (sims + 1)
+            want = (np.sum(col >= s["anzahl"]) + 1) / (sims + 1)
             if abs(s["p_korrigiert"] - want) > tolerance(want):
                 failures.append(tag + f"sektor {s['breite']} p korrigiert {s['p_korrigiert']}, Simulation {want}")
-        # Over the widths: the law of each simulated run's smallest p over the 18 widths.
+        # Over the widths: the law of each simulated run's smallest p over the 18 widths, each run's
+        # p counted among the runs and the observation like the observation's own.
         run_p = np.empty_like(sim, dtype=float)
+        observed = 1.0
         for w in range(18):
-            col = sim[:, w]
-            run_p[:, w] = [(np.sum(col > v) + 0.5 * np.sum(col == v)) / sims for v in col]
+            col = np.sort(sim[:, w])
+            obs = a["sektoren"][w]["anzahl"]
+            at_least = sims - np.searchsorted(col, sim[:, w], side="left")
+            run_p[:, w] = (at_least + (obs >= sim[:, w])) / (sims + 1)
+            observed = min(observed, (np.sum(col >= obs) + 1) / (sims + 1))
         run_min = run_p.min(axis=1)
-        observed = min(s["p_korrigiert"] for s in a["sektoren"])
         want = (np.sum(run_min <= observed + 1e-12) + 1) / (sims + 1)
         if abs(a["bester_sektor_p"] - want) > tolerance(want):
             failures.append(tag + f"bester Sektor p {a['bester_sektor_p']}, Simulation {want}")
@@ -224,6 +229,8 @@ def check(a, spins, name, simulate=False):
     for s, h in zip(a["restanten"][1:], holm(np.array(ps))):
         close(tag + f"restanten {s['fenster']} holm", s["p_holm"], h, rel=1e-9)
 
+    check_note(a, n, tag)
+
     # "Spielbar?": posterior of Beta(1 + x, 1 + n − x) above k/36.
     sp = a["spielbar"]
     k = int(np.argmax(counts))
@@ -241,13 +248,23 @@ def check(a, spins, name, simulate=False):
         c, k_numbers = sp[key]["anzahl"], len(sp[key]["zahlen"])
         tail = stats.binom.sf(c - 1, n, k_numbers / 36) if c > 0 else 1.0
         close(tag + f"spielbar {key} p_schwelle", sp[key]["p_schwelle"], tail, rel=1e-7, abs_=1e-300)
+        # The sentence gives the tail corrected for the choice (Bonferroni over m), never a
+        # posterior; none when the count is not above break-even.
+        corrected = min(1.0, m * tail)
+        close(tag + f"spielbar {key} p_korrigiert", sp[key]["p_korrigiert"], corrected, rel=1e-7, abs_=1e-300)
+        satz = sp[key]["satz"]
+        if c > n * k_numbers / 36:
+            if format_p(corrected) not in satz or f"von {m} " not in satz:
+                failures.append(tag + f"spielbar {key} satz ohne korrigierten Wert {format_p(corrected)}: {satz}")
+        elif "p = " in satz or "p < " in satz:
+            failures.append(tag + f"spielbar {key} satz nennt einen Wert unter der Gewinnschwelle: {satz}")
+        if "%" in satz:
+            failures.append(tag + f"spielbar {key} satz nennt eine Wahrscheinlichkeit: {satz}")
         equal(tag + f"spielbar {key} ja", sp[key]["spielbar"],
               bool(sp[key]["a_posteriori"] >= 1 - 0.005 / m and tail <= 0.005 / m))
     equal(tag + "spielbar", sp["spielbar"], bool(sp["zahl"]["spielbar"] or sp["sektor"]["spielbar"]))
 
-    for t in a["tests"]:
-        equal(tag + t["test"] + " p_text", t["p_text"], format_p(t["p"]))
-        equal(tag + t["test"] + " hinweis", t["hinweis"], t["p"] < 0.05)
+    check_overall(a, tag)
     tests = {t["test"]: t for t in a["tests"]}
     close(tag + "test chi", tests["Gleichverteilung der Zahlen (Chi-Quadrat, 36 FG)"]["p"], a["chi_quadrat"]["p"])
     close(tag + "test holm", tests["Einzelne Zahlen (Holm, 37 Zahlen)"]["p"], min(s["p_holm"] for s in a["zahlen"]))
@@ -255,6 +272,80 @@ def check(a, spins, name, simulate=False):
     # Correcting for the 18 widths never makes the best sector look better than its own width does.
     if a["bester_sektor_p"] < min(s["p_korrigiert"] for s in a["sektoren"]) - 2 / a["simulation"]["laeufe"]:
         failures.append(tag + "bester Sektor p kleiner als der beste p-Wert einer Breite")
+
+
+def check_overall(a, tag):
+    """The test list judged as a whole: Holm over its tests, the verdict from the smallest adjusted p."""
+    ps = np.array([t["p"] for t in a["tests"]])
+    adjusted = holm(ps)
+    for t, h in zip(a["tests"], adjusted):
+        equal(tag + t["test"] + " p_text", t["p_text"], format_p(t["p"]))
+        close(tag + t["test"] + " p_holm", t["p_holm"], h, rel=1e-12)
+        equal(tag + t["test"] + " hinweis", t["hinweis"], bool(h < 0.05))
+    want = min(1.0, len(ps) * ps.min())
+    close(tag + "gesamt p", a["gesamt_p"], want, rel=1e-12)
+    equal(tag + "auffaellig", a["auffaellig"], bool(want < 0.05))
+    equal(tag + "gesamturteil", a["gesamturteil"].startswith("Gesamturteil: auffällig"), bool(want < 0.05))
+    if format_p(want) not in a["gesamturteil"] or f"alle {len(ps)} Tests" not in a["gesamturteil"]:
+        failures.append(tag + "gesamturteil ohne " + format_p(want) + ": " + a["gesamturteil"])
+
+
+EDGE = 38 / 1332  # a number as far above break-even (37/1332) as a fair one (36/1332) is below
+LEVEL = 1 - (1 - 0.005 / 37)
+
+
+def spielbar_power(n):
+    """P(the number rule of "Spielbar?" calls a number of share EDGE playable after n spins), exact
+    binomial: the smallest count whose tail at break-even is at most LEVEL, reached at share EDGE."""
+    n = np.atleast_1d(np.asarray(n, dtype=np.int64))
+    c = stats.binom.isf(LEVEL, n, 1 / 36).astype(np.int64) + 1
+    # isf may land one off; step to the exact smallest count.
+    for _ in range(3):
+        c = np.where(stats.binom.sf(c - 2, n, 1 / 36) <= LEVEL, c - 1, c)
+        c = np.where(stats.binom.sf(c - 1, n, 1 / 36) > LEVEL, c + 1, c)
+    return stats.binom.sf(c - 1, n, EDGE)
+
+
+GRID = np.arange(1000, 3_000_001, 1000)
+GRID_POWER = None
+
+
+def spins_for_power(power):
+    global GRID_POWER
+    if GRID_POWER is None:
+        GRID_POWER = spielbar_power(GRID)
+    return int(GRID[np.argmax(GRID_POWER >= power)])
+
+
+def german(v, decimals):
+    text = f"{abs(v):,.{decimals}f}".replace(",", "_").replace(".", ",").replace("_", ".")
+    return ("-" if v < 0 and text.strip("0,.") else "") + text
+
+
+def chance(share):
+    if share < 0.0005:
+        return "unter 0,1 %"
+    if share >= 0.9995:
+        return "über 99,9 %"
+    return german(100 * share, 1) + " %"
+
+
+def check_note(a, n, tag):
+    """The note on what n spins can show: expected count and spread, and the power of "Spielbar?"."""
+    note = a["hinweis"]
+    half, most = spins_for_power(0.5), spins_for_power(0.8)
+    about = lambda v: german(round(v / 10000) * 10000, 0)
+    for part in (f"erwartet man jede Zahl etwa {german(n / 37, 1)}-mal",
+                 f"um etwa ±{german(math.sqrt(n * P * (1 - P)), 1)} schwanken",
+                 f"nach etwa {about(half)} Coups in der Hälfte", f"nach etwa {about(most)} Coups in 80 %",
+                 f"nach {german(n, 0)} Coups in {chance(float(spielbar_power(n)[0]) if n > 0 else 0.0)} der Fälle"):
+        if part not in note:
+            failures.append(tag + f"hinweis ohne '{part}': {note}")
+    equal(tag + "hinweis wenige", note.startswith("Wenige Coups beweisen wenig."), n < half)
+    if n >= half:
+        share = f"das sind nur noch {german(100 * math.sqrt(n * P * (1 - P)) / (n / 37), 1)} % der Erwartung"
+        if share not in note:
+            failures.append(tag + f"hinweis ohne '{share}': {note}")
 
 
 def run(binary, *args):
@@ -276,6 +367,7 @@ def main():
         inputs["schief"] = list(rng.choice(37, size=20000, p=weights / weights.sum()))
         inputs["kurz"] = [5, 5, 12, 0, 36]
         inputs["fair1461"] = list(rng.integers(0, 37, size=1461))
+        inputs["fair1479"] = list(rng.integers(0, 37, size=1479))  # n/37 = 39,97: the note's count rounds up
         inputs["fair50000"] = list(rng.integers(0, 37, size=50000))
         paths = []
         for name, spins in inputs.items():
@@ -286,7 +378,8 @@ def main():
         results = run(binary, *paths)
         equal("Zahl der Auswertungen", len(results), len(inputs) + 1)
         for (name, spins), a in zip(inputs.items(), results):
-            check(a, spins, name, simulate=name in ("schief", "fair1461"))
+            # schief and fair50000 are longer than the spun runs: their sector runs are drawn counts.
+            check(a, spins, name, simulate=name in ("schief", "fair1461", "fair50000"))
         pooled = [s for spins in inputs.values() for s in spins]
         check(results[-1], pooled, "Gesamt")
         equal("Gesamt titel", results[-1]["titel"], "Gesamt")
@@ -307,6 +400,7 @@ def main():
         equal("schief: sektor 3", results[1]["sektoren"][2]["zahlen"], [26, 0, 32])
         equal("schief: spielbar", results[1]["spielbar"]["spielbar"], True)
         equal("fair1461: spielbar", results[3]["spielbar"]["spielbar"], False)
+        equal("schief: auffaellig", results[1]["auffaellig"], True)
         equal("schief: wiederholungen hinweis", [t["hinweis"] for t in results[1]["tests"] if t["test"].startswith("Wieder")], [False])
 
     if data and os.path.isfile(os.path.join(data, "wiesbaden-t1.txt")):
@@ -314,6 +408,21 @@ def main():
             path = os.path.join(data, name)
             spins = np.loadtxt(path, dtype=np.int64)
             check(run(binary, path)[0], spins, name, simulate=name.startswith("bitcasino"))
+        # The five tables pooled: the repeats (z about +8.7) make the whole list "auffällig".
+        with tempfile.TemporaryDirectory() as tmp:
+            pooled = os.path.join(tmp, "wiesbaden.txt")
+            with open(pooled, "w") as out:
+                for t in ("t1", "t2", "t5", "t6", "t7"):
+                    with open(os.path.join(data, f"wiesbaden-{t}.txt")) as f:
+                        out.write(f.read())
+            a = run(binary, pooled)[0]
+            spins = np.loadtxt(pooled, dtype=np.int64)
+            repeats = int(np.sum(spins[1:] == spins[:-1]))
+            close("wiesbaden: wiederholungen p", a["wiederholungen"]["p"], two_sided(repeats, len(spins) - 1, P), rel=1e-6,
+                  abs_=1e-300)
+            check_overall(a, "wiesbaden: ")
+            check_note(a, len(spins), "wiesbaden: ")
+            equal("wiesbaden: auffaellig", a["auffaellig"], True)
 
     if failures:
         print("\n".join(failures[:60]))

@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
+#include <QLayout>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -55,6 +56,10 @@ private slots:
             QCOMPARE(tests->item(row, 2)->text(), Text(v.text));
             QCOMPARE(tests->item(row, 2)->font().bold(), v.evidence);
         }
+        // The verdict over all tests heads the window.
+        const auto* overall = w.findChild<QLabel*>(QStringLiteral("overall"));
+        QVERIFY(overall->text().contains(Text(expected.overall).toHtmlEscaped()));
+        QCOMPARE(w.layout()->itemAt(0)->widget(), overall);
         QVERIFY(w.findChild<QLabel*>(QStringLiteral("spielbar"))->text().contains(Text(expected.spielbar.sentence)));
         QCOMPARE(w.findChild<QLabel*>(QStringLiteral("fewSpins"))->text(), Text(expected.few_spins_note));
 
