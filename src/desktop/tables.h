@@ -146,6 +146,13 @@ private:
     std::optional<QString> store_problem_;
     int tables_made_ = 0;
     bool store_damaged_ = false;
+    // Puts `widget`, a window beside `view` not shown yet, next to the table: the one place that
+    // decides where the windows beside a table go, titled "<its title> – <the table's name>".
+    // Every window placed here counts for the placement of the next ones and of new tables.
+    void PlaceBeside(MainView* view, QWidget* widget);
+    // The visible windows placed by PlaceBeside, with the table each belongs to.
+    std::vector<std::pair<QWidget*, MainView*>> BesideWindows() const;
+
     std::map<const QObject*, SessionWindow*> beside_;  // the windows beside the tables, by their widget
 };
 

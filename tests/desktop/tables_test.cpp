@@ -607,6 +607,23 @@ private slots:
         QCOMPARE(static_cast<int>(tables_->windows().size()) - 1, tables);
     }
 
+    // The windows beside a table say which table they follow.
+    void windowsBesideATableAreTitledWithIt() {
+        MainView* first = StartActive();
+        QVERIFY(first);
+        MainView* second = tables_->NewTable(first);
+        MainView* opened = tables_->OpenFile(WriteFile(QStringLiteral("a.txt"), "17\n5\n"), second);
+        QVERIFY(opened);
+        const std::vector<QWidget*> beside = {
+            tables_->ShowChart(second)->widget(), tables_->ShowAnalysis(opened)->widget(),
+            tables_->ShowChart(first)->widget(), tables_->ShowAnalysis(first)->widget()};
+        QCOMPARE(beside[0]->windowTitle(), QStringLiteral("Saldo-Verlauf – Tisch 2"));
+        QCOMPARE(beside[1]->windowTitle(), QStringLiteral("Kesselanalyse – a.txt"));
+        QCOMPARE(beside[2]->windowTitle(), QStringLiteral("Saldo-Verlauf – tovelmark"));
+        QCOMPARE(beside[3]->windowTitle(), QStringLiteral("Kesselanalyse – tovelmark"));
+        QCOMPARE(tables_->ShowChart(second)->widget()->windowTitle(), beside[0]->windowTitle());  // once
+    }
+
     void newTableHasASessionOfItsOwn() {
         MainView* first = StartActive();
         QVERIFY(first);
