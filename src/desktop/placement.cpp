@@ -76,6 +76,16 @@ std::optional<QRect> WidestAt(const QPoint& p, int width, int height, const std:
     return QRect(p, QPoint(right, first.bottom()));
 }
 
+// How much of `windows` the rectangle `r` covers, in square pixels.
+long long Covered(const QRect& r, const std::vector<QRect>& windows) {
+    long long area = 0;
+    for (const QRect& w : windows) {
+        const QRect both = r.intersected(w);
+        if (!both.isEmpty()) area += 1LL * both.width() * both.height();
+    }
+    return area;
+}
+
 }  // namespace
 
 QPoint PlaceTable(const QRect& anchor, QSize size, const std::vector<QRect>& taken, const QRect& available,
@@ -198,8 +208,19 @@ QRect PlaceBeside(const QRect& table, QSize wanted, const std::vector<Occupied>&
         const auto apart = std::find_if_not(places.begin(), places.end(), on_a_window);
         return apart != places.end() ? *apart : places.front();
     }
-    const bool right = right_room >= left_room;
-    return beside(right, std::min(width, std::max(least_width, std::max(right_room, left_room))));
+    // No place spares the tables: a side of its own table, narrowed to the room there (never below
+    // `least_width`), the one that covers less of the tables and the other windows together; of
+    // two alike the one with more room.
+    std::vector<QRect> tables = {table};
+    std::vector<QRect> windows;
+    for (const Occupied& o : occupied) (o.table ? tables : windows).push_back(o.frame);
+    const auto side = [&](bool right) {
+        return beside(right, std::min(width, std::max(least_width, right ? right_room : left_room)));
+    };
+    const QRect first = side(right_room >= left_room);
+    const QRect second = side(right_room < left_room);
+    const auto cost = [&](const QRect& r) { return Covered(r, tables) + Covered(r, windows); };
+    return cost(second) < cost(first) ? second : first;
 }
 
 QRect PlaceChart(const QRect& table, QSize wanted, const QRect& available, const std::vector<QRect>& others,

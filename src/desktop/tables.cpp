@@ -713,7 +713,10 @@ void Tables::PlaceBeside(MainView* view, QWidget* widget) {
         if (window != widget) occupied.push_back({window->frameGeometry(), false, owner == view});
     }
     const QRect available = screen->availableGeometry();
-    const QRect place = desktop::PlaceBeside(table, widget->size() + frame_extra, occupied, available);
+    // Never narrower than the window can be: a narrower place would put it over what it spares.
+    const int least_width =
+        std::max(360, widget->minimumSizeHint().expandedTo(widget->minimumSize()).width() + frame_extra.width());
+    const QRect place = desktop::PlaceBeside(table, widget->size() + frame_extra, occupied, available, least_width);
     widget->resize(place.size() - frame_extra);
     // A window that cannot be as narrow as the room beside the table stays inside the screen all
     // the same, over part of the table rather than out of sight.

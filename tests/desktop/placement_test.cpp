@@ -165,6 +165,15 @@ private slots:
         QVERIFY(tables[2].topLeft() != tables[0].topLeft() && tables[2].topLeft() != tables[1].topLeft());
     }
 
+    // No room beside a table in the middle of 1366 × 768 for a window that cannot be narrower than
+    // 662: the side where it covers least, the table's edge rather than the table's edge and its chart.
+    void withoutRoomTheSideThatCoversLeast() {
+        const QRect screen(0, 0, 1366, 768);
+        const QRect table(596, 103, 173, 542);
+        const QRect chart(777, 103, 589, 581);
+        QCOMPARE(PlaceBeside(table, QSize(962, 641), {{chart, false, true}}, screen, 662), QRect(0, 103, 662, 641));
+    }
+
     // A new table takes the room left between windows, and a full screen never puts it exactly
     // on another table.
     void newTablesUseStripsAndNeverStack() {
