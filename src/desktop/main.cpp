@@ -4,6 +4,9 @@
 #include <QIcon>
 #include <QImageReader>
 #include <QPixmap>
+#include <QProcessEnvironment>
+
+#include <cstdio>
 
 #include "desktop/command_line.h"
 #include "desktop/help.h"
@@ -33,6 +36,12 @@ int main(int argc, char** argv) {
         const auto german = tovelmark::desktop::InstallQtTranslations();
         if (const auto code = tovelmark::desktop::HandleCommandLine(QCoreApplication::arguments(), &files)) {
             return *code;
+        }
+        // Without a display QApplication would end the program with Qt's own English message.
+        if (const auto missing = tovelmark::desktop::MissingDisplay(QCoreApplication::arguments(),
+                                                                    QProcessEnvironment::systemEnvironment())) {
+            std::fprintf(stderr, "tovelmark: %s\n", missing->toUtf8().constData());
+            return 1;
         }
     }
     QApplication application(argc, argv);
