@@ -32,10 +32,12 @@ QString FieldObjectName(const session::TextSetting& field) {
                                                                                    : QStringLiteral("gameEnd");
 }
 
+// Rich text, so that the tool tip wraps to a readable width instead of one long line.
 QString LossLimitTip() {
     return QStringLiteral(
-        "Sobald ein Coup den Saldo unter diesen Wert bringt, zeigt der Tisch bis zum nächsten Reset keinen "
-        "Einsatz mehr. Das Gegenstück zu \"mit Stop bei\"; am Hausvorteil ändert keine der beiden Grenzen etwas.");
+        "<p>Sobald ein Coup den Saldo unter diesen Wert bringt, zeigt der Tisch bis zum nächsten Reset keinen "
+        "Einsatz mehr. Das Gegenstück zu „mit Stop bei“; am Hausvorteil ändert keine der beiden Grenzen "
+        "etwas.</p>");
 }
 
 QTableWidgetItem* ReadOnlyItem(const QString& text) {
