@@ -125,7 +125,8 @@ SettingsDialog::SettingsDialog(const session::Settings& current, QWidget* parent
 
     auto* note = new QLabel(
         QStringLiteral("Die Tabelle und die Spielgrenzen gelten ab dem nächsten Reset, die Schalter und die "
-                       "Verlustgrenze sofort."));
+                       "Verlustgrenze sofort. „Übernehmen und Reset“ lässt alles sofort gelten: Einstellungen und "
+                       "Reset sind dann ein Schritt, den Rückgängig als Ganzes zurücknimmt."));
     note->setObjectName(QStringLiteral("note"));
     note->setWordWrap(true);
 
