@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QKeySequence>
+#include <QPointer>
 #include <QMenu>
 #include <QShortcut>
 
@@ -30,13 +31,14 @@ QString EntryText(const QString& text, const QString& keys) {
 // their time with a release (synthetic events carry no time and count as fresh).
 class KeyRepeats final : public QObject {
 public:
-    // The one watcher of the application's key events, made on first use.
+    // The one watcher of the application's key events, made on first use (and anew for a new
+    // application object, which takes it along when it goes).
     static const KeyRepeats& Instance() {
-        static KeyRepeats* const repeats = [] {
-            auto* r = new KeyRepeats(QCoreApplication::instance());
-            QCoreApplication::instance()->installEventFilter(r);
-            return r;
-        }();
+        static QPointer<KeyRepeats> repeats;
+        if (!repeats) {
+            repeats = new KeyRepeats(QCoreApplication::instance());
+            QCoreApplication::instance()->installEventFilter(repeats);
+        }
         return *repeats;
     }
 
