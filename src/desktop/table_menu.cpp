@@ -4,8 +4,8 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QKeySequence>
-#include <QPointer>
 #include <QMenu>
+#include <QPointer>
 #include <QShortcut>
 
 #include "desktop/main_view.h"
