@@ -7,6 +7,9 @@
 #include <QProcessEnvironment>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
 
 #include "desktop/command_line.h"
 #include "desktop/help.h"
@@ -23,6 +26,38 @@ QIcon ProgramIcon() {
     QImageReader reader(QStringLiteral(":/icons/tovelmark.png"), "png");
     reader.setAutoDetectImageFormat(false);
     return QIcon(QPixmap::fromImage(reader.read()));
+}
+
+// While the application object is made, Qt's messages about the window system are held back: when
+// no window system can be reached (DISPLAY names a display that is not there), Qt ends the program
+// with English lines and an abort; the player gets one German line with Qt's reason, and code 1.
+struct HeldMessage {
+    QtMsgType type;
+    QByteArray category;
+    QString text;
+};
+std::vector<HeldMessage> held_messages;
+QtMessageHandler usual_handler = nullptr;
+
+void StartMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type == QtFatalMsg) {
+        QString reason;
+        for (const HeldMessage& m : held_messages) {
+            if (m.type != QtDebugMsg && m.type != QtInfoMsg) reason = m.text;
+            break;  // the first one says why; the later ones only what followed from it
+        }
+        std::fprintf(stderr,
+                     "tovelmark: Die grafische Sitzung ist nicht erreichbar%s. Bitte aus einer Desktop-Sitzung "
+                     "starten.\n",
+                     reason.isEmpty() ? "" : (" (" + reason.toUtf8() + ")").constData());
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+    if (context.category && std::strncmp(context.category, "qt.qpa.", 7) == 0) {
+        held_messages.push_back({type, context.category, message});
+        return;
+    }
+    usual_handler(type, context, message);
 }
 
 }  // namespace
@@ -44,7 +79,13 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
+    usual_handler = qInstallMessageHandler(StartMessages);
     QApplication application(argc, argv);
+    qInstallMessageHandler(usual_handler);
+    for (const HeldMessage& m : held_messages) {
+        usual_handler(m.type, QMessageLogContext(nullptr, 0, nullptr, m.category.constData()), m.text);
+    }
+    held_messages.clear();
     const auto german = tovelmark::desktop::InstallQtTranslations();
     QApplication::setApplicationName(QStringLiteral("tovelmark"));
     QApplication::setWindowIcon(ProgramIcon());
