@@ -130,14 +130,12 @@ void WheelView::paintEvent(QPaintEvent*) {
         const double radians = (centre - 90.0) * std::numbers::pi / 180.0;
         const QPointF at(c.x() + (outer + middle) / 2.0 * std::cos(radians),
                          c.y() + (outer + middle) / 2.0 * std::sin(radians));
+        // Upright all round the ring, as a player reads them; two digits fit a pocket either way.
         p.save();
-        p.translate(at);
-        // Along the ring, its top outwards in the upper half and inwards in the lower half, so
-        // that no number stands on its head.
-        p.rotate(centre > 90.0 && centre < 270.0 ? centre + 180.0 : centre);
         p.setFont(number_font);
         p.setPen(Qt::white);
-        p.drawText(QRectF(-r * 0.1, -r * 0.1, r * 0.2, r * 0.2), Qt::AlignCenter, QString::number(number));
+        p.drawText(QRectF(at.x() - r * 0.1, at.y() - r * 0.1, r * 0.2, r * 0.2), Qt::AlignCenter,
+                   QString::number(number));
         p.restore();
     }
     p.setPen(QPen(QColor(0xb0, 0xb0, 0xb0), 0.8));
