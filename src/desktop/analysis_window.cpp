@@ -45,6 +45,13 @@ const QColor kAbove{0xd0, 0x20, 0x20};
 
 QString Text(const std::string& s) { return QString::fromStdString(s); }
 
+// What "FG" in a test's name means.
+QString DegreesOfFreedomTip() {
+    return QStringLiteral(
+        "FG: Freiheitsgrade des Chi-Quadrat-Tests, die Zahl der verglichenen Klassen weniger eins "
+        "(37 Zahlen: 36 FG).");
+}
+
 QString Decimal(double x, int places) { return QLocale(QLocale::German).toString(x, 'f', places); }
 
 QColor PocketColour(int number) {
@@ -123,12 +130,12 @@ void WheelView::paintEvent(QPaintEvent*) {
         const double radians = (centre - 90.0) * std::numbers::pi / 180.0;
         const QPointF at(c.x() + (outer + middle) / 2.0 * std::cos(radians),
                          c.y() + (outer + middle) / 2.0 * std::sin(radians));
+        // Upright all round the ring, as a player reads them; two digits fit a pocket either way.
         p.save();
-        p.translate(at);
-        p.rotate(centre);
         p.setFont(number_font);
         p.setPen(Qt::white);
-        p.drawText(QRectF(-r * 0.1, -r * 0.1, r * 0.2, r * 0.2), Qt::AlignCenter, QString::number(number));
+        p.drawText(QRectF(at.x() - r * 0.1, at.y() - r * 0.1, r * 0.2, r * 0.2), Qt::AlignCenter,
+                   QString::number(number));
         p.restore();
     }
     p.setPen(QPen(QColor(0xb0, 0xb0, 0xb0), 0.8));
@@ -199,15 +206,11 @@ void CountsView::paintEvent(QPaintEvent*) {
     const double band_low = std::max(0.0, a_->expected - kBand * a_->count_spread);
     const double band_high = a_->expected + kBand * a_->count_spread;
     double top = band_high;
-    double least = band_low;
-    for (std::int64_t c : a_->counts) {
-        top = std::max(top, static_cast<double>(c));
-        least = std::min(least, static_cast<double>(c));
-    }
-    // Counts in the tens of thousands differ by a few hundred: the axis then starts above zero
-    // (its labels say where), so that the band and the differences can be seen.
-    const double margin = std::max(1.0, (top - least) * 0.6);
-    const double bottom = least - margin > 0.25 * top ? least - margin : 0.0;
+    for (std::int64_t c : a_->counts) top = std::max(top, static_cast<double>(c));
+    // The axis starts at zero, so that the bars' lengths compare as the counts do: an axis cut
+    // above zero would make a few per cent look several-fold. The deviations themselves are the
+    // wheel's shades and the "Zahlen" tab.
+    const double bottom = 0.0;
     top += (top - bottom) * 0.08;
     const auto y = [&](double v) { return plot.bottom() - (v - bottom) / (top - bottom) * plot.height(); };
     const double slot = plot.width() / analysis::kPockets;
@@ -304,6 +307,7 @@ AnalysisWindow::AnalysisWindow(SavePathPresenter ask_path, QWidget* parent)
     tests_->setObjectName(QStringLiteral("tests"));
     tests_->setHorizontalHeaderLabels({QStringLiteral("Test"), QStringLiteral("p-Wert"), QStringLiteral("Ergebnis")});
     tests_->verticalHeader()->hide();
+    tests_->horizontalHeaderItem(0)->setToolTip(DegreesOfFreedomTip());
     tests_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     tests_->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
     tests_->horizontalHeader()->setStretchLastSection(true);
@@ -325,7 +329,12 @@ AnalysisWindow::AnalysisWindow(SavePathPresenter ask_path, QWidget* parent)
     numbers_->setHorizontalHeaderLabels({QStringLiteral("Zahl"), QStringLiteral("Anzahl"), QStringLiteral("erwartet"),
                                          QStringLiteral("z"), QStringLiteral("p (Holm, 37 Zahlen)")});
     numbers_->verticalHeader()->hide();
-    numbers_->horizontalHeader()->setStretchLastSection(true);
+    // Each column as wide as its contents, the headings over the right-aligned figures.
+    numbers_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    numbers_->horizontalHeader()->setDefaultAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    numbers_->horizontalHeaderItem(4)->setToolTip(
+        QStringLiteral("Wie oft ein fairer Kessel eine so große Abweichung dieser Zahl zeigt, nach Holm dafür "
+                       "korrigiert, dass 37 Zahlen zugleich geprüft werden."));
 
     tabs_ = new QTabWidget;
     tabs_->setObjectName(QStringLiteral("tabs"));
@@ -460,7 +469,9 @@ void AnalysisWindow::Present() {
     for (std::size_t i = 0; i < a->verdicts.size(); ++i) {
         const analysis::Verdict& v = a->verdicts[i];
         const int row = static_cast<int>(i);
-        tests_->setItem(row, 0, Cell(Text(v.test), Qt::AlignLeft | Qt::AlignVCenter));
+        QTableWidgetItem* test = Cell(Text(v.test), Qt::AlignLeft | Qt::AlignVCenter);
+        if (test->text().contains(QStringLiteral(" FG)"))) test->setToolTip(DegreesOfFreedomTip());
+        tests_->setItem(row, 0, test);
         tests_->setItem(row, 1, Cell(Text(v.p_text)));
         QTableWidgetItem* verdict = Cell(Text(v.text), Qt::AlignLeft | Qt::AlignVCenter);
         if (v.evidence) {

@@ -78,4 +78,38 @@ std::optional<int> HandleCommandLine(const QStringList& arguments, QStringList* 
     return std::nullopt;
 }
 
+std::optional<QString> MissingDisplay(const QStringList& arguments, const QProcessEnvironment& environment) {
+    // Qt's own order: "-platform name" (or "-platform=name") on the command line, else the
+    // environment, else the platform it was built for (X11 or Wayland, both need a display).
+    QString platform = environment.value(QStringLiteral("QT_QPA_PLATFORM"));
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        if (arguments[i] == QStringLiteral("--")) break;
+        if (arguments[i] == QStringLiteral("-platform") && i + 1 < arguments.size()) {
+            platform = arguments[i + 1];
+        } else if (arguments[i].startsWith(QStringLiteral("-platform="))) {
+            platform = arguments[i].mid(10);
+        }
+    }
+    const bool x11 = !environment.value(QStringLiteral("DISPLAY")).isEmpty();
+    const bool wayland = !environment.value(QStringLiteral("WAYLAND_DISPLAY")).isEmpty();
+    // A list such as "wayland;xcb" is tried in order: one that can start is enough.
+    bool needs_display = true;
+    bool any = false;
+    for (const QString& choice : platform.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const QString name = choice.section(QLatin1Char(':'), 0, 0).trimmed();
+        if (name.isEmpty()) continue;
+        any = true;
+        if (name == QStringLiteral("xcb") ? x11 : name.startsWith(QStringLiteral("wayland")) ? wayland : true) {
+            needs_display = false;
+            break;
+        }
+    }
+    if (!any) needs_display = !x11 && !wayland;
+    if (!needs_display) return std::nullopt;
+    return QStringLiteral(
+        "Das Programm braucht eine grafische Sitzung (X11 oder Wayland), aber keine Anzeige ist gesetzt "
+        "(DISPLAY, WAYLAND_DISPLAY). Bitte aus einer Desktop-Sitzung starten; --help und --version "
+        "gehen auch ohne.");
+}
+
 }  // namespace tovelmark::desktop

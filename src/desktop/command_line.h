@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QProcessEnvironment>
+#include <QString>
 #include <QStringList>
 
 #include <optional>
@@ -17,5 +19,13 @@ namespace tovelmark::desktop {
 // help names the program; it needs no display. Qt's German texts (InstallQtTranslations) make the
 // parser's own messages German. `arguments` includes the program name first.
 std::optional<int> HandleCommandLine(const QStringList& arguments, QStringList* files = nullptr);
+
+// Why the windows cannot open, in German, when the window system Qt would use needs a display
+// that `environment` does not name: no "-platform" argument (among `arguments`) and no
+// QT_QPA_PLATFORM, and neither DISPLAY nor WAYLAND_DISPLAY; or only X11 ("xcb") chosen without
+// DISPLAY, or only Wayland without WAYLAND_DISPLAY. nullopt when it can open them (or when a
+// platform without a display, such as "offscreen", was chosen). Asked before the application
+// object exists, which without a display would end the program with Qt's own message.
+std::optional<QString> MissingDisplay(const QStringList& arguments, const QProcessEnvironment& environment);
 
 }  // namespace tovelmark::desktop

@@ -174,7 +174,8 @@ std::unique_ptr<QDialog> MakeShortGuide(QWidget* parent) {
         "<li><b>Restanten setzen</b> setzt die Zahlen, die im Fenster fehlen; <b>Favoriten setzen</b> die, die "
         "gefallen sind.</li></ul>",
         "<p>Die Tabelle und die Spielgrenzen gelten ab dem nächsten Reset, die Schalter und die Verlustgrenze "
-        "sofort.</p>",
+        "sofort. <b>Übernehmen und Reset</b> lässt alles sofort gelten: Einstellungen und Reset sind dann ein "
+        "Schritt, den Rückgängig als Ganzes zurücknimmt.</p>",
         "<h3>Zwei Grenzen: „mit Stop bei“ und die Verlustgrenze</h3>",
         "<ul><li><b>mit Stop bei</b> (im Fenster, mit dem Stop-Wert daneben) ist ein Gewinnziel: liegt der Saldo "
         "nach einem Coup über dem Stop-Wert, springt der Spielzähler auf 0. Solange der Saldo dort bleibt, kommt "

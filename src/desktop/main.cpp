@@ -4,6 +4,12 @@
 #include <QIcon>
 #include <QImageReader>
 #include <QPixmap>
+#include <QProcessEnvironment>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
 
 #include "desktop/command_line.h"
 #include "desktop/help.h"
@@ -22,6 +28,38 @@ QIcon ProgramIcon() {
     return QIcon(QPixmap::fromImage(reader.read()));
 }
 
+// While the application object is made, Qt's messages about the window system are held back: when
+// no window system can be reached (DISPLAY names a display that is not there), Qt ends the program
+// with English lines and an abort; the player gets one German line with Qt's reason, and code 1.
+struct HeldMessage {
+    QtMsgType type;
+    QByteArray category;
+    QString text;
+};
+std::vector<HeldMessage> held_messages;
+QtMessageHandler usual_handler = nullptr;
+
+void StartMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type == QtFatalMsg) {
+        QString reason;
+        for (const HeldMessage& m : held_messages) {
+            if (m.type != QtDebugMsg && m.type != QtInfoMsg) reason = m.text;
+            break;  // the first one says why; the later ones only what followed from it
+        }
+        std::fprintf(stderr,
+                     "tovelmark: Die grafische Sitzung ist nicht erreichbar%s. Bitte aus einer Desktop-Sitzung "
+                     "starten.\n",
+                     reason.isEmpty() ? "" : (" (" + reason.toUtf8() + ")").constData());
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+    if (context.category && std::strncmp(context.category, "qt.qpa.", 7) == 0) {
+        held_messages.push_back({type, context.category, message});
+        return;
+    }
+    usual_handler(type, context, message);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -34,8 +72,20 @@ int main(int argc, char** argv) {
         if (const auto code = tovelmark::desktop::HandleCommandLine(QCoreApplication::arguments(), &files)) {
             return *code;
         }
+        // Without a display QApplication would end the program with Qt's own English message.
+        if (const auto missing = tovelmark::desktop::MissingDisplay(QCoreApplication::arguments(),
+                                                                    QProcessEnvironment::systemEnvironment())) {
+            std::fprintf(stderr, "tovelmark: %s\n", missing->toUtf8().constData());
+            return 1;
+        }
     }
+    usual_handler = qInstallMessageHandler(StartMessages);
     QApplication application(argc, argv);
+    qInstallMessageHandler(usual_handler);
+    for (const HeldMessage& m : held_messages) {
+        usual_handler(m.type, QMessageLogContext(nullptr, 0, nullptr, m.category.constData()), m.text);
+    }
+    held_messages.clear();
     const auto german = tovelmark::desktop::InstallQtTranslations();
     QApplication::setApplicationName(QStringLiteral("tovelmark"));
     QApplication::setWindowIcon(ProgramIcon());

@@ -32,10 +32,12 @@ QString FieldObjectName(const session::TextSetting& field) {
                                                                                    : QStringLiteral("gameEnd");
 }
 
+// Rich text, so that the tool tip wraps to a readable width instead of one long line.
 QString LossLimitTip() {
     return QStringLiteral(
-        "Sobald ein Coup den Saldo unter diesen Wert bringt, zeigt der Tisch bis zum nächsten Reset keinen "
-        "Einsatz mehr. Das Gegenstück zu \"mit Stop bei\"; am Hausvorteil ändert keine der beiden Grenzen etwas.");
+        "<p>Sobald ein Coup den Saldo unter diesen Wert bringt, zeigt der Tisch bis zum nächsten Reset keinen "
+        "Einsatz mehr. Das Gegenstück zu „mit Stop bei“; am Hausvorteil ändert keine der beiden Grenzen "
+        "etwas.</p>");
 }
 
 QTableWidgetItem* ReadOnlyItem(const QString& text) {
@@ -123,7 +125,8 @@ SettingsDialog::SettingsDialog(const session::Settings& current, QWidget* parent
 
     auto* note = new QLabel(
         QStringLiteral("Die Tabelle und die Spielgrenzen gelten ab dem nächsten Reset, die Schalter und die "
-                       "Verlustgrenze sofort."));
+                       "Verlustgrenze sofort. „Übernehmen und Reset“ lässt alles sofort gelten: Einstellungen und "
+                       "Reset sind dann ein Schritt, den Rückgängig als Ganzes zurücknimmt."));
     note->setObjectName(QStringLiteral("note"));
     note->setWordWrap(true);
 

@@ -1,8 +1,11 @@
 #include "desktop/table_menu.h"
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QMenu>
+#include <QPointer>
 #include <QShortcut>
 
 #include "desktop/main_view.h"
@@ -21,6 +24,56 @@ QString EntryText(const QString& text, const QString& keys) {
     return keys.isEmpty() ? text : text + QLatin1Char('\t') + keys;
 }
 
+// Tells a key press that the keyboard repeats (a key held down, or one the X server believes held
+// down because its release never reached it) from a fresh press. Qt marks a repeat only when the
+// server's release and press of it are read together; otherwise a repeat looks like a new press
+// but for its time, which is the time of the release just before it. Fresh presses never share
+// their time with a release (synthetic events carry no time and count as fresh).
+class KeyRepeats final : public QObject {
+public:
+    // The one watcher of the application's key events, made on first use (and anew for a new
+    // application object, which takes it along when it goes).
+    static const KeyRepeats& Instance() {
+        static QPointer<KeyRepeats> repeats;
+        if (!repeats) {
+            repeats = new KeyRepeats(QCoreApplication::instance());
+            QCoreApplication::instance()->installEventFilter(repeats);
+        }
+        return *repeats;
+    }
+
+    // Whether the key press being handled (a shortcut is one) repeats an earlier one.
+    bool Repeating() const { return repeating_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        switch (e->type()) {
+            case QEvent::KeyRelease: {
+                const auto* key = static_cast<const QKeyEvent*>(e);
+                released_key_ = key->key();
+                released_at_ = key->timestamp();
+                break;
+            }
+            case QEvent::KeyPress:
+            case QEvent::ShortcutOverride: {
+                const auto* key = static_cast<const QKeyEvent*>(e);
+                repeating_ = key->isAutoRepeat() ||
+                             (key->timestamp() != 0 && key->key() == released_key_ && key->timestamp() == released_at_);
+                break;
+            }
+            default: break;
+        }
+        return QObject::eventFilter(watched, e);
+    }
+
+private:
+    using QObject::QObject;
+
+    int released_key_ = 0;
+    quint64 released_at_ = 0;
+    bool repeating_ = false;
+};
+
 }  // namespace
 
 TableMenu::TableMenu(MainView* view, const std::vector<Command>& commands)
@@ -30,12 +83,14 @@ TableMenu::TableMenu(MainView* view, const std::vector<Command>& commands)
                  QStringLiteral("Strg+Z"),
                  {QKeySequence(Qt::CTRL | Qt::Key_Z)},
                  [view] { view->Undo(); },
-                 QStringLiteral("undo")});
+                 QStringLiteral("undo")},
+                true);
     redo_ = Add({QStringLiteral("Wiederholen"),
                  QStringLiteral("Strg+Umschalt+Z"),
                  {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)},
                  [view] { view->Redo(); },
-                 QStringLiteral("redo")});
+                 QStringLiteral("redo")},
+                true);
     menu_->addSeparator();
     for (const Command& command : commands) {
         if (command.text.isEmpty()) {
@@ -49,7 +104,8 @@ TableMenu::TableMenu(MainView* view, const std::vector<Command>& commands)
     Update();
 }
 
-QAction* TableMenu::Add(const Command& command) {
+QAction* TableMenu::Add(const Command& command, bool repeats) {
+    const KeyRepeats& key_repeats = KeyRepeats::Instance();
     auto* action = new QAction(EntryText(command.text, command.keys), this);
     action->setObjectName(command.object_name);
     action->setData(command.text);
@@ -57,8 +113,9 @@ QAction* TableMenu::Add(const Command& command) {
     for (const QKeySequence& keys : command.shortcuts) {
         auto* shortcut = new QShortcut(keys, view_);
         shortcut->setObjectName(command.object_name + QStringLiteral("-keys"));
-        connect(shortcut, &QShortcut::activated, action, [action] {
-            if (action->isEnabled()) action->trigger();
+        shortcut->setAutoRepeat(repeats);
+        connect(shortcut, &QShortcut::activated, action, [action, repeats, &key_repeats] {
+            if (action->isEnabled() && (repeats || !key_repeats.Repeating())) action->trigger();
         });
     }
     menu_->addAction(action);

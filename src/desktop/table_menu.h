@@ -27,7 +27,9 @@ public:
     };
 
     // Builds the menu on `view` (which keeps it for right clicks): undo and redo, then `commands`
-    // in order, an empty text standing for a separator.
+    // in order, an empty text standing for a separator. Only undo and redo repeat while their keys
+    // are held down; every other command runs once per press of its keys, so that a held key (or
+    // one the window system takes for held) never opens window after window.
     TableMenu(MainView* view, const std::vector<Command>& commands);
 
     QMenu* menu() const { return menu_; }
@@ -38,7 +40,7 @@ public:
     void Update();
 
 private:
-    QAction* Add(const Command& command);
+    QAction* Add(const Command& command, bool repeats = false);
 
     MainView* view_;
     QMenu* menu_;

@@ -334,7 +334,10 @@ void Tables::Place(MainView* view, MainView* beside) {
     if (!anchor) return;  // the only window: the middle of the screen
     const QScreen* screen = anchor->screen() ? anchor->screen() : QGuiApplication::primaryScreen();
     if (!screen) return;
-    view->SetPlace(PlaceTable(anchor->frameGeometry(), view->size() + frame_extra, taken, screen->availableGeometry()));
+    std::vector<QRect> windows_beside;
+    for (const auto& [window, owner] : BesideWindows()) windows_beside.push_back(window->frameGeometry());
+    view->SetPlace(PlaceTable(anchor->frameGeometry(), view->size() + frame_extra, taken, screen->availableGeometry(),
+                              windows_beside));
 }
 
 MainView* Tables::Start() {
@@ -661,10 +664,10 @@ SessionWindow* Tables::ShowChart(MainView* view) {
                       [this](const WindowModule& windows, QWidget* parent) {
                           return windows.MakeChart(
                               [this](QWidget* over) {
-                                  const QString path = presenters_.save_file(
-                                      over, QStringLiteral("Bild speichern"),
-                                      QStringLiteral("PNG-Bild (*.png);;SVG-Bild (*.svg)"),
-                                      QStringLiteral("saldo-verlauf.png"));
+                                  const QString path =
+                                      presenters_.save_file(over, QStringLiteral("Bild speichern"),
+                                                            QStringLiteral("PNG-Bild (*.png);;SVG-Bild (*.svg)"),
+                                                            QStringLiteral("saldo-verlauf.png"));
                                   KeepFolderOf(path);
                                   return path;
                               },
@@ -677,10 +680,10 @@ SessionWindow* Tables::ShowAnalysis(MainView* view) {
                       [this](const WindowModule& windows, QWidget* parent) {
                           return windows.MakeAnalysis(
                               [this](QWidget* over) {
-                                  const QString path = presenters_.save_file(
-                                      over, QStringLiteral("Bild speichern"),
-                                      QStringLiteral("PNG-Bild (*.png);;SVG-Bild (*.svg)"),
-                                      QStringLiteral("kesselanalyse.png"));
+                                  const QString path =
+                                      presenters_.save_file(over, QStringLiteral("Bild speichern"),
+                                                            QStringLiteral("PNG-Bild (*.png);;SVG-Bild (*.svg)"),
+                                                            QStringLiteral("kesselanalyse.png"));
                                   KeepFolderOf(path);
                                   return path;
                               },
@@ -723,19 +726,49 @@ SessionWindow* Tables::ShowBeside(MainView* view, const QString& name, const QSt
     return window;
 }
 
+namespace {
+
+// Marks the windows beside a table, so that every kind of them counts for placement alike.
+constexpr const char* kBesideProperty = "tovelmarkBesideTable";
+
+}  // namespace
+
+std::vector<std::pair<QWidget*, MainView*>> Tables::BesideWindows() const {
+    std::vector<std::pair<QWidget*, MainView*>> found;
+    for (MainView* table : windows()) {
+        for (QWidget* child : table->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (child->isWindow() && child->isVisible() && child->property(kBesideProperty).toBool()) {
+                found.emplace_back(child, table);
+            }
+        }
+    }
+    return found;
+}
+
 void Tables::PlaceBeside(MainView* view, QWidget* widget) {
+    widget->setProperty(kBesideProperty, true);
+    // "Saldo-Verlauf – Tisch 2": the windows of several tables tell which table they follow.
+    if (!widget->windowTitle().contains(QStringLiteral(" – "))) {
+        widget->setWindowTitle(QStringLiteral("%1 – %2").arg(widget->windowTitle(), view->windowTitle().trimmed()));
+    }
     const QScreen* screen = view->screen();
     if (!screen) return;
     // Beside the table, never over its entry field and balances; the kept size stays where the
     // screen has room for it.
     const QRect table = view->frameGeometry();
     const QSize frame_extra = view->isVisible() ? table.size() - view->size() : QSize();
-    std::vector<QRect> others;
+    std::vector<Occupied> occupied;
     for (MainView* w : windows()) {
-        if (w != view && w->isVisible()) others.push_back(w->frameGeometry());
+        if (w != view && w->isVisible()) occupied.push_back({w->frameGeometry(), true, false});
+    }
+    for (const auto& [window, owner] : BesideWindows()) {
+        if (window != widget) occupied.push_back({window->frameGeometry(), false, owner == view});
     }
     const QRect available = screen->availableGeometry();
-    const QRect place = PlaceChart(table, widget->size() + frame_extra, available, others);
+    // Never narrower than the window can be: a narrower place would put it over what it spares.
+    const int least_width =
+        std::max(360, widget->minimumSizeHint().expandedTo(widget->minimumSize()).width() + frame_extra.width());
+    const QRect place = desktop::PlaceBeside(table, widget->size() + frame_extra, occupied, available, least_width);
     widget->resize(place.size() - frame_extra);
     // A window that cannot be as narrow as the room beside the table stays inside the screen all
     // the same, over part of the table rather than out of sight.

@@ -151,8 +151,11 @@ private:
     int tables_made_ = 0;
     bool store_damaged_ = false;
     // Puts `widget`, a window beside `view` not shown yet, next to the table: the one place that
-    // decides where the windows beside a table go.
+    // decides where the windows beside a table go, titled "<its title> – <the table's name>".
+    // Every window placed here counts for the placement of the next ones and of new tables.
     void PlaceBeside(MainView* view, QWidget* widget);
+    // The visible windows placed by PlaceBeside, with the table each belongs to.
+    std::vector<std::pair<QWidget*, MainView*>> BesideWindows() const;
     // The Risiko window of `view`; null when it has none.
     TableWindow* RiskOf(MainView* view) const;
 

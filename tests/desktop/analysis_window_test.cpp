@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <cmath>
 
 #include "wheel/fair_wheel.h"
 
@@ -75,10 +76,11 @@ private slots:
                                            [](const auto& x, const auto& y) { return x.p_corrected < y.p_corrected; });
         QCOMPARE(w.marked_width(), best->width);
         const QString sector = w.findChild<QLabel*>(QStringLiteral("sector"))->text();
-        QVERIFY2(sector.contains(Text(analysis::FormatP(best->p_corrected)) + QStringLiteral(" als beste von 37 Lagen")) &&
-                     sector.contains(Text(analysis::FormatP(expected.best_sector_p)) +
-                                     QStringLiteral(" als bester Sektor aller 18 Breiten")),
-                 qPrintable(sector));
+        QVERIFY2(
+            sector.contains(Text(analysis::FormatP(best->p_corrected)) + QStringLiteral(" als beste von 37 Lagen")) &&
+                sector.contains(Text(analysis::FormatP(expected.best_sector_p)) +
+                                QStringLiteral(" als bester Sektor aller 18 Breiten")),
+            qPrintable(sector));
     }
 
     void followsTheSpins() {
@@ -122,9 +124,12 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("written");
         QTest::addColumn<QByteArray>("starts");
-        QTest::newRow("png") << "k.png" << "k.png" << QByteArray("\x89PNG");
-        QTest::newRow("svg") << "k.svg" << "k.svg" << QByteArray("<?xml");
-        QTest::newRow("no ending") << "k" << "k.png" << QByteArray("\x89PNG");
+        QTest::newRow("png") << "k.png"
+                             << "k.png" << QByteArray("\x89PNG");
+        QTest::newRow("svg") << "k.svg"
+                             << "k.svg" << QByteArray("<?xml");
+        QTest::newRow("no ending") << "k"
+                                   << "k.png" << QByteArray("\x89PNG");
     }
     void savesThePicture() {
         QFETCH(QString, name);
@@ -145,6 +150,50 @@ private slots:
                  QStringLiteral("Das Bild wurde nicht gespeichert: '%1' kann nicht geschrieben werden: den Ordner '%2' "
                                 "gibt es nicht.")
                      .arg(bad, dir.filePath(QStringLiteral("missing"))));
+    }
+
+    // The bars' lengths compare as the counts do: the axis starts at zero even where the counts
+    // lie close together far above it. Number 0 came up 1,100 times, each other number 1,000.
+    void barsStandOnZero() {
+        analysis::Analysis a;
+        a.spins = 1100 + 36 * 1000;
+        a.counts.fill(1000);
+        a.counts[0] = 1100;
+        a.expected = static_cast<double>(a.spins) / 37.0;
+        a.count_spread = std::sqrt(static_cast<double>(a.spins) / 37.0 * 36.0 / 37.0);
+        CountsView view;
+        view.resize(600, 400);
+        view.Show(&a);
+        const QImage image = view.grab().toImage();
+        // The bar of a number: the run of its colour in the column through the middle of its slot.
+        const double slot = (600.0 - 60.0) / 37.0;
+        const auto bar = [&](int number, QRgb colour) {
+            const int x = static_cast<int>(48.0 + (number + 0.5) * slot);
+            int run = 0;
+            for (int y = 0; y < image.height(); ++y) run += image.pixel(x, y) == colour ? 1 : 0;
+            return run;
+        };
+        const int zero = bar(0, qRgb(0x00, 0x80, 0x30));
+        const int one = bar(1, qRgb(0xc0, 0x10, 0x10));
+        QVERIFY2(one > 100, qPrintable(QString::number(one)));
+        QVERIFY2(std::abs(static_cast<double>(zero) / one - 1.1) < 0.02,
+                 qPrintable(QStringLiteral("%1 / %2").arg(zero).arg(one)));
+    }
+
+    // "FG" is explained wherever a test's name uses it.
+    void degreesOfFreedomAreExplained() {
+        AnalysisWindow w;
+        w.SetRows(Rows(wheel::FairPermanence(3, 0, 400)));
+        w.Settle();
+        const auto* tests = w.findChild<QTableWidget*>(QStringLiteral("tests"));
+        int explained = 0;
+        for (int row = 0; row < tests->rowCount(); ++row) {
+            if (!tests->item(row, 0)->text().contains(QStringLiteral(" FG)"))) continue;
+            QVERIFY(tests->item(row, 0)->toolTip().startsWith(QStringLiteral("FG: Freiheitsgrade")));
+            ++explained;
+        }
+        QVERIFY(explained > 0);
+        QVERIFY(tests->horizontalHeaderItem(0)->toolTip().startsWith(QStringLiteral("FG: Freiheitsgrade")));
     }
 };
 

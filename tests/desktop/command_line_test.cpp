@@ -3,6 +3,7 @@
 #include <QProcess>
 #include <QTest>
 
+#include "desktop/command_line.h"
 #include "desktop/translations.h"
 
 namespace tovelmark::desktop {
@@ -61,6 +62,41 @@ private slots:
             QVERIFY2(stderr_text.startsWith(err), qPrintable(stderr_text));
             QVERIFY(stderr_text.contains(QStringLiteral("--help")));
         }
+    }
+
+    // Whether the windows can open, from the command line and the environment alone.
+    void aDisplayIsNeededOnlyWhereQtNeedsOne_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QStringList>("environment");
+        QTest::addColumn<bool>("missing");
+        QTest::newRow("nothing set") << QStringList{} << QStringList{} << true;
+        QTest::newRow("X11") << QStringList{} << QStringList{"DISPLAY=:0"} << false;
+        QTest::newRow("Wayland") << QStringList{} << QStringList{"WAYLAND_DISPLAY=wayland-0"} << false;
+        QTest::newRow("empty DISPLAY") << QStringList{} << QStringList{"DISPLAY="} << true;
+        QTest::newRow("offscreen") << QStringList{} << QStringList{"QT_QPA_PLATFORM=offscreen"} << false;
+        QTest::newRow("xcb without DISPLAY")
+            << QStringList{} << QStringList{"QT_QPA_PLATFORM=xcb", "WAYLAND_DISPLAY=wayland-0"} << true;
+        QTest::newRow("wayland without WAYLAND_DISPLAY")
+            << QStringList{} << QStringList{"QT_QPA_PLATFORM=wayland", "DISPLAY=:0"} << true;
+        QTest::newRow("a list, the second can start")
+            << QStringList{} << QStringList{"QT_QPA_PLATFORM=wayland;xcb", "DISPLAY=:0"} << false;
+        QTest::newRow("-platform over the environment")
+            << QStringList{"-platform", "offscreen"} << QStringList{"QT_QPA_PLATFORM=xcb"} << false;
+        QTest::newRow("-platform=xcb without DISPLAY") << QStringList{"-platform=xcb"} << QStringList{} << true;
+        QTest::newRow("a file named -platform") << QStringList{"--", "-platform", "offscreen"} << QStringList{} << true;
+    }
+
+    void aDisplayIsNeededOnlyWhereQtNeedsOne() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QStringList, environment);
+        QFETCH(bool, missing);
+        QProcessEnvironment env;
+        for (const QString& pair : environment)
+            env.insert(pair.section(QLatin1Char('='), 0, 0), pair.section(QLatin1Char('='), 1));
+        arguments.prepend(QStringLiteral("tovelmark"));
+        const std::optional<QString> why = MissingDisplay(arguments, env);
+        QCOMPARE(why.has_value(), missing);
+        if (why) QVERIFY(why->startsWith(QStringLiteral("Das Programm braucht eine grafische Sitzung")));
     }
 
     // Standard output that takes nothing (a full disk) fails the answer, and says why.

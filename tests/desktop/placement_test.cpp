@@ -80,8 +80,116 @@ private slots:
         QCOMPARE(PlaceChart(table, chart, screen_), QRect(881, 200, 600, 400));
         const QRect other(QPoint(1300, 100), table_);
         QCOMPARE(PlaceChart(table, chart, screen_, {other}), QRect(92, 200, 600, 400));
-        const QRect left_other(QPoint(100, 100), table_);  // both sides covered: the right one
-        QCOMPARE(PlaceChart(table, chart, screen_, {other, left_other}), QRect(881, 200, 600, 400));
+        // Both sides covered at full size and no room elsewhere: narrowed to the room right of the
+        // table, up to the other table, over neither.
+        const QRect left_other(QPoint(100, 100), table_);
+        QCOMPARE(PlaceChart(table, chart, screen_, {other, left_other}), QRect(881, 200, 411, 400));
+    }
+
+    // Windows beside a table with other windows on the screen: the table's own sides first, then
+    // wherever nearest; narrowed before covering anything; then over a window of its own table
+    // (before one of another table), never over a table.
+    void besideWindowsCoverNothingWhileThereIsRoom_data() {
+        QTest::addColumn<QRect>("table");
+        QTest::addColumn<QList<QRect>>("tables");
+        QTest::addColumn<QList<QRect>>("own");
+        QTest::addColumn<QList<QRect>>("foreign");
+        QTest::addColumn<QSize>("wanted");
+        QTest::addColumn<QRect>("expected");
+        const QRect middle(QPoint(713, 246), table_);
+        QTest::newRow("left of the table when its chart is right")
+            << middle << QList<QRect>{} << QList<QRect>{QRect(894, 246, 700, 560)} << QList<QRect>{} << QSize(600, 500)
+            << QRect(105, 246, 600, 500);
+        QTest::newRow("below the chart when both sides are taken")
+            << QRect(QPoint(400, 300), table_) << QList<QRect>{}
+            << QList<QRect>{QRect(581, 300, 600, 400), QRect(0, 300, 392, 400)} << QList<QRect>{} << QSize(500, 250)
+            << QRect(581, 708, 500, 250);
+        QTest::newRow("narrowed beside the table rather than over the chart")
+            << middle << QList<QRect>{} << QList<QRect>{QRect(894, 246, 706, 600)} << QList<QRect>{} << QSize(960, 620)
+            << QRect(0, 246, 705, 620);
+        QTest::newRow("over its own window, not over the other table")
+            << QRect(QPoint(700, 100), table_) << QList<QRect>{QRect(QPoint(1100, 100), table_)}
+            << QList<QRect>{QRect(0, 40, 692, 960)} << QList<QRect>{} << QSize(800, 600) << QRect(0, 100, 692, 600);
+        QTest::newRow("over its own window before one of another table")
+            << QRect(QPoint(700, 100), table_) << QList<QRect>{} << QList<QRect>{QRect(0, 40, 692, 960)}
+            << QList<QRect>{QRect(881, 40, 719, 960)} << QSize(800, 600) << QRect(0, 100, 692, 600);
+    }
+
+    void besideWindowsCoverNothingWhileThereIsRoom() {
+        QFETCH(QRect, table);
+        QFETCH(QList<QRect>, tables);
+        QFETCH(QList<QRect>, own);
+        QFETCH(QList<QRect>, foreign);
+        QFETCH(QSize, wanted);
+        QFETCH(QRect, expected);
+        std::vector<Occupied> occupied;
+        for (const QRect& r : tables) occupied.push_back({r, true, false});
+        for (const QRect& r : own) occupied.push_back({r, false, true});
+        for (const QRect& r : foreign) occupied.push_back({r, false, false});
+        const QRect placed = PlaceBeside(table, wanted, occupied, screen_);
+        QCOMPARE(placed, expected);
+        QVERIFY(screen_.contains(placed));
+        QVERIFY(!placed.intersects(table));
+        for (const QRect& r : tables) QVERIFY(!placed.intersects(r));
+    }
+
+    // Every kind of window of two tables on a screen of 1366 × 768: each one placed as the
+    // program places it, one after the other, as a player opens them.
+    void everyWindowOnASmallScreen() {
+        const QRect screen(0, 0, 1366, 768);
+        const QSize table(173, 547);
+        std::vector<QRect> tables = {QRect(QPoint(597, 103), table)};
+        tables.emplace_back(PlaceTable(tables[0], table, tables, screen), table);
+        QVERIFY(!tables[1].intersects(tables[0]));
+        // The chart, the Kesselanalyse and a third kind (the size of the risk window) of each table.
+        const QSize kinds[] = {QSize(902, 583), QSize(962, 643), QSize(722, 583)};
+        std::vector<std::pair<QRect, std::size_t>> beside;  // and the table it belongs to
+        for (std::size_t t = 0; t < tables.size(); ++t) {
+            for (const QSize& wanted : kinds) {
+                std::vector<Occupied> occupied;
+                for (std::size_t o = 0; o < tables.size(); ++o) {
+                    if (o != t) occupied.push_back({tables[o], true, false});
+                }
+                for (const auto& [r, owner] : beside) occupied.push_back({r, false, owner == t});
+                const QRect placed = PlaceBeside(tables[t], wanted, occupied, screen);
+                QVERIFY(screen.contains(placed));
+                for (const QRect& r : tables) QVERIFY2(!placed.intersects(r), "a window beside a table covers a table");
+                for (const auto& [r, owner] : beside) QVERIFY2(r.topLeft() != placed.topLeft(), "stacked exactly");
+                beside.emplace_back(placed, t);
+            }
+        }
+        // While there was room nothing covered anything: the first table's chart and analysis lie
+        // apart. A third table, with no room left, lands on no other table's place.
+        QVERIFY(!beside[0].first.intersects(beside[1].first));
+        tables.emplace_back(PlaceTable(tables[1], table, tables, screen), table);
+        QVERIFY(tables[2].topLeft() != tables[0].topLeft() && tables[2].topLeft() != tables[1].topLeft());
+    }
+
+    // No room beside a table in the middle of 1366 × 768 for a window that cannot be narrower than
+    // 662: the side where it covers least, the table's edge rather than the table's edge and its chart.
+    void withoutRoomTheSideThatCoversLeast() {
+        const QRect screen(0, 0, 1366, 768);
+        const QRect table(596, 103, 173, 542);
+        const QRect chart(777, 103, 589, 581);
+        QCOMPARE(PlaceBeside(table, QSize(962, 641), {{chart, false, true}}, screen, 662), QRect(0, 103, 662, 641));
+    }
+
+    // A new table takes the room left between windows, and a full screen never puts it exactly
+    // on another table.
+    void newTablesUseStripsAndNeverStack() {
+        const QRect screen(0, 0, 1366, 768);
+        const QSize table(173, 547);
+        // Three tables in a row and a chart over the rest but a strip of 180 px at the right.
+        const std::vector<QRect> tables = {QRect(QPoint(0, 0), table), QRect(QPoint(181, 0), table),
+                                           QRect(QPoint(362, 0), table)};
+        const QRect chart(543, 0, 643, 768);
+        QCOMPARE(PlaceTable(tables[2], table, tables, screen, {chart}), QPoint(1193, 0));
+        // The cascade from a table whose step lands on another: one step further.
+        const std::vector<QRect> full = {QRect(QPoint(0, 0), QSize(1366, 768)), QRect(QPoint(800, 100), table),
+                                         QRect(QPoint(832, 132), table)};
+        const QPoint place = PlaceTable(full[1], table, full, screen);
+        QVERIFY(place != full[2].topLeft());
+        QCOMPARE(place, QPoint(864, 164));
     }
 };
 

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTextDocument>
 
 namespace tovelmark::desktop {
 
@@ -177,6 +178,20 @@ private slots:
         expected.gate_less = true;
         QVERIFY(choice->settings == expected);
         QCOMPARE(choice->reset, reset);
+    }
+
+    // The loss limit's tool tip wraps (rich text, which Qt wraps) and quotes the table's switch
+    // with the program's quotes; a text that is no integer replaces it with its message.
+    void theLossLimitTipWrapsAndQuotesAsTheProgramDoes() {
+        SettingsDialog dialog(session::DefaultSettings(), nullptr, {true, -500});
+        auto* limit = Find<QLineEdit>(dialog, "lossLimit");
+        QVERIFY(Qt::mightBeRichText(limit->toolTip()));
+        QVERIFY(limit->toolTip().contains(QStringLiteral("„mit Stop bei“")));
+        QVERIFY(!limit->toolTip().contains(QLatin1Char('"')));
+        Type(limit, QStringLiteral("x"));
+        QVERIFY(!Qt::mightBeRichText(limit->toolTip()));
+        Type(limit, QStringLiteral("-400"));
+        QVERIFY(limit->toolTip().contains(QStringLiteral("„mit Stop bei“")));
     }
 };
 

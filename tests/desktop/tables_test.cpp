@@ -29,6 +29,17 @@
 
 namespace tovelmark::desktop {
 
+// The keys of one Strg+N as a window system delivers them to whichever table has the focus:
+// a press or release at a time (0 for a synthetic event, which carries none), marked as a
+// repeat or not. A key the X server takes for held down (its release was sent as a synthetic
+// event, past the server) repeats every 40 ms as a release and a press of the same time, to the
+// newest table, each looking like a fresh Strg+N.
+struct Key {
+    bool press;
+    ulong time;
+    bool repeat = false;
+};
+
 // The windows with their sessions as a user meets them: shortcuts, the context menu, the
 // question after a crash, and opening and saving through the injected dialogs.
 class TablesTest : public QObject {
@@ -487,7 +498,8 @@ private slots:
         // The journal holds the clicks; played without the rule it gives the same window.
         const session::JournalFile file = session::ReadJournal(view->session().journal()->path(), view->app().window());
         QVERIFY(std::count(file.actions.begin(), file.actions.end(),
-                           session::Action{session::Action::Kind::Click, session::kRestartCounterButton, false, {}}) == 3);
+                           session::Action{session::Action::Kind::Click, session::kRestartCounterButton, false, {}}) ==
+                3);
         session::Session replayed([] { return std::string("15.12.2026"); }, nullptr);
         replayed.SetPrelude(file.prelude);
         replayed.Activate();
@@ -644,6 +656,64 @@ private slots:
         QCOMPARE(conf.readAll(), damaged);
     }
 
+    void oneStrgNMakesAtMostOneTable_data() {
+        QTest::addColumn<std::vector<Key>>("keys");
+        QTest::addColumn<int>("tables");
+        QTest::newRow("one press") << std::vector<Key>{{true, 100}, {false, 180}} << 1;
+        QTest::newRow("held, repeats marked")
+            << std::vector<Key>{{true, 100}, {true, 600, true}, {true, 640, true}, {false, 700}} << 1;
+        QTest::newRow("held, repeats unmarked")
+            << std::vector<Key>{{true, 100}, {false, 600}, {true, 600}, {false, 640},
+                                {true, 640}, {false, 680}, {true, 680}}
+            << 1;
+        QTest::newRow("synthetic release, then the server's repeats")
+            << std::vector<Key>{{true, 100}, {false, 0},   {false, 600}, {true, 600},  {false, 640},
+                                {true, 640}, {false, 680}, {true, 680},  {false, 720}, {true, 720}}
+            << 1;
+        QTest::newRow("two presses") << std::vector<Key>{{true, 100}, {false, 180}, {true, 900}, {false, 980}} << 2;
+        QTest::newRow("two synthetic presses") << std::vector<Key>{{true, 0}, {false, 0}, {true, 0}, {false, 0}} << 2;
+    }
+    void oneStrgNMakesAtMostOneTable() {
+        QFETCH(std::vector<Key>, keys);
+        QFETCH(int, tables);
+        MainView* first = StartActive();
+        QVERIFY(first);
+        for (const Key& k : keys) {
+            MainView* newest = tables_->windows().back();
+            QVERIFY(QTest::qWaitForWindowActive(newest));
+            QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : newest;
+            const QString text(QChar(0x0e));  // what Strg+N types
+            if (k.press &&
+                qt_sendShortcutOverrideEvent(target, k.time, Qt::Key_N, Qt::ControlModifier, text, k.repeat)) {
+                continue;
+            }
+            QKeyEvent event(k.press ? QEvent::KeyPress : QEvent::KeyRelease, Qt::Key_N, Qt::ControlModifier, text,
+                            k.repeat);
+            event.setTimestamp(k.time);
+            QSpontaneKeyEvent::setSpontaneous(&event);
+            QApplication::instance()->notify(target, &event);
+        }
+        QTest::qWait(50);
+        QCOMPARE(static_cast<int>(tables_->windows().size()) - 1, tables);
+    }
+
+    // The windows beside a table say which table they follow.
+    void windowsBesideATableAreTitledWithIt() {
+        MainView* first = StartActive();
+        QVERIFY(first);
+        MainView* second = tables_->NewTable(first);
+        MainView* opened = tables_->OpenFile(WriteFile(QStringLiteral("a.txt"), "17\n5\n"), second);
+        QVERIFY(opened);
+        const std::vector<QWidget*> beside = {
+            tables_->ShowChart(second)->widget(), tables_->ShowAnalysis(opened)->widget(),
+            tables_->ShowChart(first)->widget(), tables_->ShowAnalysis(first)->widget()};
+        QCOMPARE(beside[0]->windowTitle(), QStringLiteral("Saldo-Verlauf – Tisch 2"));
+        QCOMPARE(beside[1]->windowTitle(), QStringLiteral("Kesselanalyse – a.txt"));
+        QCOMPARE(beside[2]->windowTitle(), QStringLiteral("Saldo-Verlauf – tovelmark"));
+        QCOMPARE(beside[3]->windowTitle(), QStringLiteral("Kesselanalyse – tovelmark"));
+        QCOMPARE(tables_->ShowChart(second)->widget()->windowTitle(), beside[0]->windowTitle());  // once
+    }
+
     void newTableHasASessionOfItsOwn() {
         MainView* first = StartActive();
         QVERIFY(first);
@@ -660,6 +730,8 @@ private slots:
 };
 
 }  // namespace tovelmark::desktop
+
+Q_DECLARE_METATYPE(std::vector<tovelmark::desktop::Key>)
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
