@@ -82,13 +82,15 @@ Ausgabe:
                        die den Hausvorteil auch nach Holm schlagen, dann die übrigen
                        mit mindestens 1.000 Coups ohne Stopp, dann die mit weniger
                        und die gestoppten; je Stufe nach z)
-  --csv                CSV (Semikolon, UTF-8) statt der Tabelle
-  --json               JSON statt der Tabelle
+  --csv                CSV (Semikolon, Dezimalkomma, UTF-8) statt der Tabelle
+  --json               JSON statt der Tabelle (mit "format": 1, den Eingaben, dem
+                       Seed und der Zusammenfassung)
   --threads N          Zahl der Threads (alle Kerne)
   --shard K/N          nur den K-ten von N gleichen Teilen des Rasters rechnen; die
                        CSVs der Teile ergeben hintereinandergehängt das ganze Ergebnis
   --merge              die angegebenen CSVs von tovelmark-backtest zusammenführen,
-                       Holm über alle neu rechnen und neu ordnen
+                       Holm über alle neu rechnen und neu ordnen (Dezimalkomma,
+                       auch der Punkt älterer Dateien)
   -h, --help           diese Hilfe
   --version            Version ausgeben
 
@@ -119,15 +121,16 @@ int Emit(const std::string& text) { return tovelmark::cli::WriteOut(kName, text)
 
 enum class Output { Table, Csv, Json };
 
-// `note`: a line for the end of the table.
-int Write(std::vector<Row>& rows, SortKey key, Output output, const std::string& note = "") {
+// `note`: a line for the end of the table; `inputs`: what the JSON names as the result's inputs.
+int Write(std::vector<Row>& rows, SortKey key, Output output, const ResultInputs& inputs,
+          const std::string& note = "") {
     AdjustHolm(rows);
     Rank(rows, key);
     std::string text;
     switch (output) {
         case Output::Table: WriteTable(text, rows); text += note; break;
         case Output::Csv: WriteCsv(text, rows); break;
-        case Output::Json: WriteJson(text, rows); break;
+        case Output::Json: WriteJson(text, rows, inputs); break;
     }
     return Emit(text);
 }
@@ -266,7 +269,10 @@ int main(int argc, char** argv) {
                     rows.push_back(std::move(row));
                 }
             }
-            return Write(rows, *key, output);
+            ResultInputs inputs;
+            inputs.files = files;
+            inputs.merged = true;
+            return Write(rows, *key, output, inputs);
         }
 
         Grid grid;
@@ -338,7 +344,16 @@ int main(int argc, char** argv) {
                 rows.back().baseline_runs = static_cast<std::int64_t>(replicates);
             }
         }
-        return Write(rows, *key, output, note);
+        ResultInputs inputs;
+        inputs.files = files;
+        for (std::size_t i = 0; i < files.size(); ++i) inputs.spins.push_back(permanences[i].spins.size());
+        if (random) inputs.random_spins = random_spins;
+        if (random || replicates > 0) inputs.seed = seed;
+        inputs.replicates = replicates;
+        inputs.shard = shard.part;
+        inputs.shards = shard.parts;
+        inputs.grid_runs = total;
+        return Write(rows, *key, output, inputs, note);
     } catch (const InputError& e) {
         return BadInput(e.what());
     }

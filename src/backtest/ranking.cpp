@@ -8,6 +8,7 @@
 #include "backtest/grid.h"
 #include "platform/safe_echo.h"
 #include "replay/csv_writer.h"
+#include "replay/json_format.h"
 
 namespace tovelmark::backtest {
 
@@ -22,12 +23,7 @@ constexpr std::size_t kCsvFieldsBeforeTheLossLimit = 19;  // results written bef
 constexpr std::size_t kCsvFieldsBeforeTheTest = 21;       // results written before the test existed
 constexpr double kLevel = 0.05;
 
-std::string Exact(const std::optional<double>& value) {
-    if (!value) return "";
-    std::array<char, 32> buffer;
-    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), *value);
-    return std::string(buffer.data(), result.ptr);
-}
+std::string Exact(const std::optional<double>& value) { return value ? replay::CsvDecimal(*value) : ""; }
 
 std::string Percent(const std::optional<double>& value) {
     if (!value) return "-";
@@ -132,9 +128,31 @@ bool ParseOptional(const std::string& text, std::optional<double>& value) {
         return true;
     }
     double v = 0;
-    if (!ParseNumber(text, v)) return false;
+    if (!replay::ParseCsvDecimal(text, v)) return false;
     value = v;
     return true;
+}
+
+bool IsInteger(const std::string& text) {
+    std::int32_t value = 0;
+    return ParseNumber(text, value);
+}
+
+// A stop value or loss limit of a row: "aus" or an integer.
+bool IsLimit(const std::string& text) { return text == LossLimitName(std::nullopt) || IsInteger(text); }
+
+// A setting that is an integer as a JSON number; the text itself where it is none, which rows
+// made by MakeRow or read by ReadCsv never hold.
+nlohmann::ordered_json IntegerOrText(const std::string& text) {
+    std::int64_t value = 0;
+    if (ParseNumber(text, value)) return value;
+    return text;
+}
+
+// A stop value or loss limit: null when off.
+nlohmann::ordered_json LimitJson(const std::string& text) {
+    if (text == LossLimitName(std::nullopt)) return nullptr;
+    return IntegerOrText(text);
 }
 
 }  // namespace
@@ -182,27 +200,28 @@ void AdjustHolm(std::vector<Row>& rows) {
     for (std::size_t i = 0; i < rows.size(); ++i) rows[i].p_holm = adjusted[i];
 }
 
-std::string ComparisonNote(const std::vector<Row>& rows) {
-    std::int64_t compared = 0;
-    std::int64_t raw = 0;
-    std::int64_t holm = 0;
-    std::int64_t thin = 0;
-    std::int64_t stopped = 0;
-    std::int64_t untested = 0;
+Comparison Compare(const std::vector<Row>& rows) {
+    Comparison c;
     for (const Row& r : rows) {
         if (r.staked_coups <= 0) continue;
-        stopped += r.meaningful() ? 0 : 1;
+        c.stopped += r.meaningful() ? 0 : 1;
         if (!r.tested_p()) {
-            ++untested;
+            ++c.untested;
             continue;
         }
-        ++compared;
-        raw += *r.tested_p() < kLevel ? 1 : 0;
-        holm += r.p_holm && *r.p_holm < kLevel ? 1 : 0;
-        thin += r.staked_coups < kSolidCoups ? 1 : 0;
+        ++c.compared;
+        c.raw += *r.tested_p() < kLevel ? 1 : 0;
+        c.holm += r.p_holm && *r.p_holm < kLevel ? 1 : 0;
+        c.thin += r.staked_coups < kSolidCoups ? 1 : 0;
     }
+    c.by_chance = static_cast<double>(c.compared) * kLevel;
+    return c;
+}
+
+std::string ComparisonNote(const std::vector<Row>& rows) {
+    const auto [compared, by_chance, raw, holm, thin, stopped, untested] = Compare(rows);
     char line[512];
-    std::string chance = Fixed(static_cast<double>(compared) * kLevel, "%.1f");
+    std::string chance = Fixed(by_chance, "%.1f");
     std::replace(chance.begin(), chance.end(), '.', ',');
     std::snprintf(line, sizeof line,
                   "Verglichen: %s Läufe mit Einsatz. Allein durch Zufall hätten etwa %s davon p < 5 %%, auch wenn "
@@ -322,15 +341,46 @@ void WriteCsv(std::string& out, const std::vector<Row>& rows) {
     }
 }
 
-void WriteJson(std::string& out, const std::vector<Row>& rows) {
-    nlohmann::ordered_json list = nlohmann::ordered_json::array();
-    const auto optional = [](const auto& value) { return value ? nlohmann::ordered_json(*value) : nullptr; };
+void WriteJson(std::string& out, const std::vector<Row>& rows, const ResultInputs& inputs) {
+    using Json = nlohmann::ordered_json;
+    Json files = Json::array();
+    for (std::size_t i = 0; i < inputs.files.size(); ++i) {
+        Json file = {{"name", inputs.files[i]}};
+        if (i < inputs.spins.size()) file["spins"] = inputs.spins[i];
+        files.push_back(std::move(file));
+    }
+    const auto optional_number = [](const auto& value) { return value ? Json(*value) : Json(nullptr); };
+    const Comparison c = Compare(rows);
+    Json document = {
+        {std::string(replay::kFormatKey), replay::kFormatVersion},
+        {"programm", "tovelmark-backtest"},
+        {"eingaben",
+         {{inputs.merged ? "csvDateien" : "dateien", files},
+          {"zufall", optional_number(inputs.random_spins)},
+          {"seed", optional_number(inputs.seed)},
+          {"zufallsbasis", inputs.replicates},
+          {"shard", {{"teil", inputs.shard}, {"von", inputs.shards}}},
+          {"rasterLaeufe", inputs.grid_runs},
+          {"einstellungen", inputs.kept_settings ? Json(*inputs.kept_settings) : Json(nullptr)}}},
+        {"zusammenfassung",
+         {{"laeufe", rows.size()},
+          {"verglichen", c.compared},
+          {"durchZufallErwartet", c.by_chance},
+          {"pUnter5Prozent", c.raw},
+          {"holmUnter5Prozent", c.holm},
+          {"zuWenigeCoups", c.thin},
+          {"gestoppt", c.stopped},
+          {"ungetestet", c.untested},
+          {"hinweis", ComparisonNote(rows)}}},
+    };
+    Json list = Json::array();
+    const auto optional = [](const auto& value) { return value ? Json(*value) : nullptr; };
     for (const Row& r : rows) {
         list.push_back({{"lauf", r.run},
-                        {"spielstart", r.game_start},
-                        {"spielende", r.game_end},
-                        {"stop", r.stop},
-                        {"verlustgrenze", r.loss_limit},
+                        {"spielstart", IntegerOrText(r.game_start)},
+                        {"spielende", IntegerOrText(r.game_end)},
+                        {"stop", LimitJson(r.stop)},
+                        {"verlustgrenze", LimitJson(r.loss_limit)},
                         {"vergleich", r.gates},
                         {"satz", r.placement},
                         {"erwartung", r.expected},
@@ -355,7 +405,8 @@ void WriteJson(std::string& out, const std::vector<Row>& rows) {
                         {"zufallsbasisP", optional(r.baseline_p)},
                         {"zufallslaeufe", r.baseline_runs}});
     }
-    out += list.dump(1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    document["laeufe"] = std::move(list);
+    out += document.dump(1, ' ', false, Json::error_handler_t::replace);
     out.push_back('\n');
 }
 
@@ -380,7 +431,7 @@ std::vector<Row> ReadCsv(std::istream& in, const std::string& name) {
                         (!tested || (ParseOptional(f[21], r.z) && ParseOptional(f[22], r.p) &&
                                      ParseOptional(f[24], r.p_holm) && ParseOptional(f[26], r.baseline_p) &&
                                      ParseNumber(f[27], r.baseline_runs)));
-        if (!ok) {
+        if (!ok || !IsInteger(f[1]) || !IsInteger(f[2]) || !IsLimit(f[3]) || (limited && !IsLimit(f[19]))) {
             throw InputError("'" + SafeEcho(name, kArgumentEchoLimit) + "' Zeile " + std::to_string(number) +
                              ": keine Zeile einer Ergebnis-CSV von tovelmark-backtest");
         }
