@@ -10,12 +10,14 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
 #include <vector>
 
 #include "backtest/grid.h"
+#include "backtest/kept_grid.h"
 #include "backtest/ranking.h"
 #include "backtest/sweep.h"
 #include "backtest/thread_pool.h"
@@ -49,7 +51,13 @@ aller Dateien zusammen, als eine Kasse. Die Läufe laufen parallel auf allen
 Kernen; die Ausgabe hängt nicht von deren Zahl ab.
 
 Einstellungen (LISTE: Werte und Bereiche A..B oder A..B:SCHRITT, durch Kommas
-getrennt; ohne Angabe gilt der Wert des Fensters):
+getrennt; ohne Angabe gilt der Standardwert des Fensters, in Klammern):
+  --einstellungen      von den Einstellungen ausgehen, die das Fenster behält
+                       (~/.config/tovelmark/tovelmark.conf): Spielstart, Spielende,
+                       Vergleiche, Satz, erwartete Restanten und, wenn eingeschaltet,
+                       die Verlustgrenze (wie --verlustgrenze); die Optionen unten
+                       ersetzen davon, was sie angeben. Der Stoppwert gehört nicht
+                       dazu.
   --spielstart LISTE   Spielstart (2)
   --spielende LISTE    Spielende (37)
   --stop LISTE         Stoppwert von "mit Stop bei", "aus" für abgeschaltet (1159)
@@ -173,6 +181,7 @@ int main(int argc, char** argv) {
     bool csv = false;
     bool json = false;
     bool merge = false;
+    bool kept_settings = false;
     std::string sort = "evidenz";
     std::string shard_text = "1/1";
     std::string threads_text;
@@ -193,6 +202,7 @@ int main(int argc, char** argv) {
     cli.add_flag("--csv", csv);
     cli.add_flag("--json", json);
     cli.add_flag("--merge", merge);
+    cli.add_flag("--einstellungen", kept_settings);
     cli.add_option("--sortierung", sort);
     cli.add_option("--shard", shard_text);
     cli.add_option("--threads", threads_text);
@@ -257,6 +267,7 @@ int main(int argc, char** argv) {
                 if (option->count() > 0) return BadInput("--merge nimmt keine Einstellungen, nur CSV-Dateien");
             }
             if (cli.count("--shard") > 0) return BadInput("--merge nimmt kein --shard");
+            if (kept_settings) return BadInput("--merge nimmt keine Einstellungen, nur CSV-Dateien");
             std::vector<Row> rows;
             std::unordered_set<std::uint64_t> seen;
             for (const std::string& path : files) {
@@ -276,6 +287,17 @@ int main(int argc, char** argv) {
         }
 
         Grid grid;
+        std::optional<std::string> kept_path;
+        if (kept_settings) {
+            kept_path = tovelmark::session::KeptSettingsPath();
+            if (!kept_path) return BadInput("--einstellungen: kein Benutzerverzeichnis (HOME ist nicht gesetzt)");
+            const tovelmark::session::KeptSettingsReading reading = tovelmark::session::LoadKeptSettings(*kept_path);
+            if (reading.problem) {
+                return BadInput("--einstellungen: die Einstellungen in '" + SafeEcho(*kept_path, kArgumentEchoLimit) +
+                                "' sind nicht lesbar (" + SafeEcho(*reading.problem, kArgumentEchoLimit) + ")");
+            }
+            grid = KeptGrid(reading.kept);
+        }
         if (!starts.empty() || cli.count("--spielstart")) grid.game_starts = ParseIntegers("--spielstart", starts);
         if (!ends.empty() || cli.count("--spielende")) grid.game_ends = ParseIntegers("--spielende", ends);
         if (cli.count("--stop")) grid.stops = ParseStops(stops);
@@ -353,6 +375,7 @@ int main(int argc, char** argv) {
         inputs.shard = shard.part;
         inputs.shards = shard.parts;
         inputs.grid_runs = total;
+        inputs.kept_settings = kept_path;
         return Write(rows, *key, output, inputs, note);
     } catch (const InputError& e) {
         return BadInput(e.what());
