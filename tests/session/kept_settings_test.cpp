@@ -3,6 +3,7 @@
 #include "session/kept_settings.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <nlohmann/json.hpp>
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -96,6 +98,27 @@ TEST_F(KeptSettingsOnTheCommandLine, TheFileReadsAsTheWindowWroteIt) {
     ::setenv("XDG_CONFIG_HOME", root_.c_str(), 1);
     EXPECT_EQ(KeptSettingsPath(), (root_ / "tovelmark" / "tovelmark.conf").string());
     EXPECT_EQ(LoadKeptSettings(*KeptSettingsPath()), reading);
+}
+
+TEST_F(KeptSettingsOnTheCommandLine, OnlyARegularFileOfBoundedSizeIsRead) {
+    const fs::path fifo = root_ / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);  // nobody writes: reading it would block
+    const fs::path large = root_ / "large.conf";
+    std::ofstream(large) << "; " << std::string(kMaxKeptSettingsBytes, 'x') << "\n";
+    struct Case {
+        const char* name;
+        std::string path;
+        std::optional<std::string> problem;
+    };
+    for (const Case& c : {Case{"missing: the defaults", (root_ / "none.conf").string(), std::nullopt},
+                          Case{"fifo", fifo.string(), "kein Zugriff"}, Case{"device", "/dev/zero", "kein Zugriff"},
+                          Case{"folder", root_.string(), "kein Zugriff"},
+                          Case{"over 1 MB", large.string(), "fehlerhaftes Format: größer als 1 MB"}}) {
+        SCOPED_TRACE(c.name);
+        const KeptSettingsReading reading = LoadKeptSettings(c.path);
+        EXPECT_EQ(reading.problem, c.problem);
+        EXPECT_EQ(reading.kept, KeptSettings{});
+    }
 }
 
 TEST_F(KeptSettingsOnTheCommandLine, ReplayPlaysAPermanenceAsTheWindowOpensIt) {
