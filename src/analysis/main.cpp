@@ -46,8 +46,9 @@ hintereinander gelesen) ausgewertet. Die erste Zeile jedes Berichts ist das
 Gesamturteil über alle Tests, nach Holm für ihre Zahl korrigiert.
 
 Optionen:
-  --json        JSON (eine Liste, ein Objekt je Auswertung) statt des Berichts
-  --csv         nur die Tabelle der Zahlen als CSV (Semikolon, UTF-8)
+  --json        JSON statt des Berichts: ein Objekt mit "format" (1) und der
+                Liste "auswertungen", ein Objekt je Auswertung
+  --csv         nur die Tabelle der Zahlen als CSV (Semikolon, Dezimalkomma, UTF-8)
   --zufall N    zusätzlich eine faire Permanenz aus N Coups auswerten (1 bis
                 20.000.000), um zu sehen, wie der Zufall allein aussieht
   --seed S      Startwert der fairen Permanenz (37)
@@ -142,7 +143,7 @@ int main(int argc, char** argv) {
 
     std::string text;
     if (csv) WriteCsvHeader(text);
-    if (json) text += "[\n";
+    if (json) text += JsonDocumentHead();
     for (std::size_t i = 0; i < inputs.size(); ++i) {
         Analysis a;
         try {
@@ -163,6 +164,6 @@ int main(int argc, char** argv) {
         if (const int status = Emit(text); status != kExitOk) return status;
         text.clear();
     }
-    if (json) text += "]\n";
+    if (json) text += JsonDocumentTail();
     return Emit(text);
 }

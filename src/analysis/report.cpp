@@ -1,6 +1,5 @@
 #include "analysis/report.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -8,6 +7,7 @@
 
 #include "platform/safe_echo.h"
 #include "replay/csv_writer.h"
+#include "replay/json_format.h"
 
 namespace tovelmark::analysis {
 
@@ -57,12 +57,6 @@ std::string Sector(const std::vector<int>& pockets) {
     std::string s;
     for (int v : pockets) s += (s.empty() ? "" : "-") + std::to_string(v);
     return s;
-}
-
-std::string Exact(double v) {
-    char buffer[32];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, v);
-    return std::string(buffer, result.ptr);
 }
 
 }  // namespace
@@ -166,23 +160,23 @@ std::string ToJson(std::string_view title, const Analysis& a) {
     j["coups"] = a.spins;
     j["erwartet"] = a.expected;
     j["streuung"] = a.count_spread;
-    j["chi_quadrat"] = {{"wert", a.chi_square}, {"fg", a.df}, {"p", a.chi_square_p}};
+    j["chiQuadrat"] = {{"wert", a.chi_square}, {"fg", a.df}, {"p", a.chi_square_p}};
     j["zahlen"] = json::array();
     for (const NumberStat& s : a.numbers) {
         j["zahlen"].push_back({{"zahl", s.number}, {"anzahl", s.count}, {"erwartet", s.expected}, {"z", s.z},
-                               {"p", s.p}, {"p_holm", s.p_holm}});
+                               {"p", s.p}, {"pHolm", s.p_holm}});
     }
     j["sektoren"] = json::array();
     for (const SectorStat& s : a.best_sectors) {
         j["sektoren"].push_back({{"breite", s.width}, {"lage", s.position}, {"zahlen", s.pockets}, {"anzahl", s.count},
-                                 {"erwartet", s.expected}, {"z", s.z}, {"p_einzeln", s.p_single},
-                                 {"p_korrigiert", s.p_corrected}, {"p_bonferroni", s.p_bonferroni}});
+                                 {"erwartet", s.expected}, {"z", s.z}, {"pEinzeln", s.p_single},
+                                 {"pKorrigiert", s.p_corrected}, {"pBonferroni", s.p_bonferroni}});
     }
-    j["bester_sektor_p"] = a.best_sector_p;
+    j["besterSektorP"] = a.best_sector_p;
     j["simulation"] = {{"startwert", a.simulation.seed},
                        {"laeufe", a.simulation.runs},
                        {"laenge", a.simulation.length},
-                       {"laenge_sektoren", a.simulation.sector_length}};
+                       {"laengeSektoren", a.simulation.sector_length}};
     j["gruppen"] = json::array();
     for (const GroupFamily& f : a.groups) {
         json groups = json::array();
@@ -190,7 +184,7 @@ std::string ToJson(std::string_view title, const Analysis& a) {
             groups.push_back({{"name", g.name}, {"zahlen", g.numbers}, {"anzahl", g.count}, {"erwartet", g.expected},
                               {"z", g.z}, {"p", g.p}});
         }
-        j["gruppen"].push_back({{"name", f.name}, {"chi_quadrat", f.chi_square}, {"fg", f.df}, {"p", f.p}, {"gruppen", groups}});
+        j["gruppen"].push_back({{"name", f.name}, {"chiQuadrat", f.chi_square}, {"fg", f.df}, {"p", f.p}, {"gruppen", groups}});
     }
     j["wiederholungen"] = {{"paare", a.repeats.pairs}, {"anzahl", a.repeats.repeats}, {"erwartet", a.repeats.expected},
                            {"verhaeltnis", a.repeats.ratio}, {"z", a.repeats.z}, {"p", a.repeats.p}};
@@ -199,13 +193,13 @@ std::string ToJson(std::string_view title, const Analysis& a) {
         classes.push_back({{"von", c.from}, {"bis", c.to}, {"offen", c.censored}, {"beobachtet", c.observed},
                            {"erwartet", c.expected}});
     }
-    j["abstaende"] = {{"mittel", a.gaps.mean_gap}, {"chi_quadrat", a.gaps.chi_square}, {"fg", a.gaps.df},
+    j["abstaende"] = {{"mittel", a.gaps.mean_gap}, {"chiQuadrat", a.gaps.chi_square}, {"fg", a.gaps.df},
                       {"p", a.gaps.p}, {"klassen", classes}};
     j["restanten"] = json::array();
     for (const SleeperWindow& s : a.sleepers) {
-        j["restanten"].push_back({{"fenster", s.window}, {"fenster_anzahl", s.windows}, {"beobachtet", s.observed_mean},
+        j["restanten"].push_back({{"fenster", s.window}, {"fensterAnzahl", s.windows}, {"beobachtet", s.observed_mean},
                                   {"erwartet", s.expected}, {"streuung", s.spread}, {"standardfehler", s.standard_error},
-                                  {"z", s.z}, {"p", s.p}, {"p_holm", s.p_holm}});
+                                  {"z", s.z}, {"p", s.p}, {"pHolm", s.p_holm}});
     }
     auto playability = [](const Playability& p) {
         return json{{"sektor", p.sector},
@@ -213,11 +207,11 @@ std::string ToJson(std::string_view title, const Analysis& a) {
                     {"anzahl", p.count},
                     {"coups", p.spins},
                     {"gewinnschwelle", p.break_even},
-                    {"a_posteriori", p.posterior},
+                    {"aPosteriori", p.posterior},
                     {"kandidaten", p.candidates},
                     {"noetig", p.required},
-                    {"p_schwelle", p.tail_p},
-                    {"p_korrigiert", p.p_corrected},
+                    {"pSchwelle", p.tail_p},
+                    {"pKorrigiert", p.p_corrected},
                     {"spielbar", p.playable},
                     {"satz", p.sentence}};
     };
@@ -227,25 +221,32 @@ std::string ToJson(std::string_view title, const Analysis& a) {
     for (const Verdict& v : a.verdicts) {
         j["tests"].push_back({{"test", v.test},
                               {"p", v.p},
-                              {"p_text", v.p_text},
-                              {"p_holm", v.p_holm},
+                              {"pText", v.p_text},
+                              {"pHolm", v.p_holm},
                               {"hinweis", v.evidence},
                               {"urteil", v.text}});
     }
     j["auffaellig"] = a.uneven;
-    j["gesamt_p"] = a.overall_p;
+    j["gesamtP"] = a.overall_p;
     j["gesamturteil"] = a.overall;
     j["hinweis"] = a.few_spins_note;
     return j.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
 }
+
+std::string JsonDocumentHead() {
+    return "{\n  \"" + std::string(replay::kFormatKey) + "\": " + std::to_string(replay::kFormatVersion) +
+           ",\n  \"programm\": \"tovelmark-analyse\",\n  \"auswertungen\": [\n";
+}
+
+std::string JsonDocumentTail() { return "  ]\n}\n"; }
 
 void WriteCsvHeader(std::string& out) { out += "Permanenz;Zahl;Anzahl;Erwartet;z;p;p Holm\n"; }
 
 void WriteCsv(std::string& out, std::string_view title, const Analysis& a) {
     for (const NumberStat& s : a.numbers) {
         replay::AppendCsvField(out, title);
-        out += ";" + std::to_string(s.number) + ";" + std::to_string(s.count) + ";" + Exact(s.expected) + ";" +
-               Exact(s.z) + ";" + Exact(s.p) + ";" + Exact(s.p_holm) + "\n";
+        out += ";" + std::to_string(s.number) + ";" + std::to_string(s.count) + ";" + replay::CsvDecimal(s.expected) +
+               ";" + replay::CsvDecimal(s.z) + ";" + replay::CsvDecimal(s.p) + ";" + replay::CsvDecimal(s.p_holm) + "\n";
     }
 }
 

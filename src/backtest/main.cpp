@@ -13,11 +13,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "backtest/grid.h"
+#include "backtest/kept_grid.h"
 #include "backtest/ranking.h"
 #include "backtest/risk_command.h"
 #include "backtest/sweep.h"
@@ -57,7 +59,13 @@ aller Dateien zusammen, als eine Kasse. Die Läufe laufen parallel auf allen
 Kernen; die Ausgabe hängt nicht von deren Zahl ab.
 
 Einstellungen (LISTE: Werte und Bereiche A..B oder A..B:SCHRITT, durch Kommas
-getrennt; ohne Angabe gilt der Wert des Fensters):
+getrennt; ohne Angabe gilt der Standardwert des Fensters, in Klammern):
+  --einstellungen      von den Einstellungen ausgehen, die das Fenster behält
+                       (~/.config/tovelmark/tovelmark.conf): Spielstart, Spielende,
+                       Vergleiche, Satz, erwartete Restanten und, wenn eingeschaltet,
+                       die Verlustgrenze (wie --verlustgrenze); die Optionen unten
+                       ersetzen davon, was sie angeben. Der Stoppwert gehört nicht
+                       dazu.
   --spielstart LISTE   Spielstart (2)
   --spielende LISTE    Spielende (37)
   --stop LISTE         Stoppwert von "mit Stop bei", "aus" für abgeschaltet (1159)
@@ -102,8 +110,9 @@ Ausgabe:
   --sortierung SPALTE  evidenz, netto, rendite, ki-unten, drawdown, serie oder lauf
                        (evidenz: nur nach dem Urteil: erst die signifikanten Läufe,
                        dann die übrigen mit Einsatz, dann die ohne; je Stufe nach E)
-  --csv                CSV (Semikolon, UTF-8) statt der Tabelle
-  --json               JSON statt der Tabelle
+  --csv                CSV (Semikolon, Dezimalkomma, UTF-8) statt der Tabelle
+  --json               JSON statt der Tabelle (mit "format": 1, den Eingaben, dem
+                       Seed und der Zusammenfassung)
   --threads N          Zahl der Threads (alle Kerne)
   --shard K/N          nur den K-ten von N gleichen Teilen des Rasters rechnen (mit
                        --zufallsbasis: der Paare aus Lauf und fairem Lauf, so verteilt
@@ -112,7 +121,8 @@ Ausgabe:
   --merge              die angegebenen CSVs von tovelmark-backtest zusammenführen
                        (die Zählungen der fairen Läufe eines Laufs aus mehreren
                        Teilen addiert), Urteil und Holm über das ganze Raster neu
-                       rechnen und neu ordnen
+                       rechnen und neu ordnen (Dezimalkomma, auch der Punkt älterer
+                       Dateien)
   -h, --help           diese Hilfe
   --version            Version ausgeben
 
@@ -164,15 +174,16 @@ int Emit(const std::string& text) { return tovelmark::cli::WriteOut(kName, text)
 
 enum class Output { Table, Csv, Json };
 
-// `note`: a line for the end of the table.
-int Write(std::vector<Row>& rows, SortKey key, Output output, const std::string& note = "") {
+// `note`: a line for the end of the table; `inputs`: what the JSON names as the result's inputs.
+int Write(std::vector<Row>& rows, SortKey key, Output output, const ResultInputs& inputs,
+          const std::string& note = "") {
     AdjustHolm(rows);
     Rank(rows, key);
     std::string text;
     switch (output) {
         case Output::Table: WriteTable(text, rows); text += note; break;
         case Output::Csv: WriteCsv(text, rows); break;
-        case Output::Json: WriteJson(text, rows); break;
+        case Output::Json: WriteJson(text, rows, inputs); break;
     }
     return Emit(text);
 }
@@ -230,6 +241,7 @@ int main(int argc, char** argv) {
     bool csv = false;
     bool json = false;
     bool merge = false;
+    bool kept_settings = false;
     std::string sort = "evidenz";
     std::string shard_text = "1/1";
     std::string threads_text;
@@ -252,6 +264,7 @@ int main(int argc, char** argv) {
     cli.add_flag("--csv", csv);
     cli.add_flag("--json", json);
     cli.add_flag("--merge", merge);
+    cli.add_flag("--einstellungen", kept_settings);
     cli.add_option("--sortierung", sort);
     cli.add_option("--shard", shard_text);
     cli.add_option("--threads", threads_text);
@@ -318,6 +331,7 @@ int main(int argc, char** argv) {
                 if (option->count() > 0) return BadInput("--merge nimmt keine Einstellungen, nur CSV-Dateien");
             }
             if (cli.count("--shard") > 0) return BadInput("--merge nimmt kein --shard");
+            if (kept_settings) return BadInput("--merge nimmt keine Einstellungen, nur CSV-Dateien");
             std::vector<Row> rows;
             for (const std::string& path : files) {
                 std::ifstream file;
@@ -333,10 +347,24 @@ int main(int argc, char** argv) {
                 for (Row& row : ReadCsv(path == "-" ? std::cin : file, path)) rows.push_back(std::move(row));
             }
             rows = CombineParts(std::move(rows));
-            return Write(rows, *key, output);
+            ResultInputs inputs;
+            inputs.files = files;
+            inputs.merged = true;
+            return Write(rows, *key, output, inputs);
         }
 
         Grid grid;
+        std::optional<std::string> kept_path;
+        if (kept_settings) {
+            kept_path = tovelmark::session::KeptSettingsPath();
+            if (!kept_path) return BadInput("--einstellungen: kein Benutzerverzeichnis (HOME ist nicht gesetzt)");
+            const tovelmark::session::KeptSettingsReading reading = tovelmark::session::LoadKeptSettings(*kept_path);
+            if (reading.problem) {
+                return BadInput("--einstellungen: die Einstellungen in '" + SafeEcho(*kept_path, kArgumentEchoLimit) +
+                                "' sind nicht lesbar (" + SafeEcho(*reading.problem, kArgumentEchoLimit) + ")");
+            }
+            grid = KeptGrid(reading.kept);
+        }
         if (!starts.empty() || cli.count("--spielstart")) grid.game_starts = ParseIntegers("--spielstart", starts);
         if (!ends.empty() || cli.count("--spielende")) grid.game_ends = ParseIntegers("--spielende", ends);
         if (cli.count("--stop")) grid.stops = ParseStops(stops);
@@ -427,7 +455,17 @@ int main(int argc, char** argv) {
                 rows.back().baseline_net = baseline[k].net;
             }
         }
-        return Write(rows, *key, output, note);
+        ResultInputs inputs;
+        inputs.files = files;
+        for (std::size_t i = 0; i < files.size(); ++i) inputs.spins.push_back(permanences[i].spins.size());
+        if (random) inputs.random_spins = random_spins;
+        if (random || replicates > 0) inputs.seed = seed;
+        inputs.replicates = replicates;
+        inputs.shard = shard.part;
+        inputs.shards = shard.parts;
+        inputs.grid_runs = grid.size();
+        inputs.kept_settings = kept_path;
+        return Write(rows, *key, output, inputs, note);
     } catch (const InputError& e) {
         return BadInput(e.what());
     }

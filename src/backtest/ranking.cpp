@@ -11,6 +11,7 @@
 #include "platform/line_input.h"
 #include "platform/safe_echo.h"
 #include "replay/csv_writer.h"
+#include "replay/json_format.h"
 
 namespace tovelmark::backtest {
 
@@ -31,12 +32,7 @@ constexpr std::size_t kCsvFieldsBeforeTheLossLimit = 19;  // results written bef
 constexpr std::size_t kCsvFieldsBeforeTheTest = 21;       // results written before the test existed
 constexpr double kLevel = 0.05;
 
-std::string Exact(const std::optional<double>& value) {
-    if (!value) return "";
-    std::array<char, 32> buffer;
-    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), *value);
-    return std::string(buffer.data(), result.ptr);
-}
+std::string Exact(const std::optional<double>& value) { return value ? replay::CsvDecimal(*value) : ""; }
 
 // A number as a German text reads it: decimal comma, and never "-0,0" (a value that rounds to
 // zero shows no sign).
@@ -177,9 +173,33 @@ bool ParseOptional(const std::string& text, std::optional<double>& value) {
         return true;
     }
     double v = 0;
-    if (!ParseNumber(text, v)) return false;
+    if (!replay::ParseCsvDecimal(text, v)) return false;
     value = v;
     return true;
+}
+
+bool ParseDecimal(const std::string& text, double& value) { return replay::ParseCsvDecimal(text, value); }
+
+bool IsInteger(const std::string& text) {
+    std::int32_t value = 0;
+    return ParseNumber(text, value);
+}
+
+// A stop value or loss limit of a row: "aus" or an integer.
+bool IsLimit(const std::string& text) { return text == LossLimitName(std::nullopt) || IsInteger(text); }
+
+// A setting that is an integer as a JSON number; the text itself where it is none, which rows
+// made by MakeRow or read by ReadCsv never hold.
+nlohmann::ordered_json IntegerOrText(const std::string& text) {
+    std::int64_t value = 0;
+    if (ParseNumber(text, value)) return value;
+    return text;
+}
+
+// A stop value or loss limit: null when off.
+nlohmann::ordered_json LimitJson(const std::string& text) {
+    if (text == LossLimitName(std::nullopt)) return nullptr;
+    return IntegerOrText(text);
 }
 
 }  // namespace
@@ -301,7 +321,14 @@ void AdjustHolm(std::vector<Row>& rows) {
     }
 }
 
-std::string ComparisonNote(const std::vector<Row>& rows) {
+namespace {
+
+// Net per coup of a run with coups.
+double PerCoup(const Row& r) { return static_cast<double>(r.net) / static_cast<double>(r.coups); }
+
+}  // namespace
+
+Comparison Compare(const std::vector<Row>& rows) {
     // Identical results (every figure the same: the settings made the same bets) count once.
     using Result = std::array<std::int64_t, 11>;
     const auto result = [](const Row& r) {
@@ -310,31 +337,42 @@ std::string ComparisonNote(const std::vector<Row>& rows) {
     };
     std::set<Result> staked_results;
     std::set<Result> significant_results;
-    std::int64_t staked = 0;
-    std::int64_t significant = 0;
-    std::int64_t tested = 0;
-    std::int64_t raw = 0;
-    std::int64_t holm = 0;
-    const Row* best = nullptr;
-    const Row* worst = nullptr;
-    const auto per_coups = [](const Row& r) { return static_cast<double>(r.net) / static_cast<double>(r.coups); };
+    Comparison c;
     for (const Row& r : rows) {
         if (r.staked_coups <= 0) continue;
-        ++staked;
+        ++c.staked;
         staked_results.insert(result(r));
         if (r.significant) {
-            ++significant;
+            ++c.significant;
             significant_results.insert(result(r));
         }
         if (r.tested_p()) {
-            ++tested;
-            raw += *r.tested_p() < kLevel ? 1 : 0;
-            holm += r.p_holm && *r.p_holm < kLevel ? 1 : 0;
+            ++c.compared;
+            c.raw += *r.tested_p() < kLevel ? 1 : 0;
+            c.holm += r.p_holm && *r.p_holm < kLevel ? 1 : 0;
         }
-        if (!best || per_coups(r) > per_coups(*best)) best = &r;
-        if (!worst || per_coups(r) < per_coups(*worst)) worst = &r;
+        if (!c.best || PerCoup(r) > PerCoup(*c.best)) c.best = &r;
+        if (!c.worst || PerCoup(r) < PerCoup(*c.worst)) c.worst = &r;
     }
-    const std::uint64_t m = GridRuns(rows);
+    c.staked_results = static_cast<std::int64_t>(staked_results.size());
+    c.significant_results = static_cast<std::int64_t>(significant_results.size());
+    c.grid_runs = GridRuns(rows);
+    c.by_chance = static_cast<double>(c.compared) * kLevel;
+    c.with_rule = c.staked - c.compared;
+    return c;
+}
+
+std::string ComparisonNote(const std::vector<Row>& rows) {
+    const Comparison c = Compare(rows);
+    const std::int64_t staked = c.staked;
+    const std::int64_t significant = c.significant;
+    const std::int64_t tested = c.compared;
+    const std::int64_t raw = c.raw;
+    const std::int64_t holm = c.holm;
+    const Row* best = c.best;
+    const Row* worst = c.worst;
+    const auto per_coups = PerCoup;
+    const std::uint64_t m = c.grid_runs;
     std::string note = "Urteil: ein Lauf schlägt den Hausvorteil, wenn sein E-Wert E mindestens " +
                        Thousands(static_cast<std::int64_t>(m)) +
                        "/5 % = " + Thousands(static_cast<std::int64_t>(static_cast<double>(m) / kLevel)) +
@@ -345,14 +383,14 @@ std::string ComparisonNote(const std::vector<Row>& rows) {
     } else if (significant == 0) {
         note += "Keine Einstellung schlägt den Hausvorteil nach dieser Korrektur (" + Counted(staked, "Lauf", "Läufe") +
                 " mit Einsatz, " +
-                Counted(static_cast<std::int64_t>(staked_results.size()), "verschiedenes Ergebnis",
+                Counted(c.staked_results, "verschiedenes Ergebnis",
                         "verschiedene Ergebnisse") +
                 ").\n";
     } else {
         note += Counted(significant, "Lauf schlägt", "Läufe schlagen") + " den Hausvorteil nach dieser Korrektur (" +
-                Counted(static_cast<std::int64_t>(significant_results.size()), "verschiedenes Ergebnis",
+                Counted(c.significant_results, "verschiedenes Ergebnis",
                         "verschiedene Ergebnisse") +
-                " von " + Thousands(static_cast<std::int64_t>(staked_results.size())) + ").\n";
+                " von " + Thousands(c.staked_results) + ").\n";
     }
     if (best) {
         const auto loses = [&](const Row& r) {
@@ -538,9 +576,43 @@ void WriteCsv(std::string& out, const std::vector<Row>& rows) {
     }
 }
 
-void WriteJson(std::string& out, const std::vector<Row>& rows) {
-    nlohmann::ordered_json list = nlohmann::ordered_json::array();
-    const auto optional = [](const auto& value) { return value ? nlohmann::ordered_json(*value) : nullptr; };
+void WriteJson(std::string& out, const std::vector<Row>& rows, const ResultInputs& inputs) {
+    using Json = nlohmann::ordered_json;
+    Json files = Json::array();
+    for (std::size_t i = 0; i < inputs.files.size(); ++i) {
+        Json file = {{"name", inputs.files[i]}};
+        if (i < inputs.spins.size()) file["spins"] = inputs.spins[i];
+        files.push_back(std::move(file));
+    }
+    const auto optional_number = [](const auto& value) { return value ? Json(*value) : Json(nullptr); };
+    const Comparison c = Compare(rows);
+    Json document = {
+        {std::string(replay::kFormatKey), replay::kFormatVersion},
+        {"programm", "tovelmark-backtest"},
+        {"eingaben",
+         {{inputs.merged ? "csvDateien" : "dateien", files},
+          {"zufall", optional_number(inputs.random_spins)},
+          {"seed", optional_number(inputs.seed)},
+          {"zufallsbasis", inputs.replicates},
+          {"shard", {{"teil", inputs.shard}, {"von", inputs.shards}}},
+          {"rasterLaeufe", inputs.grid_runs},
+          {"einstellungen", inputs.kept_settings ? Json(*inputs.kept_settings) : Json(nullptr)}}},
+        {"zusammenfassung",
+         {{"laeufe", rows.size()},
+          {"mitEinsatz", c.staked},
+          {"signifikant", c.significant},
+          {"verschiedeneErgebnisse", c.staked_results},
+          {"verschiedeneSignifikant", c.significant_results},
+          {"bonferroniUeber", c.grid_runs},
+          {"verglichen", c.compared},
+          {"durchZufallErwartet", c.by_chance},
+          {"pUnter5Prozent", c.raw},
+          {"holmUnter5Prozent", c.holm},
+          {"mitRegel", c.with_rule},
+          {"hinweis", ComparisonNote(rows)}}},
+    };
+    Json list = Json::array();
+    const auto optional = [](const auto& value) { return value ? Json(*value) : nullptr; };
     for (const Row& r : rows) {
         const Share won = WilsonShare(r.sessions_won, r.sessions());
         const Share fair_won = WilsonShare(r.baseline_won, r.baseline_sessions);
@@ -550,10 +622,10 @@ void WriteJson(std::string& out, const std::vector<Row>& rows) {
         const std::optional<double> coups_per_session = ratio(r.coups, r.sessions());
         const std::optional<double> fair_mean = ratio(r.baseline_net, r.baseline_sessions);
         list.push_back({{"lauf", r.run},
-                        {"spielstart", r.game_start},
-                        {"spielende", r.game_end},
-                        {"stop", r.stop},
-                        {"verlustgrenze", r.loss_limit},
+                        {"spielstart", IntegerOrText(r.game_start)},
+                        {"spielende", IntegerOrText(r.game_end)},
+                        {"stop", LimitJson(r.stop)},
+                        {"verlustgrenze", LimitJson(r.loss_limit)},
                         {"vergleich", r.gates},
                         {"satz", r.placement},
                         {"erwartung", r.expected},
@@ -599,7 +671,8 @@ void WriteJson(std::string& out, const std::vector<Row>& rows) {
                         {"zufallsbasisAnteilGewonnen", optional(fair_won.share)},
                         {"zufallsbasisNettoJeSitzung", optional(fair_mean)}});
     }
-    out += list.dump(1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    document["laeufe"] = std::move(list);
+    out += document.dump(1, ' ', false, Json::error_handler_t::replace);
     out.push_back('\n');
 }
 
@@ -639,12 +712,12 @@ std::vector<Row> ReadCsv(std::istream& in, const std::string& name) {
                            ParseNumber(f[32], r.sessions_open) && ParseOptional(f[33], r.session_mean) &&
                            ParseOptional(f[34], r.session_low) && ParseOptional(f[35], r.session_high) &&
                            whole(f[36], r.session_median) && whole(f[37], r.session_p5) &&
-                           whole(f[38], r.session_p95) && ParseNumber(f[39], r.log_evidence) &&
+                           whole(f[38], r.session_p95) && ParseDecimal(f[39], r.log_evidence) &&
                            ParseNumber(f[41], r.grid_runs) && ParseNumber(f[42], r.baseline_sessions) &&
                            ParseNumber(f[43], r.baseline_won) && ParseNumber(f[44], r.baseline_net) &&
                            ParseNumber(f[45], r.baseline_first) && ParseNumber(f[46], r.baseline_played) &&
                            ParseNumber(f[47], r.baseline_as_high)));
-        if (!ok) {
+        if (!ok || !IsInteger(f[1]) || !IsInteger(f[2]) || !IsLimit(f[3]) || (limited && !IsLimit(f[19]))) {
             throw InputError("'" + SafeEcho(name, kArgumentEchoLimit) + "' Zeile " + std::to_string(number) +
                              ": keine Zeile einer Ergebnis-CSV von tovelmark-backtest");
         }

@@ -115,16 +115,55 @@ void Rank(std::vector<Row>& rows, SortKey key);
 // The ranking with German headings, one line per row with its rank, and under it how many runs
 // were compared and what chance alone would make of them at 5 %. Needs AdjustHolm first.
 void WriteTable(std::string& out, const std::vector<Row>& rows);
+// How many runs were compared and what chance alone would make of them at 5 %: the figures of
+// ComparisonNote. Needs AdjustHolm first.
+struct Comparison {
+    std::int64_t staked = 0;               // runs with a stake
+    std::int64_t significant = 0;          // of them, those that beat the house edge after the correction
+    std::int64_t staked_results = 0;       // distinct results among the staked runs (identical ones count once)
+    std::int64_t significant_results = 0;  // distinct results among the significant runs
+    std::uint64_t grid_runs = 0;           // m of the correction: the runs of the whole grid
+    std::int64_t compared = 0;             // staked runs with the fixed-length test (no rule set)
+    double by_chance = 0;                  // compared · 5 %: how many pass by chance alone on a fair wheel
+    std::int64_t raw = 0;                  // tested p below 5 %
+    std::int64_t holm = 0;                 // Holm's p below 5 %
+    std::int64_t with_rule = 0;            // staked runs with a stop rule or loss limit: judged by E only
+    const Row* best = nullptr;             // the staked runs with the highest and the lowest net per coup
+    const Row* worst = nullptr;
+};
+Comparison Compare(const std::vector<Row>& rows);
 // The line under the table, also for the standard error of --csv and --json.
 std::string ComparisonNote(const std::vector<Row>& rows);
-// The same rows as CSV (semicolon, UTF-8, a header; numbers exact, rate and interval as ratios
-// written so they read back to the same double). Shards' CSVs concatenate to one input of Merge.
+// The same rows as CSV (semicolon, UTF-8, a header; integers as digits, rate, interval, z and
+// p with a decimal comma, written so they read back to the same double). Shards' CSVs
+// concatenate to one input of Merge.
 void WriteCsv(std::string& out, const std::vector<Row>& rows);
-void WriteJson(std::string& out, const std::vector<Row>& rows);
+
+// What a result was made of, for the JSON document: a reader can make the same result again.
+struct ResultInputs {
+    // The permanences played, with their spins, or the CSVs merged (spins empty).
+    std::vector<std::string> files;
+    std::vector<std::uint64_t> spins;
+    bool merged = false;
+    std::optional<std::uint64_t> random_spins;  // --zufall
+    std::optional<std::uint64_t> seed;          // the fair wheel's, where one played
+    std::uint64_t replicates = 0;               // --zufallsbasis
+    std::uint64_t shard = 1;                    // --shard K/N
+    std::uint64_t shards = 1;
+    std::uint64_t grid_runs = 0;               // runs of the whole grid, all shards
+    std::optional<std::string> kept_settings;  // the window's settings file the grid started from
+};
+// One JSON object: "format", "programm", "eingaben" (the inputs), "zusammenfassung" (Compare
+// and its note) and "laeufe" (the rows). Keys are German camelCase; numbers are JSON numbers,
+// a stop value or loss limit that is off is null. Needs AdjustHolm first.
+void WriteJson(std::string& out, const std::vector<Row>& rows, const ResultInputs& inputs);
 
 // Reads rows written by WriteCsv (p_holm left for AdjustHolm over all of them); header lines
-// anywhere are skipped, so concatenated files read as one. A malformed line throws InputError naming `name` and the
-// line. Bounded as kResultCsvLimits say: a row takes a few hundred bytes.
+// anywhere are skipped, so concatenated files read as one. Decimals are read with a comma or, as
+// files of earlier versions wrote them, a point. A malformed line (also a game limit that is no
+// integer, a stop value or loss limit that is neither an integer nor "aus") throws InputError
+// naming `name` and the line.
+// Bounded as kResultCsvLimits say: a row takes a few hundred bytes.
 inline constexpr InputLimits kResultCsvLimits{64 * 1024, std::uint64_t{1} << 30};
 std::vector<Row> ReadCsv(std::istream& in, const std::string& name);
 

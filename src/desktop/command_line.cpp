@@ -71,6 +71,13 @@ std::optional<int> HandleCommandLine(const QStringList& arguments, QStringList* 
             text.replace(QStringLiteral("Aufruf: ") + arguments.first() + QLatin1Char(' '),
                          QStringLiteral("Aufruf: ") + program + QLatin1Char(' '));
         }
+        text += QStringLiteral(
+            "\nRückgabewert: 0, wenn das Fenster geschlossen oder die Hilfe bzw. die Version\n"
+            "ausgegeben wurde; 1 bei einem Schreibfehler dieser Ausgabe; 2 bei falschem\n"
+            "Aufruf; ungleich 0 auch, wenn das Fenster nicht starten kann (keine Anzeige).\n"
+            "\nDazu gehören die Programme für die Kommandozeile: tovelmark-replay,\n"
+            "tovelmark-backtest und tovelmark-analyse (jeweils mit --help und einer\n"
+            "Handbuchseite).\n");
         return answer(text);
     }
     if (parser.isSet(version)) return answer(QStringLiteral("tovelmark %1\n").arg(Version()));

@@ -1,11 +1,9 @@
 #include "desktop/settings_store.h"
 
-#include <QFile>
-
 #include <algorithm>
 #include <array>
 
-#include "platform/conversion.h"
+#include "session/kept_settings.h"
 
 namespace tovelmark::desktop {
 
@@ -30,29 +28,6 @@ QString Damaged(const QSettings& store, const QString& detail) {
         .arg(store.fileName(), detail);
 }
 
-// The stored value as text, or nullopt for a value QSettings did not read as one plain string
-// (a list such as "1, 2" in the file, or a serialised variant of another type).
-std::optional<QString> PlainText(const QVariant& value) {
-    if (value.typeId() != QMetaType::QString) return std::nullopt;
-    return value.toString();
-}
-
-// Why the file behind `store` is no settings file though QSettings read it without a complaint
-// (it reads almost any bytes as an INI file and finds none of its keys): nullopt for text.
-std::optional<QString> NotText(const QSettings& store) {
-    QFile file(store.fileName());
-    if (!file.exists() || !file.open(QIODevice::ReadOnly)) return std::nullopt;  // QSettings judged that
-    constexpr qint64 kMaxBytes = 1 << 20;
-    const QByteArray bytes = file.read(kMaxBytes + 1);
-    if (bytes.size() > kMaxBytes) return QStringLiteral("fehlerhaftes Format: größer als 1 MB");
-    const bool control = std::any_of(bytes.begin(), bytes.end(), [](char c) {
-        const auto b = static_cast<unsigned char>(c);
-        return (b < 0x20 && c != '\t' && c != '\n' && c != '\r') || b == 0x7f;
-    });
-    if (control) return QStringLiteral("fehlerhaftes Format: keine Textdatei");
-    return std::nullopt;
-}
-
 }  // namespace
 
 std::unique_ptr<QSettings> OpenSettingsStore() {
@@ -61,57 +36,15 @@ std::unique_ptr<QSettings> OpenSettingsStore() {
 }
 
 LoadedSettings LoadSettings(QSettings& store) {
-    const session::Settings defaults = session::DefaultSettings();
-    const auto fallback = [&](const QString& detail) {
-        return LoadedSettings{defaults, session::LossLimitSetting{}, Damaged(store, detail)};
-    };
+    // One reader for the window and the command-line programs (--einstellungen): what QSettings
+    // wrote is read back in plain C++, so the same file gives the same settings everywhere.
     store.sync();
-    switch (store.status()) {
-        case QSettings::NoError: break;
-        case QSettings::AccessError: return fallback(QStringLiteral("kein Zugriff"));
-        case QSettings::FormatError: return fallback(QStringLiteral("fehlerhaftes Format"));
+    const session::KeptSettingsReading reading = session::LoadKeptSettings(store.fileName().toStdString());
+    if (reading.problem) {
+        return LoadedSettings{session::DefaultSettings(), session::LossLimitSetting{},
+                              Damaged(store, QString::fromStdString(*reading.problem))};
     }
-
-    session::Settings s = defaults;
-    for (std::size_t i = 0; i < session::TextSettings().size(); ++i) {
-        const QString key = TextKey(i);
-        if (!store.contains(key)) continue;
-        const std::optional<QString> text = PlainText(store.value(key));
-        if (!text) return fallback(QStringLiteral("%1: kein einzelner Wert").arg(key));
-        const std::string value = text->toStdString();
-        if (const auto problem = session::IntegerProblem(value)) {
-            return fallback(key + QStringLiteral(": ") + QString::fromStdString(*problem).chopped(1));
-        }
-        session::TextOf(s, i) = value;
-    }
-    for (std::size_t k = 0; k < kSwitchKeys.size(); ++k) {
-        const QString key = QString::fromLatin1(kSwitchKeys[k]);
-        if (!store.contains(key)) continue;
-        const std::optional<QString> text = PlainText(store.value(key));
-        if (!text || (*text != QLatin1String("true") && *text != QLatin1String("false"))) {
-            return fallback(QStringLiteral("%1: weder 'true' noch 'false'").arg(key));
-        }
-        s.*session::SwitchSettings()[k].checked = *text == QLatin1String("true");
-    }
-    session::LossLimitSetting limit;
-    if (store.contains(kLossLimitOnKey)) {
-        const std::optional<QString> text = PlainText(store.value(kLossLimitOnKey));
-        if (!text || (*text != QLatin1String("true") && *text != QLatin1String("false"))) {
-            return fallback(QStringLiteral("%1: weder 'true' noch 'false'").arg(kLossLimitOnKey));
-        }
-        limit.on = *text == QLatin1String("true");
-    }
-    if (store.contains(kLossLimitValueKey)) {
-        const std::optional<QString> text = PlainText(store.value(kLossLimitValueKey));
-        if (!text) return fallback(QStringLiteral("%1: kein einzelner Wert").arg(kLossLimitValueKey));
-        const std::string value = text->toStdString();
-        if (const auto problem = session::IntegerProblem(value)) {
-            return fallback(kLossLimitValueKey + QStringLiteral(": ") + QString::fromStdString(*problem).chopped(1));
-        }
-        limit.value = StrToInt(value);
-    }
-    if (const std::optional<QString> problem = NotText(store)) return fallback(*problem);
-    return {s, limit, std::nullopt};
+    return {reading.kept.settings, reading.kept.loss_limit, std::nullopt};
 }
 
 bool SaveSettings(QSettings& store, const session::Settings& settings, const session::LossLimitSetting& loss_limit) {
@@ -151,6 +84,12 @@ bool SaveSettings(QSettings& store, const session::Settings& settings, const ses
 namespace {
 
 const QString kEveningLengthKey = QStringLiteral("risk/eveningLength");
+
+// A value QSettings read as one plain text (not a list or a group).
+std::optional<QString> PlainText(const QVariant& value) {
+    if (value.typeId() != QMetaType::QString) return std::nullopt;
+    return value.toString();
+}
 
 }  // namespace
 

@@ -34,7 +34,8 @@ struct LoadedSettings {
 // "tovelmark".
 std::unique_ptr<QSettings> OpenSettingsStore();
 
-// Reads the settings. An unreadable file, a syntax error, a file that is no text (control bytes,
+// Reads the settings with session::LoadKeptSettings, the reader the command-line programs use
+// too. An unreadable file, a syntax error, a file that is no text (control bytes,
 // over 1 MB), or any value that is no integer by the window's conversion (texts) or not
 // "true"/"false" (switches) gives the defaults and a message; nothing in the file can make this
 // throw.

@@ -1,23 +1,29 @@
 // tovelmark-replay: plays a script of actions, or a recorded permanence, through the table.
 #include <CLI/CLI.hpp>
 
+#include <array>
 #include <cerrno>
 #include <clocale>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "app/main_window.h"
 #include "platform/cli_messages.h"
 #include "platform/safe_echo.h"
 #include "replay/replay.h"
+#include "session/kept_settings.h"
+#include "session/settings.h"
 
 namespace {
 
-constexpr std::string_view kUsage = R"(Aufruf: tovelmark-replay [--trace | --csv] [DATEI]
+constexpr std::string_view kUsage = R"(Aufruf: tovelmark-replay [--trace | --csv] [--einstellungen] [DATEI]
 
 Spielt eine Datei mit Aktionen durch den Tisch, eine Aktion je Zeile (ohne DATEI
 oder mit "-" von der Standardeingabe):
@@ -70,6 +76,13 @@ Aktionszeile.
 Optionen:
   --trace    JSON Lines ausgeben
   --csv      CSV ausgeben
+  --einstellungen
+             eine reine Permanenz (nur Zahlen und Kommentare) mit den Einstellungen
+             spielen, die das Fenster behält (~/.config/tovelmark/tovelmark.conf),
+             wie Strg+O im Fenster; ein Skript oder eine Sitzung spielt wie dort
+             mit ihren eigenen. Ohne die Option gelten die Standardwerte des
+             Fensters. Die Verlustgrenze klickt beim Abspielen nicht, wie bei
+             Strg+O.
   -h, --help diese Hilfe
   --version  Version ausgeben
 )";
@@ -79,6 +92,38 @@ constexpr std::string_view kProgram = "tovelmark-replay";
 constexpr std::string_view kName = "tovelmark-replay: ";
 
 namespace replay = tovelmark::replay;
+
+// Files played with --einstellungen are read whole first, as the window reads them; no larger.
+constexpr std::size_t kMaxWholeInput = 200u << 20;
+
+// The actions that give a fresh window the settings it keeps; nullopt after a message.
+std::optional<std::vector<tovelmark::session::Action>> KeptPrelude() {
+    const std::optional<std::string> path = tovelmark::session::KeptSettingsPath();
+    if (!path) {
+        std::cerr << kName << "--einstellungen: kein Benutzerverzeichnis (HOME ist nicht gesetzt)\n";
+        return std::nullopt;
+    }
+    const tovelmark::session::KeptSettingsReading reading = tovelmark::session::LoadKeptSettings(*path);
+    if (reading.problem) {
+        std::cerr << kName << "--einstellungen: die Einstellungen in '"
+                  << tovelmark::SafeEcho(*path, tovelmark::kArgumentEchoLimit) << "' sind nicht lesbar ("
+                  << tovelmark::SafeEcho(*reading.problem, tovelmark::kArgumentEchoLimit) << ")\n";
+        return std::nullopt;
+    }
+    return tovelmark::session::SettingsActions(tovelmark::Window(tovelmark::MainWindowDesign()), reading.kept.settings);
+}
+
+// Reads `in` whole, at most kMaxWholeInput bytes; nullopt when it holds more or cannot be read.
+std::optional<std::string> ReadWhole(std::istream& in) {
+    std::string bytes;
+    std::array<char, 1 << 16> block;
+    while (in.read(block.data(), block.size()) || in.gcount() > 0) {
+        bytes.append(block.data(), static_cast<std::size_t>(in.gcount()));
+        if (bytes.size() > kMaxWholeInput) return std::nullopt;
+    }
+    if (in.bad()) return std::nullopt;
+    return bytes;
+}
 
 int BadCall(std::string_view message) {
     std::cerr << kName << message << " (siehe --help)\n";
@@ -133,11 +178,13 @@ int main(int argc, char** argv) {
     bool version = false;
     bool trace = false;
     bool csv = false;
+    bool kept_settings = false;
     std::vector<std::string> inputs;
     cli.add_flag("-h,--help", help);
     cli.add_flag("--version", version);
     cli.add_flag("--trace", trace);
     cli.add_flag("--csv", csv);
+    cli.add_flag("--einstellungen", kept_settings);
     cli.add_option("DATEI", inputs);
     try {
         cli.parse(argc, argv);
@@ -169,7 +216,36 @@ int main(int argc, char** argv) {
     std::ostream messages(&prefixed);
     replay::Options options;
     options.format = trace ? replay::Format::Trace : csv ? replay::Format::Csv : replay::Format::Table;
-    if (inputs.empty() || inputs[0] == "-") return Checked(replay::Run(std::cin, std::cout, messages, options));
+    // With --einstellungen a plain permanence gets the kept settings before the window's start-up,
+    // as Strg+O gives them; which a file is shows only at its end, so it is read whole first.
+    const auto run = [&](std::istream& in) {
+        if (!kept_settings) return Checked(replay::Run(in, std::cout, messages, options));
+        std::optional<std::vector<tovelmark::session::Action>> prelude = KeptPrelude();
+        if (!prelude) return replay::kExitBadInput;
+        const std::optional<std::string> bytes = ReadWhole(in);
+        if (!bytes) {
+            std::cerr << kName << "'" << tovelmark::SafeEcho(options.source, tovelmark::kArgumentEchoLimit)
+                      << "' ist größer als 200 MB oder nicht lesbar\n";
+            return replay::kExitBadInput;
+        }
+        bool permanence = false;
+        try {
+            permanence =
+                tovelmark::session::ParseScript(*bytes, tovelmark::Window(tovelmark::MainWindowDesign())).permanence;
+        } catch (const tovelmark::session::ScriptError&) {
+            // Not a permanence: the replay names the bad line itself.
+        }
+        if (permanence) {
+            options.prelude = std::move(*prelude);
+        } else {
+            std::cerr << kName << "--einstellungen: '"
+                      << tovelmark::SafeEcho(options.source, tovelmark::kArgumentEchoLimit)
+                      << "' ist keine reine Permanenz und spielt mit ihren eigenen Einstellungen, wie im Fenster\n";
+        }
+        std::istringstream whole(*bytes);
+        return Checked(replay::Run(whole, std::cout, messages, options));
+    };
+    if (inputs.empty() || inputs[0] == "-") return run(std::cin);
 
     const std::string& path = inputs[0];
     std::error_code ec;
@@ -185,5 +261,5 @@ int main(int argc, char** argv) {
         return replay::kExitBadInput;
     }
     options.source = path;
-    return Checked(replay::Run(file, std::cout, messages, options));
+    return run(file);
 }

@@ -62,6 +62,7 @@ int Run(std::istream& in, std::ostream& out, std::ostream& err, const Options& o
     std::optional<std::string> error;
     TableApp app([date = options.date] { return date; }, [&error](const std::string& message) { error = message; });
     std::unique_ptr<Writer> writer = MakeWriter(options.format, out);
+    for (const Action& action : options.prelude) session::Apply(app, action);
 
     // Settings lines at the very start that ":start" closes are the prelude: the window gets them
     // before its start-up, which reads them, and they give no record of their own.

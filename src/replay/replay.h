@@ -3,6 +3,9 @@
 #include <istream>
 #include <ostream>
 #include <string>
+#include <vector>
+
+#include "session/script.h"
 
 namespace tovelmark::replay {
 
@@ -17,6 +20,9 @@ struct Options {
     Format format = Format::Table;
     std::string date = "15.12.2026";  // what the date label shows; not part of any output
     std::string source = "Eingabe";   // names the input in messages about reading it
+    // Settings actions given to the window before its start-up and before a prelude of the
+    // input's own: the settings the window keeps, for --einstellungen.
+    std::vector<session::Action> prelude{};
 };
 
 inline constexpr int kExitOk = 0;

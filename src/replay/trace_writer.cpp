@@ -10,6 +10,7 @@
 
 #include "core/controls.h"
 #include "platform/conversion.h"
+#include "replay/json_format.h"
 #include "replay/records.h"
 
 namespace tovelmark::replay {
@@ -201,7 +202,9 @@ void TraceWriter::Record(const Step& step, const TableApp& app) {
     Cursor out(d.text.data());
 
     out.Put('{');
-    out.PutKey("line", true);
+    out.PutKey(kFormatKey, true);
+    out.PutInteger(kFormatVersion);
+    out.PutKey("line");
     out.PutInteger(step.line);
     out.PutKey("input");
     out.PutOptionalString(step.input);

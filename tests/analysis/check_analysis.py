@@ -109,8 +109,8 @@ def check(a, spins, name, simulate=False):
     close(tag + "erwartet", a["erwartet"], n / 37)
     close(tag + "streuung", a["streuung"], stats.binom.std(n, P))
     chi = stats.chisquare(counts)
-    close(tag + "chi", a["chi_quadrat"]["wert"], chi.statistic)
-    close(tag + "chi p", a["chi_quadrat"]["p"], chi.pvalue, rel=1e-7)
+    close(tag + "chi", a["chiQuadrat"]["wert"], chi.statistic)
+    close(tag + "chi p", a["chiQuadrat"]["p"], chi.pvalue, rel=1e-7)
     ps = []
     for s in a["zahlen"]:
         k = s["zahl"]
@@ -120,7 +120,7 @@ def check(a, spins, name, simulate=False):
         close(tag + f"p {k}", s["p"], want, rel=1e-7)
         ps.append(want)
     for s, h in zip(a["zahlen"], holm(np.array(ps))):
-        close(tag + f"p holm {s['zahl']}", s["p_holm"], h, rel=1e-7)
+        close(tag + f"p holm {s['zahl']}", s["pHolm"], h, rel=1e-7)
 
     # Sectors: the first most frequent position of each width, brute force over the ring.
     best = max_sector_counts(counts[None, :])[0]
@@ -131,10 +131,10 @@ def check(a, spins, name, simulate=False):
         equal(tag + f"sektor {w} lage", s["lage"], at)
         equal(tag + f"sektor {w} zahlen", s["zahlen"], [WHEEL[(at + j) % 37] for j in range(w)])
         equal(tag + f"sektor {w} anzahl", s["anzahl"], best[w - 1])
-        close(tag + f"sektor {w} p einzeln", s["p_einzeln"], stats.binom.sf(best[w - 1] - 1, n, w / 37), rel=1e-7)
-        close(tag + f"sektor {w} bonferroni", s["p_bonferroni"], min(1.0, 37 * stats.binom.sf(best[w - 1] - 1, n, w / 37)),
+        close(tag + f"sektor {w} p einzeln", s["pEinzeln"], stats.binom.sf(best[w - 1] - 1, n, w / 37), rel=1e-7)
+        close(tag + f"sektor {w} bonferroni", s["pBonferroni"], min(1.0, 37 * stats.binom.sf(best[w - 1] - 1, n, w / 37)),
               rel=1e-7)
-    equal(tag + "simulation laenge_sektoren", a["simulation"]["laenge_sektoren"], n)
+    equal(tag + "simulation laenge_sektoren", a["simulation"]["laengeSektoren"], n)
     if simulate:
         # The corrected p-value against NumPy's own fair wheel: 4000 multinomial permanences of n spins.
         # Ties count in full: simulated maxima at least the observed count, the observation one more.
@@ -146,8 +146,8 @@ def check(a, spins, name, simulate=False):
         for s in a["sektoren"]:
             col = sim[:, s["breite"] - 1]
             want = (np.sum(col >= s["anzahl"]) + 1) / (sims + 1)
-            if abs(s["p_korrigiert"] - want) > tolerance(want):
-                failures.append(tag + f"sektor {s['breite']} p korrigiert {s['p_korrigiert']}, Simulation {want}")
+            if abs(s["pKorrigiert"] - want) > tolerance(want):
+                failures.append(tag + f"sektor {s['breite']} p korrigiert {s['pKorrigiert']}, Simulation {want}")
         # Over the widths: the law of each simulated run's smallest p over the 18 widths, each run's
         # p counted among the runs and the observation like the observation's own.
         run_p = np.empty_like(sim, dtype=float)
@@ -160,15 +160,15 @@ def check(a, spins, name, simulate=False):
             observed = min(observed, (np.sum(col >= obs) + 1) / (sims + 1))
         run_min = run_p.min(axis=1)
         want = (np.sum(run_min <= observed + 1e-12) + 1) / (sims + 1)
-        if abs(a["bester_sektor_p"] - want) > tolerance(want):
-            failures.append(tag + f"bester Sektor p {a['bester_sektor_p']}, Simulation {want}")
+        if abs(a["besterSektorP"] - want) > tolerance(want):
+            failures.append(tag + f"bester Sektor p {a['besterSektorP']}, Simulation {want}")
 
     for family in a["gruppen"]:
         cells = FAMILIES[family["name"]]
         obs = np.array([counts[c].sum() for c in cells])
         exp = np.array([n * len(c) / 37 for c in cells])
         chi = stats.chisquare(obs, exp)
-        close(tag + family["name"] + " chi", family["chi_quadrat"], chi.statistic, rel=1e-9, abs_=1e-9)
+        close(tag + family["name"] + " chi", family["chiQuadrat"], chi.statistic, rel=1e-9, abs_=1e-9)
         close(tag + family["name"] + " p", family["p"], chi.pvalue, rel=1e-7)
         equal(tag + family["name"] + " fg", family["fg"], len(cells) - 1)
         for g, c, o in zip(family["gruppen"], cells, obs):
@@ -208,7 +208,7 @@ def check(a, spins, name, simulate=False):
         equal(tag + f"abstand {c['von']} beobachtet", c["beobachtet"], o)
         close(tag + f"abstand {c['von']} erwartet", c["erwartet"], e, rel=1e-8)
     chi_gap = sum((o - e) ** 2 / e for o, e in zip(want_obs, want_exp) if e > 0)
-    close(tag + "abstand chi", a["abstaende"]["chi_quadrat"], chi_gap, rel=1e-8)
+    close(tag + "abstand chi", a["abstaende"]["chiQuadrat"], chi_gap, rel=1e-8)
     close(tag + "abstand mittel", a["abstaende"]["mittel"], gaps[gaps > 0].mean() if np.any(gaps > 0) else 0)
 
     # Sleepers: brute-force windows; the spread from the classical occupancy variance.
@@ -227,7 +227,7 @@ def check(a, spins, name, simulate=False):
         if w >= 2:
             ps.append(s["p"])
     for s, h in zip(a["restanten"][1:], holm(np.array(ps))):
-        close(tag + f"restanten {s['fenster']} holm", s["p_holm"], h, rel=1e-9)
+        close(tag + f"restanten {s['fenster']} holm", s["pHolm"], h, rel=1e-9)
 
     check_note(a, n, tag)
 
@@ -235,23 +235,23 @@ def check(a, spins, name, simulate=False):
     sp = a["spielbar"]
     k = int(np.argmax(counts))
     equal(tag + "spielbar zahl", sp["zahl"]["zahlen"], [k])
-    close(tag + "spielbar zahl posterior", sp["zahl"]["a_posteriori"], stats.beta.sf(1 / 36, 1 + counts[k], 1 + n - counts[k]),
+    close(tag + "spielbar zahl posterior", sp["zahl"]["aPosteriori"], stats.beta.sf(1 / 36, 1 + counts[k], 1 + n - counts[k]),
           rel=1e-7, abs_=1e-12)
     post = [(stats.beta.sf(w / 36, 1 + c, 1 + n - c), w, i)
             for w in range(2, 19) for i in range(37)
             for c in [sum(counts[WHEEL[(i + j) % 37]] for j in range(w))]]
     best_post = max(p for p, _, _ in post)
-    close(tag + "spielbar sektor posterior", sp["sektor"]["a_posteriori"], best_post, rel=1e-6, abs_=1e-12)
+    close(tag + "spielbar sektor posterior", sp["sektor"]["aPosteriori"], best_post, rel=1e-6, abs_=1e-12)
     close(tag + "spielbar noetig", sp["sektor"]["noetig"], 1 - 0.005 / 629)
     # "ja" needs the exact binomial tail against break-even too, at the same 0.005/m.
     for key, m in (("zahl", 37), ("sektor", 629)):
         c, k_numbers = sp[key]["anzahl"], len(sp[key]["zahlen"])
         tail = stats.binom.sf(c - 1, n, k_numbers / 36) if c > 0 else 1.0
-        close(tag + f"spielbar {key} p_schwelle", sp[key]["p_schwelle"], tail, rel=1e-7, abs_=1e-300)
+        close(tag + f"spielbar {key} p_schwelle", sp[key]["pSchwelle"], tail, rel=1e-7, abs_=1e-300)
         # The sentence gives the tail corrected for the choice (Bonferroni over m), never a
         # posterior; none when the count is not above break-even.
         corrected = min(1.0, m * tail)
-        close(tag + f"spielbar {key} p_korrigiert", sp[key]["p_korrigiert"], corrected, rel=1e-7, abs_=1e-300)
+        close(tag + f"spielbar {key} p_korrigiert", sp[key]["pKorrigiert"], corrected, rel=1e-7, abs_=1e-300)
         satz = sp[key]["satz"]
         if c > n * k_numbers / 36:
             if format_p(corrected) not in satz or f"von {m} " not in satz:
@@ -261,16 +261,16 @@ def check(a, spins, name, simulate=False):
         if "%" in satz:
             failures.append(tag + f"spielbar {key} satz nennt eine Wahrscheinlichkeit: {satz}")
         equal(tag + f"spielbar {key} ja", sp[key]["spielbar"],
-              bool(sp[key]["a_posteriori"] >= 1 - 0.005 / m and tail <= 0.005 / m))
+              bool(sp[key]["aPosteriori"] >= 1 - 0.005 / m and tail <= 0.005 / m))
     equal(tag + "spielbar", sp["spielbar"], bool(sp["zahl"]["spielbar"] or sp["sektor"]["spielbar"]))
 
     check_overall(a, tag)
     tests = {t["test"]: t for t in a["tests"]}
-    close(tag + "test chi", tests["Gleichverteilung der Zahlen (Chi-Quadrat, 36 FG)"]["p"], a["chi_quadrat"]["p"])
-    close(tag + "test holm", tests["Einzelne Zahlen (Holm, 37 Zahlen)"]["p"], min(s["p_holm"] for s in a["zahlen"]))
-    close(tag + "test sektor", tests["Bester Kesselsektor (37 Lagen, 18 Breiten)"]["p"], a["bester_sektor_p"])
+    close(tag + "test chi", tests["Gleichverteilung der Zahlen (Chi-Quadrat, 36 FG)"]["p"], a["chiQuadrat"]["p"])
+    close(tag + "test holm", tests["Einzelne Zahlen (Holm, 37 Zahlen)"]["p"], min(s["pHolm"] for s in a["zahlen"]))
+    close(tag + "test sektor", tests["Bester Kesselsektor (37 Lagen, 18 Breiten)"]["p"], a["besterSektorP"])
     # Correcting for the 18 widths never makes the best sector look better than its own width does.
-    if a["bester_sektor_p"] < min(s["p_korrigiert"] for s in a["sektoren"]) - 2 / a["simulation"]["laeufe"]:
+    if a["besterSektorP"] < min(s["pKorrigiert"] for s in a["sektoren"]) - 2 / a["simulation"]["laeufe"]:
         failures.append(tag + "bester Sektor p kleiner als der beste p-Wert einer Breite")
 
 
@@ -279,11 +279,11 @@ def check_overall(a, tag):
     ps = np.array([t["p"] for t in a["tests"]])
     adjusted = holm(ps)
     for t, h in zip(a["tests"], adjusted):
-        equal(tag + t["test"] + " p_text", t["p_text"], format_p(t["p"]))
-        close(tag + t["test"] + " p_holm", t["p_holm"], h, rel=1e-12)
+        equal(tag + t["test"] + " p_text", t["pText"], format_p(t["p"]))
+        close(tag + t["test"] + " p_holm", t["pHolm"], h, rel=1e-12)
         equal(tag + t["test"] + " hinweis", t["hinweis"], bool(h < 0.05))
     want = min(1.0, len(ps) * ps.min())
-    close(tag + "gesamt p", a["gesamt_p"], want, rel=1e-12)
+    close(tag + "gesamt p", a["gesamtP"], want, rel=1e-12)
     equal(tag + "auffaellig", a["auffaellig"], bool(want < 0.05))
     equal(tag + "gesamturteil", a["gesamturteil"].startswith("Gesamturteil: auffällig"), bool(want < 0.05))
     if format_p(want) not in a["gesamturteil"] or f"alle {len(ps)} Tests" not in a["gesamturteil"]:
@@ -350,7 +350,10 @@ def check_note(a, n, tag):
 
 def run(binary, *args):
     out = subprocess.run([binary, "--json", *args], check=True, capture_output=True).stdout
-    return json.loads(out)
+    document = json.loads(out)
+    equal("format", document["format"], 1)
+    equal("programm", document["programm"], "tovelmark-analyse")
+    return document["auswertungen"]
 
 
 def main():
@@ -392,8 +395,11 @@ def main():
             f = row.rsplit(";", 6)
             equal("csv titel", f[0], a["titel"])
             equal(f"csv {a['titel']} {s['zahl']}", [int(f[1]), int(f[2])], [s["zahl"], s["anzahl"]])
-            for got, key in zip(f[3:], ("erwartet", "z", "p", "p_holm")):
-                close(f"csv {a['titel']} {s['zahl']} {key}", float(got), s[key], rel=1e-15, abs_=0)
+            for got, key in zip(f[3:], ("erwartet", "z", "p", "pHolm")):
+                # A decimal comma, as a German spreadsheet reads it, and no point (a thousands
+                # separator there).
+                equal(f"csv {a['titel']} {s['zahl']} {key} punkt", "." in got, False)
+                close(f"csv {a['titel']} {s['zahl']} {key}", float(got.replace(",", ".")), s[key], rel=1e-15, abs_=0)
 
         lauf = results[0]
         equal("lauf: wiederholungen", lauf["wiederholungen"]["anzahl"], 39)

@@ -636,6 +636,8 @@ TEST(Ranking, EvidenceRanksByTheVerdictAlone) {
         r.net = c.net;
         r.sessions_open = 2;
         r.log_evidence = c.log_e;
+        r.game_start = "2";
+        r.game_end = "35";
         r.stop = c.stop;
         r.loss_limit = "aus";
         if (c.staked > 0) {

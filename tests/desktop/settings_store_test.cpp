@@ -4,6 +4,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "session/kept_settings.h"
+
 namespace tovelmark::desktop {
 
 class SettingsStoreTest : public QObject {
@@ -24,6 +26,8 @@ private slots:
 
     void theStoreLivesInTheUsersConfigFolder() {
         QCOMPARE(OpenSettingsStore()->fileName(), dir_.filePath(QStringLiteral("tovelmark/tovelmark.conf")));
+        // The command-line programs find the same file.
+        QCOMPARE(QString::fromStdString(session::KeptSettingsPath().value_or("")), OpenSettingsStore()->fileName());
     }
 
     void settingsComeBackAsSaved() {

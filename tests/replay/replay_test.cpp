@@ -46,6 +46,8 @@ TEST(Replay, TraceHasOneRecordForStartUpAndEachActionLine) {
     ASSERT_EQ(records.size(), 6u);  // start-up, 17, 5a, click, check (no change), 5; the comment gives none
 
     const Json& start = records[0];
+    EXPECT_TRUE(r.out.starts_with("{\"format\":1,"));  // every record names its layout's version first
+    for (const Json& record : records) EXPECT_EQ(record["format"], 1);
     EXPECT_EQ(start["line"], 0);
     EXPECT_TRUE(start["input"].is_null());
     EXPECT_TRUE(start["error"].is_null());
