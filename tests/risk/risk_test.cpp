@@ -318,6 +318,7 @@ TEST(Risk, TheCommandLineGivesTheLibrarysFigures) {
     o.evenings = 400;
     const std::optional<Estimate> e = Simulate(table->app(), o);
     ASSERT_TRUE(e);
+    EXPECT_EQ(j["format"], 1);
     EXPECT_EQ(j["abende"], 400);
     EXPECT_EQ(j["anteilZiel"].get<double>(), e->won.share);
     EXPECT_EQ(j["anteilVerlustgrenze"].get<double>(), e->lost.share);
