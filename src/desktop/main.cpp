@@ -26,8 +26,10 @@ QIcon ProgramIcon() {
 
 int main(int argc, char** argv) {
     QStringList files;
-    {
-        // --help and --version answer without a display, before any window exists.
+    if (argc > 1) {
+        // --help and --version answer without a display, before any window exists. Without
+        // arguments there is nothing to answer, and the first window does not wait for a second
+        // application object and a second reading of Qt's German texts.
         QCoreApplication probe(argc, argv);
         QCoreApplication::setApplicationName(QStringLiteral("tovelmark"));
         const auto german = tovelmark::desktop::InstallQtTranslations();
