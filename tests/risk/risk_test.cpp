@@ -76,7 +76,7 @@ void ExpectSameTable(const TableApp& a, const TableApp& b) {
     ASSERT_EQ(p.size(), q.size());
     for (std::size_t i = 0; i < p.size(); ++i) {
         SCOPED_TRACE(ControlName(p[i].design.id));
-        EXPECT_EQ(p[i].text, q[i].text);
+        EXPECT_EQ(p[i].text(), q[i].text());
         EXPECT_EQ(p[i].visible, q[i].visible);
         EXPECT_EQ(p[i].checked, q[i].checked);
     }
