@@ -78,8 +78,7 @@ int main(int argc, char** argv) {
     // Without a display QApplication would end the program with Qt's own English message.
     QStringList arguments;
     for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
-    if (const auto missing =
-            tovelmark::desktop::MissingDisplay(arguments, QProcessEnvironment::systemEnvironment())) {
+    if (const auto missing = tovelmark::desktop::MissingDisplay(arguments, QProcessEnvironment::systemEnvironment())) {
         std::fprintf(stderr, "tovelmark: %s\n", missing->toUtf8().constData());
         return 1;
     }
