@@ -65,7 +65,7 @@ QWidget* BareWindow(bool same_font) {
         if (c.design.parent) {
             parent = widgets[model.IndexOf(*model.Find(*c.design.parent))];
         }
-        const QString text = QString::fromStdString(c.text);
+        const QString text = QString::fromStdString(c.text());
         QWidget* w = nullptr;
         switch (c.design.id.kind) {
             case tovelmark::ControlKind::Label: w = new QLabel(text, parent); break;

@@ -28,13 +28,28 @@ Grid MakeGrid() {
     return grid;
 }
 
-double Seconds(const Grid& grid, std::uint64_t runs, const std::vector<Permanence>& input, unsigned threads) {
+// User and system time of the whole process so far: on a shared machine the CPU time a sweep
+// takes is the figure to compare, as other work stretches its wall time.
+double CpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_usec);
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+double Seconds(const Grid& grid, std::uint64_t runs, const std::vector<Permanence>& input, unsigned threads,
+               double work) {
+    const double cpu_start = CpuSeconds();
     const auto start = std::chrono::steady_clock::now();
     const std::vector<RunFigures> figures = Sweep(grid, 0, runs, input, threads);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double cpu = CpuSeconds() - cpu_start;
     std::int64_t net = 0;
     for (const RunFigures& f : figures) net += f.net();
-    std::printf("  %u thread(s): %.2f s  (net over all runs %lld)\n", threads, seconds, static_cast<long long>(net));
+    std::printf("  %u thread(s): %.2f s wall, %.2f s CPU (%.2f M coups per CPU second; net over all runs %lld)\n",
+                threads, seconds, cpu, work / cpu / 1e6, static_cast<long long>(net));
     return seconds;
 }
 
@@ -67,9 +82,9 @@ int main(int argc, char** argv) {
     const unsigned threads = MachineThreads();
     std::printf("sweep of %llu settings over %llu spins, machine threads %u\n", static_cast<unsigned long long>(runs),
                 static_cast<unsigned long long>(spins), threads);
-    const double one = Seconds(grid, runs, input, 1);
-    const double all = Seconds(grid, runs, input, threads);
     const double work = static_cast<double>(spins) * static_cast<double>(runs);
+    const double one = Seconds(grid, runs, input, 1, work);
+    const double all = Seconds(grid, runs, input, threads, work);
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     std::printf("spins·runs per second: %.2f M on 1 thread, %.2f M on %u\n", work / one / 1e6, work / all / 1e6,

@@ -10,11 +10,10 @@ void SetMark(Table& t, int n, bool staked) {
 }
 
 void ClearBoard(Table& t) {
-    // A cell shows exactly its mark (SetMark writes both), so clearing the set marks hides every cell.
+    // A cell shows exactly its mark (SetMark writes both), so clearing the set marks hides every
+    // cell; clearing an unset mark changes nothing, and saves a branch on the random board.
     if (!AnyMark(t.state)) return;
-    for (int n = 0; n < kNumbers; ++n) {
-        if (t.state.BetBoard[static_cast<std::size_t>(n)]) SetMark(t, n, false);
-    }
+    for (int n = 0; n < kNumbers; ++n) SetMark(t, n, false);
 }
 
 void PlaceSleeperBets(Table& t) {

@@ -51,8 +51,8 @@ void RunCoup(Table& t) {
     ClearEntry(t);
     UpdateMinMax(t);
 
-    if (t.window.Text(controls::kStakeLabel) != "0") s.StakedCoupCount = WrapAdd(s.StakedCoupCount, 1);
-    if (t.window.Text(controls::kWinLabel) == "36") s.WinCount = WrapAdd(s.WinCount, 1);
+    if (!t.window.TextIs(controls::kStakeLabel, "0")) s.StakedCoupCount = WrapAdd(s.StakedCoupCount, 1);
+    if (t.window.TextIs(controls::kWinLabel, "36")) s.WinCount = WrapAdd(s.WinCount, 1);
     t.window.SetNumber(controls::kStakedCoupsLabel, s.StakedCoupCount);
     t.window.SetNumber(controls::kWinsLabel, s.WinCount);
     if (t.window.Checked(controls::kStopSwitch)) CheckStop(t);

@@ -85,7 +85,7 @@ QTableWidgetItem* Cell(const QString& text, Qt::Alignment align = Qt::AlignRight
 
 WheelView::WheelView(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("wheel"));
-    setMinimumSize(320, 420);
+    setMinimumSize(270, 420);
 }
 
 QColor WheelView::Shade(double z) {
@@ -185,7 +185,7 @@ void WheelView::paintEvent(QPaintEvent*) {
 
 CountsView::CountsView(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("counts"));
-    setMinimumSize(300, 420);
+    setMinimumSize(250, 420);
 }
 
 void CountsView::Show(const analysis::Analysis* a) {

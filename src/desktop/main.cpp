@@ -64,20 +64,23 @@ void StartMessages(QtMsgType type, const QMessageLogContext& context, const QStr
 
 int main(int argc, char** argv) {
     QStringList files;
-    {
-        // --help and --version answer without a display, before any window exists.
+    if (argc > 1) {
+        // --help and --version answer without a display, before any window exists. Without
+        // arguments there is nothing to answer, and the first window does not wait for a second
+        // application object and a second reading of Qt's German texts.
         QCoreApplication probe(argc, argv);
         QCoreApplication::setApplicationName(QStringLiteral("tovelmark"));
         const auto german = tovelmark::desktop::InstallQtTranslations();
         if (const auto code = tovelmark::desktop::HandleCommandLine(QCoreApplication::arguments(), &files)) {
             return *code;
         }
-        // Without a display QApplication would end the program with Qt's own English message.
-        if (const auto missing = tovelmark::desktop::MissingDisplay(QCoreApplication::arguments(),
-                                                                    QProcessEnvironment::systemEnvironment())) {
-            std::fprintf(stderr, "tovelmark: %s\n", missing->toUtf8().constData());
-            return 1;
-        }
+    }
+    // Without a display QApplication would end the program with Qt's own English message.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    if (const auto missing = tovelmark::desktop::MissingDisplay(arguments, QProcessEnvironment::systemEnvironment())) {
+        std::fprintf(stderr, "tovelmark: %s\n", missing->toUtf8().constData());
+        return 1;
     }
     usual_handler = qInstallMessageHandler(StartMessages);
     QApplication application(argc, argv);

@@ -76,7 +76,7 @@ bool IsRedoKey(const QKeyEvent& key) {
 }
 
 QWidget* MakeWidget(const Control& c, QWidget* parent) {
-    const QString text = ToQString(c.text);
+    const QString text = ToQString(c.text());
     switch (c.design.id.kind) {
         case ControlKind::Label: {
             auto* label = new QLabel(text, parent);
@@ -374,7 +374,7 @@ void MainView::Refresh() {
         const std::int16_t m = mirror_of_control_[i];
         if (m < 0 || (!all && c.changed_at <= drawn_revision_)) continue;
         QWidget* widget = mirrors_[static_cast<std::size_t>(m)].widget;
-        const QString text = ToQString(c.text);
+        const QString text = ToQString(c.text());
         if (auto* label = qobject_cast<QLabel*>(widget)) {
             if (label->text() != text) label->setText(text);
         } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {

@@ -21,7 +21,7 @@ Window::Window(WindowDesign design)
         if (s.parent && !Find(*s.parent)) throw std::logic_error("parent not yet defined: " + ControlName(s.id));
         slots[n] = static_cast<std::int16_t>(controls_.size());
         Control c;
-        c.text = s.text;
+        c.text_ = s.text;
         c.visible = s.visible;
         c.checked = s.checked;
         c.font_colour = s.font.colour;
@@ -41,14 +41,21 @@ const Control* Window::Find(ControlId id) const {
     return i == kNoControl ? nullptr : &controls_[static_cast<std::size_t>(i)];
 }
 
+void Control::WriteNumberText() const {
+    DecimalBuffer buffer;
+    text_.assign(FormatDecimal(*number, buffer));
+    text_behind_ = false;
+}
+
 void Window::WriteText(Control& c, std::string_view text) {
-    if (c.text == text) return;
-    c.text.assign(text);
+    if (c.text() == text) return;
+    c.text_.assign(text);
     Touch(c);
 }
 
 void Window::SetText(ControlId id, std::string_view text) {
     Control& c = Mutable(id);
+    c.text();  // a number's text is made while the number is still known
     c.number.reset();
     WriteText(c, text);
 }
@@ -56,20 +63,16 @@ void Window::SetText(ControlId id, std::string_view text) {
 void Window::WriteNumber(Control& c, std::int32_t value) {
     DecimalBuffer buffer;
     const std::string_view text = FormatDecimal(value, buffer);
-    // Distinct numbers have distinct decimal texts: a control that shows another number changes
-    // for certain, and only a text written by SetText can already be this one.
-    const bool shown_number = c.number.has_value();
     c.number = value;
-    if (shown_number && c.text.size() == text.size()) {
-        // The common case, in place: a number's text is a few bytes, too short for a library copy.
-        char* out = c.text.data();
-        out[0] = text[0];
-        for (std::size_t i = 1; i < text.size(); ++i) out[i] = text[i];
-        Touch(c);
-    } else if (shown_number || c.text != text) {
-        c.text.assign(text);
+    if (c.text_ != text) {
+        c.text_.assign(text);
         Touch(c);
     }
+}
+
+void Window::WriteNumber(Control& c, std::int32_t value, Colour colour) {
+    if (c.number != value) WriteNumber(c, value);
+    SetFontColour(c.design.id, colour);
 }
 
 bool Window::CanFocus(ControlId id) const {

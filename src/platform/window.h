@@ -14,17 +14,33 @@
 namespace tovelmark {
 
 // A control's live state. Everything a user can see of it is here; a front end mirrors it.
-struct Control {
+class Control {
+public:
     ControlDesign design;  // as created; place, font and parent never change
-    std::string text;      // caption or edit text
     bool visible = true;
     bool checked = false;
     Colour font_colour;
     std::uint64_t changed_at = 0;  // window revision of the last change of text, visibility,
                                    // check state or colour
-    // The value whose decimal text `text` is, when SetNumber wrote it last; lets an unchanged
-    // number skip formatting.
+    // The value whose decimal text the control shows, when SetNumber wrote it last.
     std::optional<std::int32_t> number;
+
+    // The caption or edit text. A number is turned into its decimal text only when the text is
+    // read, so a window driven by a program that reads numbers pays for no text it never shows.
+    // Reading may therefore write the control's own cache: a window is used by one thread at a
+    // time, readers included.
+    const std::string& text() const {
+        if (text_behind_) WriteNumberText();
+        return text_;
+    }
+
+private:
+    friend class Window;
+
+    void WriteNumberText() const;
+
+    mutable std::string text_;
+    mutable bool text_behind_ = false;  // text_ is not yet the decimal text of `number`
 };
 
 struct WindowDesign {
@@ -56,15 +72,22 @@ public:
     const std::vector<Control>& controls() const { return controls_; }
     const std::vector<ControlId>& tab_order() const { return tab_order_; }
 
-    const std::string& Text(ControlId id) const { return Get(id).text; }
+    const std::string& Text(ControlId id) const { return Get(id).text(); }
+    // Text(id) == text, without making the text of a number that has not been read yet.
+    bool TextIs(ControlId id, std::string_view text) const {
+        const Control& c = Get(id);
+        if (!c.text_behind_) return c.text_ == text;
+        DecimalBuffer buffer;
+        return FormatDecimal(*c.number, buffer) == text;
+    }
     void SetText(ControlId id, std::string_view text);
     // Plain decimal text. Inline for what most calls are: the number shown already, or a number
-    // below 100 in place of another short number (a spin, a counter).
+    // in place of another, whose text is then made when it is read.
     void SetNumber(ControlId id, std::int32_t value) {
         Control& c = Mutable(id);
         if (c.number == value) return;
-        if (c.number && value >= 0 && value < 100 && c.text.size() <= 2) {
-            WriteShortNumber(c, value);
+        if (c.number) {
+            ReplaceNumber(c, value);
         } else {
             WriteNumber(c, value);
         }
@@ -74,12 +97,11 @@ public:
     // new the one change of its text marks the colour's change too.
     void SetNumber(ControlId id, std::int32_t value, Colour colour) {
         Control& c = Mutable(id);
-        if (c.number && *c.number != value && value >= 0 && value < 100 && c.text.size() <= 2) {
+        if (c.number && *c.number != value) {
             c.font_colour = colour;
-            WriteShortNumber(c, value);
+            ReplaceNumber(c, value);
         } else {
-            SetNumber(id, value);
-            SetFontColour(id, colour);
+            WriteNumber(c, value, colour);
         }
     }
 
@@ -118,30 +140,28 @@ private:
     Control& Mutable(ControlId id) { return controls_[Require(id)]; }
     void Touch(Control& c) { c.changed_at = ++revision_; }
     void WriteText(Control& c, std::string_view text);
-    // The rest of SetNumber, for a control that does not show `value` yet.
+    // The rest of SetNumber, for a control that shows a text that SetText wrote.
     void WriteNumber(Control& c, std::int32_t value);
-    // The same for `value` from 0 to 99 on a control that shows another number of one or two
-    // characters: the text is rewritten in place, without a library call. It first grows by a
-    // character and is then cut to the number's length, and its characters come from a table, so
-    // that every number takes the same branches: random spins make no branch mispredict on their
-    // number of digits.
-    void WriteShortNumber(Control& c, std::int32_t value) {
-        const auto& chars = kShortDecimals[static_cast<std::size_t>(value)];
-        std::string& text = c.text;
-        text.push_back(' ');
-        text[0] = chars[0];
-        text[1] = chars[1];
-        text.erase(value >= 10 ? 2 : 1);
+    // The rest of SetNumber with a colour: the same number, or a text that SetText wrote.
+    void WriteNumber(Control& c, std::int32_t value, Colour colour);
+    // `value` in place of another number: distinct numbers have distinct decimal texts, so the
+    // control changes for certain.
+    void ReplaceNumber(Control& c, std::int32_t value) {
         c.number = value;
+        c.text_behind_ = true;
         Touch(c);
     }
-    // Sets one property and marks the control changed if the value is new.
+    // Sets one property and marks the control changed if the value is new, without a branch on
+    // whether it is: the grid's cells are shown and hidden after random spins, which no branch
+    // predictor guesses.
     template <typename T>
     void Assign(ControlId id, T Control::*field, T value) {
         Control& c = Mutable(id);
-        if (c.*field == value) return;
+        // All ones when the value is new, else 0; a mask, which compilers keep free of branches.
+        const std::uint64_t changed = std::uint64_t{0} - static_cast<std::uint64_t>(!(c.*field == value));
         c.*field = value;
-        Touch(c);
+        revision_ -= changed;
+        c.changed_at = (revision_ & changed) | (c.changed_at & ~changed);
     }
 
     static constexpr std::int16_t kNoControl = -1;

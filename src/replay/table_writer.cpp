@@ -62,17 +62,6 @@ char* PutNumber(char* p, std::int32_t value, std::size_t width) {
     return p + text.size();
 }
 
-// A number that the label shows already is copied from its text, which costs less than writing
-// its digits anew; any other number is written.
-char* PutShownNumber(char* p, const Window& w, ControlId label, std::int32_t value, std::size_t width) {
-    const Control& c = w.Get(label);
-    if (c.number != value) return PutNumber(p, value, width);
-    std::memset(p, ' ', kFieldBytes);
-    if (c.text.size() < width) p += width - c.text.size();
-    for (const char ch : c.text) *p++ = ch;
-    return p;
-}
-
 // A bet number as it follows the one before it in the Satz column: a blank, then its digits.
 struct BetText {
     std::array<char, 4> bytes{};  // the text, padded to a store of fixed size
@@ -113,17 +102,17 @@ void TableWriter::Record(const Step& step, const TableApp& app) {
         buffer_.resize(start + kMaxRow);
         char* p = buffer_.data() + start;
         const Window& w = app.window();
-        p = PutShownNumber(p, w, controls::kCoupCountLabel, st.CoupCount, kColumns[0].width);
+        p = PutNumber(p, st.CoupCount, kColumns[0].width);
         p = PutNumber(p, st.Permanence[0], kColumns[1].width);
         // The label shows its number's decimal text whenever the window wrote it as a number.
         const Control& game = w.Get(controls::kGameCounterLabel);
-        p = game.number ? PutNumber(p, *game.number, kColumns[2].width) : PutRight(p, game.text, kColumns[2].width);
+        p = game.number ? PutNumber(p, *game.number, kColumns[2].width) : PutRight(p, game.text(), kColumns[2].width);
         p = session::WindowEvaluated(st) ? PutNumber(p, st.SleeperCount, kColumns[3].width)
                                          : PutRight(p, "-", kColumns[3].width);
         p = PutNumber(p, st.CoupStake, kColumns[4].width);
         p = PutNumber(p, st.CoupWin, kColumns[5].width);
-        p = PutShownNumber(p, w, controls::kBalanceLabel, st.Balance, kColumns[6].width);
-        p = PutShownNumber(p, w, controls::kEndBalanceLabel, st.EndBalance, kColumns[7].width);
+        p = PutNumber(p, st.Balance, kColumns[6].width);
+        p = PutNumber(p, st.EndBalance, kColumns[7].width);
         *p++ = ' ';
         char* const bets = p;
         if (AnyMark(st)) {

@@ -19,7 +19,7 @@ std::span<const Action> LossLimitClicks(const TableApp& app, std::int32_t limit)
     const TableState& s = app.state();
     if (s.Balance >= limit) return {};
     const bool restart = s.GameCounter != 0;
-    const bool clear = AnyMark(s) || s.CoupStake != 0 || app.window().Text(controls::kStakeLabel) != "0";
+    const bool clear = AnyMark(s) || s.CoupStake != 0 || !app.window().TextIs(controls::kStakeLabel, "0");
     const std::span<const Action> all(clicks);
     if (restart && clear) return all;
     if (restart) return all.first(1);

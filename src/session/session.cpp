@@ -70,7 +70,7 @@ void Session::EditText(ControlId edit, std::string_view text) {
     const Control* c = app_->window().Find(edit);
     if (!c || edit.kind != ControlKind::Edit) return;
     const bool known = std::any_of(edited_.begin(), edited_.end(), [edit](const auto& e) { return e.first == edit; });
-    if (!known) edited_.emplace_back(edit, c->text);
+    if (!known) edited_.emplace_back(edit, c->text());
     app_->SetText(edit, text);
 }
 

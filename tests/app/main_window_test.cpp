@@ -66,7 +66,7 @@ TEST_F(MainWindowTest, VisibleControlsAtTheirPlaces) {
         EXPECT_EQ(c->design.area, Area::Visible);
         EXPECT_EQ(c->design.parent ? ControlName(*c->design.parent) : "", p.parent);
         EXPECT_TRUE(SamePlace(c->design.place, p.place));
-        EXPECT_EQ(c->text, p.text);
+        EXPECT_EQ(c->text(), p.text);
     }
     EXPECT_TRUE(w.Checked(CheckBox(6)));
     EXPECT_EQ(w.Get(Panel(6)).design.background, kBlack);
@@ -80,14 +80,14 @@ TEST_F(MainWindowTest, VisibleControlsAtTheirPlaces) {
 TEST_F(MainWindowTest, NumberGridIsTheTableLayoutAllHidden) {
     const Control& zero = w.Get(Label(37));
     EXPECT_TRUE(SamePlace(zero.design.place, {40, 8, 25, 13}));
-    EXPECT_EQ(zero.text, "0");
+    EXPECT_EQ(zero.text(), "0");
     EXPECT_EQ(zero.font_colour, kGreen);
     for (int n = 1; n <= 36; ++n) {
         const Control& cell = w.Get(Label(n));
         SCOPED_TRACE(n);
         EXPECT_EQ(cell.design.parent, Panel(2));
         EXPECT_TRUE(SamePlace(cell.design.place, {8 + 32 * ((n - 1) % 3), 24 + 16 * ((n - 1) / 3), 25, 13}));
-        EXPECT_EQ(cell.text, std::to_string(n));
+        EXPECT_EQ(cell.text(), std::to_string(n));
         EXPECT_EQ(cell.font_colour, IsRed(n) ? kRed : kWindowText);
         EXPECT_TRUE(cell.design.font.bold);
         EXPECT_FALSE(cell.visible);
@@ -101,7 +101,7 @@ TEST_F(MainWindowTest, PermanenceColumnStartsEmptyInBlack) {
         const Control& cell = w.Get(controls::ColumnCell(k));
         EXPECT_EQ(cell.design.parent, Panel(1));
         EXPECT_TRUE(SamePlace(cell.design.place, {4, 7 + 16 * k, 32, 13}));
-        EXPECT_EQ(cell.text, "--");
+        EXPECT_EQ(cell.text(), "--");
         EXPECT_EQ(cell.font_colour, kBlack);
     }
 }

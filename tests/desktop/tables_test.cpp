@@ -508,7 +508,7 @@ private slots:
         const auto& played = replayed.app().window().controls();
         QCOMPARE(played.size(), shown.size());
         for (std::size_t i = 0; i < shown.size(); ++i) {
-            QVERIFY(played[i].text == shown[i].text && played[i].visible == shown[i].visible);
+            QVERIFY(played[i].text() == shown[i].text() && played[i].visible == shown[i].visible);
         }
         QCOMPARE(replayed.app().state().CoupStake, view->app().state().CoupStake);
         QCOMPARE(replayed.app().state().GameCounter, view->app().state().GameCounter);

@@ -4,6 +4,9 @@
 
 #include <optional>
 #include <stdexcept>
+#include <string>
+#include <variant>
+#include <vector>
 
 namespace tovelmark {
 namespace {
@@ -142,6 +145,43 @@ TEST(Window, RevisionMarksOnlyRealChanges) {
     w.SetFontColour(Label(7), kRed);
     EXPECT_GT(w.revision(), after_text);
     EXPECT_EQ(w.FontColour(Label(7)), kRed);
+}
+
+// Numbers written one after another without a read in between: the text read at the end, the
+// comparison without a read, a copy and a SetText of the same text all see the last one.
+TEST(Window, NumbersWrittenUnreadShowTheLastOneWhenRead) {
+    using Write = std::variant<std::int32_t, std::string>;
+    struct Case {
+        const char* name;
+        std::vector<Write> writes;
+        std::string text;
+    };
+    const Case kCases[] = {
+        {"one number over the design's text", {Write{5}}, "5"},
+        {"numbers over numbers", {Write{5}, Write{17}, Write{-3}, Write{1000}}, "1000"},
+        {"back to an earlier number", {Write{36}, Write{0}, Write{36}}, "36"},
+        {"a text between numbers", {Write{12}, Write{std::string("--")}, Write{-2147483647 - 1}}, "-2147483648"},
+        {"a text after a number", {Write{12}, Write{99}, Write{std::string("x")}}, "x"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Window w(SmallDesign());
+        for (const Write& write : c.writes) {
+            if (const auto* number = std::get_if<std::int32_t>(&write)) {
+                w.SetNumber(Label(7), *number);
+            } else {
+                w.SetText(Label(7), std::get<std::string>(write));
+            }
+        }
+        EXPECT_TRUE(w.TextIs(Label(7), c.text));
+        EXPECT_FALSE(w.TextIs(Label(7), c.text + "0"));
+        const Window copy = w;
+        EXPECT_EQ(copy.Text(Label(7)), c.text);
+        const auto before = w.revision();
+        w.SetText(Label(7), c.text);  // the text it shows already: no change
+        EXPECT_EQ(w.revision(), before);
+        EXPECT_EQ(w.Text(Label(7)), c.text);
+    }
 }
 
 }  // namespace

@@ -76,7 +76,7 @@ void ExpectSameTable(const TableApp& a, const TableApp& b) {
     ASSERT_EQ(p.size(), q.size());
     for (std::size_t i = 0; i < p.size(); ++i) {
         SCOPED_TRACE(ControlName(p[i].design.id));
-        EXPECT_EQ(p[i].text, q[i].text);
+        EXPECT_EQ(p[i].text(), q[i].text());
         EXPECT_EQ(p[i].visible, q[i].visible);
         EXPECT_EQ(p[i].checked, q[i].checked);
     }
@@ -318,6 +318,7 @@ TEST(Risk, TheCommandLineGivesTheLibrarysFigures) {
     o.evenings = 400;
     const std::optional<Estimate> e = Simulate(table->app(), o);
     ASSERT_TRUE(e);
+    EXPECT_EQ(j["format"], 1);
     EXPECT_EQ(j["abende"], 400);
     EXPECT_EQ(j["anteilZiel"].get<double>(), e->won.share);
     EXPECT_EQ(j["anteilVerlustgrenze"].get<double>(), e->lost.share);

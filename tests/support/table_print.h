@@ -31,7 +31,7 @@ inline std::string TablePrint(const TableApp& app) {
     for (bool b : s.BetBoard) out += b ? '1' : '0';
     out += '\n';
     for (const Control& c : app.window().controls()) {
-        out += ControlName(c.design.id) + '|' + c.text + '|' + (c.visible ? 'v' : '-') + (c.checked ? 'x' : '-') + '|' +
+        out += ControlName(c.design.id) + '|' + c.text() + '|' + (c.visible ? 'v' : '-') + (c.checked ? 'x' : '-') + '|' +
                std::to_string(c.font_colour.rgb) + '/' + std::to_string(static_cast<int>(c.font_colour.system)) + '\n';
     }
     out += app.window().stay_on_top() ? "oben\n" : "\n";
