@@ -14,6 +14,7 @@
 #include <boost/math/distributions/normal.hpp>
 #include <boost/math/special_functions/beta.hpp>
 
+#include "output/german_number.h"
 #include "wheel/fair_wheel.h"
 
 namespace tovelmark::analysis {
@@ -224,32 +225,13 @@ double SleeperCovariance(int window, int lag) {
     return same + other - mean * mean;
 }
 
-std::string Decimal(double v, int decimals) { return DecimalText(v, decimals); }
+std::string Decimal(double v, int decimals) { return output::GermanDecimal(v, decimals); }
 
 // 1.089.156
-std::string Thousands(std::int64_t v) {
-    std::string digits = std::to_string(v < 0 ? -v : v);
-    std::string out;
-    for (std::size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0) out += '.';
-        out += digits[i];
-    }
-    return v < 0 ? "-" + out : out;
-}
+std::string Thousands(std::int64_t v) { return output::GroupedText(v); }
 
 // 29.436,6
-std::string ThousandsDecimal(double v, int decimals) {
-    const std::string s = Decimal(std::abs(v), decimals);
-    const auto comma = s.find(',');
-    const std::string whole = s.substr(0, comma);
-    std::string out;
-    for (std::size_t i = 0; i < whole.size(); ++i) {
-        if (i > 0 && (whole.size() - i) % 3 == 0) out += '.';
-        out += whole[i];
-    }
-    if (comma != std::string::npos) out += s.substr(comma);
-    return (v < 0 && out.find_first_not_of("0,.") != std::string::npos ? "-" : "") + out;
-}
+std::string ThousandsDecimal(double v, int decimals) { return output::GermanGrouped(v, decimals); }
 
 // A chance to one decimal: "unter 0,1 %" and "über 99,9 %" at the ends.
 std::string Chance(double share) {
@@ -511,17 +493,6 @@ double AtLeastP(const std::vector<std::int64_t>& sorted, std::int64_t observed, 
 }
 
 }  // namespace
-
-std::string DecimalText(double v, int decimals) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.*f", decimals, v);
-    std::string s = text;
-    for (char& c : s) {
-        if (c == '.') c = ',';
-    }
-    if (s.starts_with('-') && s.find_first_not_of("-0,") == std::string::npos) s.erase(0, 1);
-    return s;
-}
 
 std::string FormatP(double p) {
     if (!(p >= 0.0001)) return "p < 0,0001";

@@ -227,9 +227,6 @@ Analysis Analyse(std::span<const int> spins, const Options& options = {});
 // A p-value as a player reads it: "p = 0,032", "p = 0,50", "p < 0,0001".
 std::string FormatP(double p);
 
-// `v` with `decimals` places and a decimal comma, as German texts write it; never "-0,0".
-std::string DecimalText(double v, int decimals);
-
 // A number whose share of the spins brings a player as much as a fair number costs him: 38 in
 // 1,332 spins, where a fair number comes 36 times and break-even is 37.
 inline constexpr double kEdgeNumberShare = 38.0 / 1332.0;

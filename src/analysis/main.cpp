@@ -3,10 +3,10 @@
 #include <CLI/CLI.hpp>
 
 #include <cerrno>
-#include <clocale>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <optional>
 #include <iostream>
 #include <string>
 #include <string_view>
@@ -15,7 +15,9 @@
 #include "analysis/analysis.h"
 #include "analysis/permanence_file.h"
 #include "analysis/report.h"
+#include "output/german_number.h"
 #include "platform/cli_messages.h"
+#include "platform/cli_program.h"
 #include "platform/safe_echo.h"
 #include "wheel/fair_wheel.h"
 
@@ -78,42 +80,21 @@ struct Input {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::ios::sync_with_stdio(false);
-    std::setlocale(LC_MESSAGES, "");  // the C library's reasons (strerror) in the user's language
+    tovelmark::cli::StartProgram();
 
-    CLI::App cli("tovelmark-analyse");
-    cli.set_help_flag();
-    cli.allow_extras();
-    bool help = false;
-    bool version = false;
+    tovelmark::cli::Program program("tovelmark-analyse", kUsage, kVersion);
+    CLI::App& cli = program.Parser();
     bool csv = false;
     bool json = false;
     std::int64_t random_spins = 0;
     std::uint64_t seed = tovelmark::wheel::FairWheel::kDefaultSeed;
     std::vector<std::string> files;
-    cli.add_flag("-h,--help", help);
-    cli.add_flag("--version", version);
     cli.add_flag("--csv", csv);
     cli.add_flag("--json", json);
     cli.add_option("--zufall", random_spins);
     cli.add_option("--seed", seed);
     cli.add_option("DATEI", files);
-    try {
-        cli.parse(argc, argv);
-    } catch (const CLI::ParseError& e) {
-        return BadInput(tovelmark::cli::GermanParseError(e) + " (siehe --help)");
-    }
-    for (const std::string& extra : cli.remaining()) {
-        if (extra.size() > 1 && extra.starts_with('-')) {
-            return BadInput("unbekannte Option '" + tovelmark::SafeEcho(extra, tovelmark::kArgumentEchoLimit) + "' (siehe --help)");
-        }
-        files.push_back(extra);
-    }
-    if (help) {
-        std::cout << kUsage;
-        return Emit("");
-    }
-    if (version) return Emit(std::string(kVersion) + "\n");
+    if (const std::optional<int> done = program.Parse(argc, argv, files)) return *done;
     if (csv && json) return BadInput("--csv und --json schließen einander aus");
     const bool random = cli.count("--zufall") > 0;
     if (random && (random_spins < 1 || random_spins > kMaxRandomSpins)) {
@@ -129,8 +110,7 @@ int main(int argc, char** argv) {
         return BadInput(e.what());
     }
     if (random) {
-        std::string spins = std::to_string(random_spins);
-        for (auto i = static_cast<std::ptrdiff_t>(spins.size()) - 3; i > 0; i -= 3) spins.insert(static_cast<std::size_t>(i), ".");
+        const std::string spins = tovelmark::output::GroupedText(random_spins);
         inputs.push_back({"Zufall (fairer Kessel, " + spins + " Coups, Startwert " +
                               std::to_string(seed) + ")",
                           tovelmark::wheel::FairPermanence(seed, 0, static_cast<std::size_t>(random_spins))});

@@ -5,44 +5,26 @@
 
 #include <nlohmann/json.hpp>
 
+#include "output/csv_field.h"
+#include "output/german_number.h"
+#include "output/json_format.h"
 #include "platform/safe_echo.h"
-#include "replay/csv_writer.h"
-#include "replay/json_format.h"
 
 namespace tovelmark::analysis {
 
 namespace {
 
-std::string Dec(double v, int decimals) { return DecimalText(v, decimals); }
+std::string Dec(double v, int decimals) { return output::GermanDecimal(v, decimals); }
 
 std::string Signed(double v, int decimals) {
     const std::string s = Dec(v, decimals);
     return s.starts_with('-') || s.find_first_not_of("0,") == std::string::npos ? s : "+" + s;
 }
 
-std::string Th(std::int64_t v) {
-    const std::string digits = std::to_string(v < 0 ? -v : v);
-    std::string out;
-    for (std::size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0) out += '.';
-        out += digits[i];
-    }
-    return v < 0 ? "-" + out : out;
-}
+std::string Th(std::int64_t v) { return output::GroupedText(v); }
 
 // Thousands separator and a decimal comma: 29.436,6
-std::string ThDec(double v, int decimals) {
-    const std::string s = Dec(std::abs(v), decimals);
-    const auto comma = s.find(',');
-    const std::string whole = s.substr(0, comma);
-    std::string out;
-    for (std::size_t i = 0; i < whole.size(); ++i) {
-        if (i > 0 && (whole.size() - i) % 3 == 0) out += '.';
-        out += whole[i];
-    }
-    if (comma != std::string::npos) out += s.substr(comma);
-    return (v < 0 && out.find_first_not_of("0,.") != std::string::npos ? "-" : "") + out;
-}
+std::string ThDec(double v, int decimals) { return output::GermanGrouped(v, decimals); }
 
 std::string Pad(std::string s, std::size_t width, bool right = true) {
     // Width in characters, counting each UTF-8 sequence once.
@@ -234,7 +216,7 @@ std::string ToJson(std::string_view title, const Analysis& a) {
 }
 
 std::string JsonDocumentHead() {
-    return "{\n  \"" + std::string(replay::kFormatKey) + "\": " + std::to_string(replay::kFormatVersion) +
+    return "{\n  \"" + std::string(output::kFormatKey) + "\": " + std::to_string(output::kFormatVersion) +
            ",\n  \"programm\": \"tovelmark-analyse\",\n  \"auswertungen\": [\n";
 }
 
@@ -244,9 +226,9 @@ void WriteCsvHeader(std::string& out) { out += "Permanenz;Zahl;Anzahl;Erwartet;z
 
 void WriteCsv(std::string& out, std::string_view title, const Analysis& a) {
     for (const NumberStat& s : a.numbers) {
-        replay::AppendCsvField(out, title);
-        out += ";" + std::to_string(s.number) + ";" + std::to_string(s.count) + ";" + replay::CsvDecimal(s.expected) +
-               ";" + replay::CsvDecimal(s.z) + ";" + replay::CsvDecimal(s.p) + ";" + replay::CsvDecimal(s.p_holm) + "\n";
+        output::AppendCsvField(out, title);
+        out += ";" + std::to_string(s.number) + ";" + std::to_string(s.count) + ";" + output::CsvDecimal(s.expected) +
+               ";" + output::CsvDecimal(s.z) + ";" + output::CsvDecimal(s.p) + ";" + output::CsvDecimal(s.p_holm) + "\n";
     }
 }
 

@@ -7,7 +7,6 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -25,6 +24,7 @@
 #include "backtest/sweep.h"
 #include "backtest/thread_pool.h"
 #include "platform/cli_messages.h"
+#include "platform/cli_program.h"
 #include "platform/safe_echo.h"
 #include "wheel/fair_wheel.h"
 
@@ -222,8 +222,7 @@ std::string Duration(double seconds) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::ios::sync_with_stdio(false);
-    std::setlocale(LC_MESSAGES, "");  // the C library's reasons (strerror) in the user's language
+    tovelmark::cli::StartProgram();
 
     if (const std::vector<std::string> args(argv + std::min(argc, 1), argv + argc); WantsRisk(args)) {
         std::string out;
@@ -233,11 +232,8 @@ int main(int argc, char** argv) {
         return status == kExitOk ? Emit(out) : status;
     }
 
-    CLI::App cli("tovelmark-backtest");
-    cli.set_help_flag();
-    cli.allow_extras();
-    bool help = false;
-    bool version = false;
+    tovelmark::cli::Program program("tovelmark-backtest", kUsage, kVersion);
+    CLI::App& cli = program.Parser();
     bool csv = false;
     bool json = false;
     bool merge = false;
@@ -259,8 +255,6 @@ int main(int argc, char** argv) {
     std::uint64_t replicates = 0;
     std::string write_path;
     bool replace = false;
-    cli.add_flag("-h,--help", help);
-    cli.add_flag("--version", version);
     cli.add_flag("--csv", csv);
     cli.add_flag("--json", json);
     cli.add_flag("--merge", merge);
@@ -280,22 +274,7 @@ int main(int argc, char** argv) {
     cli.add_option("--schreibe", write_path);
     cli.add_flag("--ueberschreiben", replace);
     cli.add_option("DATEI", files);
-    try {
-        cli.parse(argc, argv);
-    } catch (const CLI::ParseError& e) {
-        return BadInput(tovelmark::cli::GermanParseError(e) + " (siehe --help)");
-    }
-    for (const std::string& extra : cli.remaining()) {
-        if (extra.size() > 1 && extra.starts_with('-')) {
-            return BadInput("unbekannte Option '" + SafeEcho(extra, kArgumentEchoLimit) + "' (siehe --help)");
-        }
-        files.push_back(extra);
-    }
-    if (help) {
-        std::cout << kUsage;
-        return Emit("");
-    }
-    if (version) return Emit(std::string(kVersion) + "\n");
+    if (const std::optional<int> done = program.Parse(argc, argv, files)) return *done;
     if (csv && json) return BadInput("--csv und --json schließen einander aus");
     const auto key = ParseSortKey(sort);
     if (!key)

@@ -6,12 +6,14 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 #include <set>
+#include <utility>
 
 #include "backtest/grid.h"
+#include "output/csv_field.h"
+#include "output/german_number.h"
+#include "output/json_format.h"
 #include "platform/line_input.h"
 #include "platform/safe_echo.h"
-#include "replay/csv_writer.h"
-#include "replay/json_format.h"
 
 namespace tovelmark::backtest {
 
@@ -32,15 +34,11 @@ constexpr std::size_t kCsvFieldsBeforeTheLossLimit = 19;  // results written bef
 constexpr std::size_t kCsvFieldsBeforeTheTest = 21;       // results written before the test existed
 constexpr double kLevel = 0.05;
 
-std::string Exact(const std::optional<double>& value) { return value ? replay::CsvDecimal(*value) : ""; }
+std::string Exact(const std::optional<double>& value) { return value ? output::CsvDecimal(*value) : ""; }
 
 // A number as a German text reads it: decimal comma, and never "-0,0" (a value that rounds to
 // zero shows no sign).
-std::string Comma(std::string text) {
-    std::replace(text.begin(), text.end(), '.', ',');
-    if (text.starts_with('-') && text.find_first_of("123456789") == std::string::npos) text.erase(0, 1);
-    return text;
-}
+std::string Comma(std::string text) { return output::GermanFromC(std::move(text)); }
 
 std::string Whole(const std::optional<std::int64_t>& value) { return value ? std::to_string(*value) : ""; }
 
@@ -94,11 +92,7 @@ std::uint64_t GridRuns(const std::vector<Row>& rows) {
 }
 
 // A whole number with German thousands dots.
-std::string Thousands(std::int64_t value) {
-    std::string digits = std::to_string(value < 0 ? -value : value);
-    for (std::size_t i = digits.size(); i > 3; i -= 3) digits.insert(i - 3, ".");
-    return (value < 0 ? "-" : "") + digits;
-}
+std::string Thousands(std::int64_t value) { return output::GroupedText(value); }
 
 // A non-negative amount with one decimal, thousands dots and a decimal comma: "2.568,6".
 std::string Amount(double value) {
@@ -173,12 +167,12 @@ bool ParseOptional(const std::string& text, std::optional<double>& value) {
         return true;
     }
     double v = 0;
-    if (!replay::ParseCsvDecimal(text, v)) return false;
+    if (!output::ParseCsvDecimal(text, v)) return false;
     value = v;
     return true;
 }
 
-bool ParseDecimal(const std::string& text, double& value) { return replay::ParseCsvDecimal(text, value); }
+bool ParseDecimal(const std::string& text, double& value) { return output::ParseCsvDecimal(text, value); }
 
 bool IsInteger(const std::string& text) {
     std::int32_t value = 0;
@@ -570,7 +564,7 @@ void WriteCsv(std::string& out, const std::vector<Row>& rows) {
                                                 std::to_string(r.baseline_as_high)};
         for (std::size_t i = 0; i < kCsvFields; ++i) {
             if (i > 0) out.push_back(';');
-            replay::AppendCsvField(out, fields[i]);
+            output::AppendCsvField(out, fields[i]);
         }
         out.push_back('\n');
     }
@@ -587,7 +581,7 @@ void WriteJson(std::string& out, const std::vector<Row>& rows, const ResultInput
     const auto optional_number = [](const auto& value) { return value ? Json(*value) : Json(nullptr); };
     const Comparison c = Compare(rows);
     Json document = {
-        {std::string(replay::kFormatKey), replay::kFormatVersion},
+        {std::string(output::kFormatKey), output::kFormatVersion},
         {"programm", "tovelmark-backtest"},
         {"eingaben",
          {{inputs.merged ? "csvDateien" : "dateien", files},

@@ -14,10 +14,10 @@
 
 #include "app/main_window.h"
 #include "backtest/sweep.h"
+#include "output/json_format.h"
 #include "platform/cli_messages.h"
 #include "platform/safe_echo.h"
 #include "platform/thread_pool.h"
-#include "replay/json_format.h"
 #include "replay/replay.h"
 #include "risk/risk.h"
 #include "session/script.h"
@@ -145,7 +145,7 @@ nlohmann::json Interval(const risk::Share& s) { return nlohmann::json::array({s.
 
 std::string Json(const std::string& path, const risk::Estimate& e) {
     nlohmann::ordered_json j;
-    j[std::string(replay::kFormatKey)] = replay::kFormatVersion;
+    j[std::string(output::kFormatKey)] = output::kFormatVersion;
     j["programm"] = "tovelmark-backtest";
     j["datei"] = SafeEcho(path);
     j["seed"] = e.seed;

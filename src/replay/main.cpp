@@ -3,7 +3,6 @@
 
 #include <array>
 #include <cerrno>
-#include <clocale>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +15,7 @@
 
 #include "app/main_window.h"
 #include "platform/cli_messages.h"
+#include "platform/cli_program.h"
 #include "platform/safe_echo.h"
 #include "replay/replay.h"
 #include "session/kept_settings.h"
@@ -168,46 +168,22 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::ios::sync_with_stdio(false);
-    std::setlocale(LC_MESSAGES, "");  // the C library's reasons (strerror) in the user's language
+    tovelmark::cli::StartProgram();
 
-    CLI::App cli("tovelmark-replay");
-    cli.set_help_flag();
-    cli.allow_extras();
-    bool help = false;
-    bool version = false;
+    tovelmark::cli::Program program(kProgram, kUsage, kVersion);
+    CLI::App& cli = program.Parser();
     bool trace = false;
     bool csv = false;
     bool kept_settings = false;
     std::vector<std::string> inputs;
-    cli.add_flag("-h,--help", help);
-    cli.add_flag("--version", version);
     cli.add_flag("--trace", trace);
     cli.add_flag("--csv", csv);
     cli.add_flag("--einstellungen", kept_settings);
     cli.add_option("DATEI", inputs);
-    try {
-        cli.parse(argc, argv);
-    } catch (const CLI::ParseError& e) {
-        return BadCall(tovelmark::cli::GermanParseError(e));
-    }
-    bool options_done = false;  // after "--" every argument is a file
-    for (const std::string& extra : cli.remaining()) {
-        if (!options_done && extra == "--") {
-            options_done = true;
-        } else if (!options_done && extra.size() > 1 && extra.starts_with('-')) {
-            return BadCall("unbekannte Option '" + tovelmark::SafeEcho(extra, tovelmark::kArgumentEchoLimit) + "'");
-        } else {
-            inputs.push_back(extra);
-        }
-    }
-    if (help) {
-        std::cout << kUsage;
-        return Checked(replay::kExitOk);
-    }
-    if (version) {
-        std::cout << kVersion << '\n';
-        return Checked(replay::kExitOk);
+    // After "--" every argument is a file.
+    if (const std::optional<int> done =
+            program.Parse(argc, argv, inputs, tovelmark::cli::Program::DoubleDash::EndsOptions)) {
+        return *done;
     }
     if (trace && csv) return BadCall("--trace und --csv schließen einander aus");
     if (inputs.size() > 1) return BadCall("nur eine Datei");

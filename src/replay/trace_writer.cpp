@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "core/controls.h"
+#include "output/json_format.h"
 #include "platform/conversion.h"
-#include "replay/json_format.h"
 #include "replay/records.h"
 
 namespace tovelmark::replay {
@@ -202,8 +202,8 @@ void TraceWriter::Record(const Step& step, const TableApp& app) {
     Cursor out(d.text.data());
 
     out.Put('{');
-    out.PutKey(kFormatKey, true);
-    out.PutInteger(kFormatVersion);
+    out.PutKey(output::kFormatKey, true);
+    out.PutInteger(output::kFormatVersion);
     out.PutKey("line");
     out.PutInteger(step.line);
     out.PutKey("input");

@@ -1,7 +1,7 @@
 // The Risiko figures as a player reads them, in German.
 #include <cmath>
-#include <cstdio>
 
+#include "output/german_number.h"
 #include "risk/risk.h"
 
 namespace tovelmark::risk {
@@ -15,33 +15,11 @@ std::string Units(double v) { return GermanDecimal(v, 1) + " Stücke"; }
 
 }  // namespace
 
-std::string GroupedText(std::int64_t v) {
-    const std::uint64_t magnitude = v < 0 ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
-    const std::string digits = std::to_string(magnitude);
-    std::string out;
-    for (std::size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0) out += '.';
-        out += digits[i];
-    }
-    return v < 0 ? "-" + out : out;
-}
+std::string GroupedText(std::int64_t v) { return output::GroupedText(v); }
 
 std::string GermanDecimal(double v, int decimals) {
     if (!std::isfinite(v)) return "–";
-    char text[64];
-    std::snprintf(text, sizeof text, "%.*f", decimals, std::fabs(v));
-    std::string s = text;
-    const std::size_t point = s.find('.');
-    std::string whole = s.substr(0, point);
-    std::string grouped;
-    for (std::size_t i = 0; i < whole.size(); ++i) {
-        if (i > 0 && (whole.size() - i) % 3 == 0) grouped += '.';
-        grouped += whole[i];
-    }
-    if (point != std::string::npos) grouped += "," + s.substr(point + 1);
-    // Never "-0,0": the sign only for a value that shows as other than zero.
-    const bool zero = s.find_first_not_of("0.") == std::string::npos;
-    return (v < 0 && !zero ? "-" : "") + grouped;
+    return output::GermanGrouped(v, decimals);
 }
 
 std::string Sentence(const Estimate& e) {
@@ -90,10 +68,7 @@ std::string StopExplanation() {
 }
 
 std::string CostText(const Estimate& e) {
-    char edge[16];
-    std::snprintf(edge, sizeof edge, "%.2f", kHouseEdgePercent);
-    std::string percent = edge;
-    percent.replace(percent.find('.'), 1, ",");
+    const std::string percent = output::GermanDecimal(kHouseEdgePercent, 2);
     return "Netto im Mittel " + GermanDecimal(e.mean_net, 1) +
            " Stücke je Abend (95 %: " + GermanDecimal(e.net_low, 1) + " bis " + GermanDecimal(e.net_high, 1) + "), " +
            GermanDecimal(e.net_per_100, 2) + " je 100 Coups; der Hausvorteil von " + percent +

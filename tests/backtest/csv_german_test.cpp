@@ -11,7 +11,7 @@
 
 #include "analysis/analysis.h"
 #include "analysis/report.h"
-#include "replay/csv_writer.h"
+#include "output/csv_field.h"
 
 namespace tovelmark {
 namespace {
@@ -40,11 +40,11 @@ TEST(CsvDecimal, ReadsBackExactlyInAGermanLocale) {
              {"negative z", -2.5758293035489},
          }) {
         SCOPED_TRACE(c.name);
-        const std::string text = replay::CsvDecimal(c.value);
+        const std::string text = output::CsvDecimal(c.value);
         EXPECT_EQ(text.find('.'), std::string::npos) << text;
         EXPECT_EQ(GermanReading(text), c.value) << text;
         double back = 0;
-        EXPECT_TRUE(replay::ParseCsvDecimal(text, back)) << text;
+        EXPECT_TRUE(output::ParseCsvDecimal(text, back)) << text;
         EXPECT_EQ(back, c.value);
     }
     // A decimal point, as earlier files wrote it, is what a German reading gets wrong.

@@ -11,7 +11,7 @@
 #include "backtest/ranking.h"
 #include "backtest/settings.h"
 #include "backtest/statistics.h"
-#include "replay/csv_writer.h"
+#include "output/csv_field.h"
 
 namespace tovelmark::backtest {
 namespace {
@@ -113,8 +113,8 @@ TEST(ResultCsv, DecimalsHaveACommaAndReadBackExactly) {
     const std::string first = csv.substr(csv.find('\n') + 1, csv.find('\n', csv.find('\n') + 1) - csv.find('\n') - 1);
     EXPECT_EQ(first.find('.'), std::string::npos) << first;  // a point is a thousands separator in German
     ASSERT_TRUE(rows[0].rate);
-    EXPECT_NE(first.find(replay::CsvDecimal(*rows[0].rate)), std::string::npos);
-    EXPECT_NE(replay::CsvDecimal(*rows[0].rate).find(','), std::string::npos);
+    EXPECT_NE(first.find(output::CsvDecimal(*rows[0].rate)), std::string::npos);
+    EXPECT_NE(output::CsvDecimal(*rows[0].rate).find(','), std::string::npos);
     std::istringstream in(csv);
     std::vector<Row> read = ReadCsv(in, "result");
     std::vector<Row> expected = rows;

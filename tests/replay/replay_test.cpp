@@ -162,7 +162,7 @@ TEST(Replay, CsvFieldsAreQuotedOnlyWhereTheyMust) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         std::string out;
-        AppendCsvField(out, c.text);
+        output::AppendCsvField(out, c.text);
         EXPECT_EQ(out, c.field);
     }
 }

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-namespace tovelmark::replay {
+namespace tovelmark::output {
 
 // Every JSON document the programs write (a backtest's result, an analysis, each record of a
 // trace) carries the version of its layout under this key, as its first key, so a program that
@@ -11,4 +11,4 @@ namespace tovelmark::replay {
 inline constexpr std::string_view kFormatKey = "format";
 inline constexpr int kFormatVersion = 1;
 
-}  // namespace tovelmark::replay
+}  // namespace tovelmark::output

@@ -1,0 +1,140 @@
+// Tables: the windows beside a table (Saldo-Verlauf, Kesselanalyse, Risiko), made on first use
+// and following the table's session.
+#include "desktop/tables.h"
+
+#include <QSettings>
+
+#include "core/controls.h"
+#include "desktop/settings_store.h"
+#include "desktop/tables_text.h"
+#include "platform/conversion.h"
+#include "risk/risk.h"
+
+namespace tovelmark::desktop {
+
+namespace {
+
+// The stop value the chart draws: the field's number while the stop switch is on.
+std::optional<std::int32_t> StopValue(const Window& w) {
+    if (!w.Checked(controls::kStopSwitch)) return std::nullopt;
+    try {
+        return StrToInt(w.Text(controls::kStopValue));
+    } catch (const ConversionError&) {
+        return std::nullopt;
+    }
+}
+
+// Above this many new coups at once the chart takes the whole run anew.
+constexpr std::size_t kAppendAtMost = 256;
+
+}  // namespace
+
+SessionWindow* Tables::ShowChart(MainView* view) {
+    return ShowBeside(view, QStringLiteral("chartWindow"), QStringLiteral("Saldo-Verlauf"),
+                      [this](const WindowModule& windows, QWidget* parent) {
+                          return windows.MakeChart(
+                              [this](QWidget* over) {
+                                  const QString path =
+                                      presenters_.save_file(over, QStringLiteral("Bild speichern"),
+                                                            QStringLiteral("PNG-Bild (*.png);;SVG-Bild (*.svg)"),
+                                                            QStringLiteral("saldo-verlauf.png"));
+                                  KeepFolderOf(path);
+                                  return path;
+                              },
+                              parent);
+                      });
+}
+
+SessionWindow* Tables::ShowAnalysis(MainView* view) {
+    return ShowBeside(view, QStringLiteral("analysisWindow"), QStringLiteral("Kesselanalyse"),
+                      [this](const WindowModule& windows, QWidget* parent) {
+                          return windows.MakeAnalysis(
+                              [this](QWidget* over) {
+                                  const QString path =
+                                      presenters_.save_file(over, QStringLiteral("Bild speichern"),
+                                                            QStringLiteral("PNG-Bild (*.png);;SVG-Bild (*.svg)"),
+                                                            QStringLiteral("kesselanalyse.png"));
+                                  KeepFolderOf(path);
+                                  return path;
+                              },
+                              parent);
+                      });
+}
+
+SessionWindow* Tables::ShowBeside(MainView* view, const QString& name, const QString& what,
+                                  const std::function<SessionWindow*(const WindowModule&, QWidget*)>& make) {
+    SessionWindow* window = nullptr;
+    if (QWidget* made = view->findChild<QWidget*>(name, Qt::FindDirectChildrenOnly)) {
+        if (const auto found = beside_.find(made); found != beside_.end()) window = found->second;
+    }
+    if (!window) {
+        const WindowModule* module = presenters_.windows(view, what);
+        if (!module) return nullptr;
+        window = make(*module, view);
+        QWidget* widget = window->widget();
+        widget->setObjectName(name);
+        beside_.emplace(widget, window);
+        connect(widget, &QObject::destroyed, this, [this](QObject* gone) { beside_.erase(gone); });
+        PlaceBeside(view, widget);
+        window->SetRows(view->session().coups());
+        window->SetLines(view->app().state().StartBalance, StopValue(view->app().window()));
+        // From now on the window follows the session: new coups are appended, undone ones cut.
+        view->AddObserver([widget = QPointer<QWidget>(widget), window, view](const session::Change& change) {
+            if (!widget) return;
+            const std::vector<session::CoupRow>& rows = view->session().coups();
+            if (rows.size() - std::min(change.first_new_coup, rows.size()) > kAppendAtMost) {
+                window->SetRows(rows);
+            } else {
+                window->TruncateTo(change.first_new_coup);
+                for (std::size_t i = change.first_new_coup; i < rows.size(); ++i) window->Append(rows[i]);
+            }
+            window->SetLines(view->app().state().StartBalance, StopValue(view->app().window()));
+        });
+    }
+    window->widget()->show();
+    window->widget()->raise();
+    return window;
+}
+
+TableWindow* Tables::RiskOf(MainView* view) const {
+    if (QWidget* made = view->findChild<QWidget*>(QStringLiteral("riskWindow"), Qt::FindDirectChildrenOnly)) {
+        if (const auto found = risk_.find(made); found != risk_.end()) return found->second;
+    }
+    return nullptr;
+}
+
+TableWindow* Tables::ShowRisk(MainView* view) {
+    const QString name = QStringLiteral("riskWindow");
+    TableWindow* window = RiskOf(view);
+    if (!window) {
+        const WindowModule* module = presenters_.windows(view, QStringLiteral("Risiko"));
+        if (!module) return nullptr;
+        window = module->MakeRisk(
+            evening_length_,
+            [this, view](std::int64_t length) {
+                evening_length_ = length;
+                // A settings file that could not be read stays as it is until the user chooses settings.
+                if (store_ && !store_damaged_ && !SaveEveningLength(*store_, length, risk::kDefaultLength)) {
+                    Report(view, QStringLiteral("Die Abendlänge kann nicht in '%1' gespeichert werden.")
+                                     .arg(store_->fileName()));
+                }
+            },
+            view);
+        QWidget* widget = window->widget();
+        widget->setObjectName(name);
+        widget->setWindowTitle(QStringLiteral("Risiko – %1").arg(view->windowTitle().trimmed()));
+        risk_.emplace(widget, window);
+        connect(widget, &QObject::destroyed, this, [this](QObject* gone) { risk_.erase(gone); });
+        PlaceBeside(view, widget);
+        window->SetTable(view->app(), view->session().loss_limit());
+        // From now on the window follows the table: every coup, undo, redo and change of a setting.
+        view->AddObserver([widget = QPointer<QWidget>(widget), window, view](const session::Change&) {
+            if (widget) window->SetTable(view->app(), view->session().loss_limit());
+        });
+    }
+    window->widget()->show();
+    window->widget()->raise();
+    return window;
+}
+
+}  // namespace tovelmark::desktop

@@ -1,0 +1,95 @@
+// Tables: where a new table and the windows beside a table go on the screen.
+#include "desktop/tables.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QScreen>
+
+#include "desktop/placement.h"
+
+namespace tovelmark::desktop {
+
+void Tables::WaitForFrame(const QPointer<MainView>& view) {
+    // A window manager frames a new window a moment after it is shown; the next window, placed
+    // level with that frame, waits for it, a moment at most (all of it without a window manager).
+    constexpr int kFrameWaitMs = 400;
+    QElapsedTimer waited;
+    waited.start();
+    while (view && view->isVisible() && view->frameGeometry() == view->geometry() && waited.elapsed() < kFrameWaitMs) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+}
+
+void Tables::Place(MainView* view, MainView* beside) {
+    std::vector<QRect> taken;
+    QSize frame_extra;  // what the window manager's frame adds to a table's size
+    QWidget* anchor = beside && beside->isVisible() ? beside : nullptr;
+    for (MainView* w : windows()) {
+        if (!w->isVisible()) continue;
+        taken.push_back(w->frameGeometry());
+        frame_extra = w->frameGeometry().size() - w->size();
+        if (!anchor) anchor = w;
+    }
+    if (!anchor) return;  // the only window: the middle of the screen
+    const QScreen* screen = anchor->screen() ? anchor->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return;
+    std::vector<QRect> windows_beside;
+    for (const auto& [window, owner] : BesideWindows()) windows_beside.push_back(window->frameGeometry());
+    view->SetPlace(PlaceTable(anchor->frameGeometry(), view->size() + frame_extra, taken, screen->availableGeometry(),
+                              windows_beside));
+}
+
+namespace {
+
+// Marks the windows beside a table, so that every kind of them counts for placement alike.
+constexpr const char* kBesideProperty = "tovelmarkBesideTable";
+
+}  // namespace
+
+std::vector<std::pair<QWidget*, MainView*>> Tables::BesideWindows() const {
+    std::vector<std::pair<QWidget*, MainView*>> found;
+    for (MainView* table : windows()) {
+        for (QWidget* child : table->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (child->isWindow() && child->isVisible() && child->property(kBesideProperty).toBool()) {
+                found.emplace_back(child, table);
+            }
+        }
+    }
+    return found;
+}
+
+void Tables::PlaceBeside(MainView* view, QWidget* widget) {
+    widget->setProperty(kBesideProperty, true);
+    // "Saldo-Verlauf – Tisch 2": the windows of several tables tell which table they follow.
+    if (!widget->windowTitle().contains(QStringLiteral(" – "))) {
+        widget->setWindowTitle(QStringLiteral("%1 – %2").arg(widget->windowTitle(), view->windowTitle().trimmed()));
+    }
+    const QScreen* screen = view->screen();
+    if (!screen) return;
+    // Beside the table, never over its entry field and balances; the kept size stays where the
+    // screen has room for it.
+    const QRect table = view->frameGeometry();
+    const QSize frame_extra = view->isVisible() ? table.size() - view->size() : QSize();
+    std::vector<Occupied> occupied;
+    for (MainView* w : windows()) {
+        if (w != view && w->isVisible()) occupied.push_back({w->frameGeometry(), true, false});
+    }
+    for (const auto& [window, owner] : BesideWindows()) {
+        if (window != widget) occupied.push_back({window->frameGeometry(), false, owner == view});
+    }
+    const QRect available = screen->availableGeometry();
+    // Never narrower than the window can be: a narrower place would put it over what it spares.
+    const int least_width =
+        std::max(360, widget->minimumSizeHint().expandedTo(widget->minimumSize()).width() + frame_extra.width());
+    const QRect place = desktop::PlaceBeside(table, widget->size() + frame_extra, occupied, available, least_width);
+    widget->resize(place.size() - frame_extra);
+    // A window that cannot be as narrow as the room beside the table stays inside the screen all
+    // the same, over part of the table rather than out of sight.
+    const int width = widget->width() + frame_extra.width();
+    const int left = std::max(available.left(), std::min(place.left(), available.right() + 1 - width));
+    widget->move(left, place.top());
+}
+
+}  // namespace tovelmark::desktop

@@ -1,0 +1,88 @@
+#include "output/german_number.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+
+namespace tovelmark::output {
+namespace {
+
+TEST(GroupedText, DotsBetweenEachThreeDigits) {
+    struct Case {
+        const char* name;
+        std::int64_t value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"zero", 0, "0"},
+        {"three digits", 999, "999"},
+        {"four digits", 1000, "1.000"},
+        {"seven digits", 1089156, "1.089.156"},
+        {"negative", -12000, "-12.000"},
+        {"negative short", -5, "-5"},
+        {"largest", std::numeric_limits<std::int64_t>::max(), "9.223.372.036.854.775.807"},
+        {"least", std::numeric_limits<std::int64_t>::min(), "-9.223.372.036.854.775.808"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(GroupedText(c.value), c.text) << c.name;
+}
+
+TEST(GermanNumber, DecimalCommaNoSignOnZeroAndGroupingOnlyWhereAsked) {
+    struct Case {
+        const char* name;
+        double value;
+        int decimals;
+        const char* plain;
+        const char* grouped;
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    const Case cases[] = {
+        {"zero", 0.0, 1, "0,0", "0,0"},
+        {"negative zero", -0.0, 1, "0,0", "0,0"},
+        {"rounds to zero from below", -0.04, 1, "0,0", "0,0"},
+        {"rounds away from zero", -0.05001, 1, "-0,1", "-0,1"},
+        {"half rounds as printf (binary value below)", 0.25, 1, "0,2", "0,2"},
+        {"no decimals", 2.5, 0, "2", "2"},
+        {"thousands", 29436.62, 1, "29436,6", "29.436,6"},
+        {"negative thousands", -1000.0, 2, "-1000,00", "-1.000,00"},
+        {"millions", 1234567.891, 3, "1234567,891", "1.234.567,891"},
+        {"four decimals", 0.00012, 4, "0,0001", "0,0001"},
+        {"house edge", 100.0 / 37.0, 2, "2,70", "2,70"},
+        {"infinity", inf, 1, "inf", "inf"},
+        {"negative infinity", -inf, 1, "-inf", "-inf"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(GermanDecimal(c.value, c.decimals), c.plain) << c.name;
+        EXPECT_EQ(GermanGrouped(c.value, c.decimals), c.grouped) << c.name;
+    }
+}
+
+TEST(GermanNumber, TheLargestDoubleIsWrittenWhole) {
+    const std::string text = GermanDecimal(std::numeric_limits<double>::max(), 1);
+    EXPECT_EQ(text.size(), 309u + 2u);
+    EXPECT_TRUE(text.starts_with("17976931348623157")) << text;
+    EXPECT_TRUE(text.ends_with(",0")) << text;
+}
+
+TEST(GermanFromC, CommaForThePointAndNoSignWithoutANonzeroDigit) {
+    struct Case {
+        const char* name;
+        const char* c_text;
+        const char* german;
+    };
+    const Case cases[] = {
+        {"fixed", "3.25", "3,25"},
+        {"plus sign kept", "+0.00", "+0,00"},
+        {"minus zero", "-0.00", "0,00"},
+        {"negative", "-1.50", "-1,50"},
+        {"exponent", "1.2e+07", "1,2e+07"},
+        {"whole", "42", "42"},
+        {"negative infinity loses its sign", "-inf", "inf"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(GermanFromC(c.c_text), c.german) << c.name;
+}
+
+}  // namespace
+}  // namespace tovelmark::output
