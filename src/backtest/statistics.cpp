@@ -7,11 +7,13 @@
 #include <boost/math/distributions/binomial.hpp>
 #include <boost/math/special_functions/erf.hpp>
 
+#include "statistics/wilson.h"
+
 namespace tovelmark::backtest {
 
 namespace {
 
-constexpr double kZ95 = 1.959963984540054;
+using statistics::kZ95;
 constexpr int kPockets = 37;
 constexpr int kPayout = 36;
 
@@ -105,14 +107,10 @@ bool SignificantEvidence(double log_evidence, std::uint64_t runs, double level) 
 Share WilsonShare(std::int64_t hits, std::int64_t trials) {
     Share s;
     if (trials <= 0) return s;
-    const double n = static_cast<double>(trials);
-    const double p = static_cast<double>(hits) / n;
-    const double z2 = kZ95 * kZ95;
-    const double centre = (p + z2 / (2 * n)) / (1 + z2 / n);
-    const double half = kZ95 * std::sqrt(p * (1 - p) / n + z2 / (4 * n * n)) / (1 + z2 / n);
-    s.share = p;
-    s.low = std::clamp(centre - half, 0.0, p);
-    s.high = std::clamp(centre + half, p, 1.0);
+    const statistics::WilsonInterval w = statistics::Wilson95(hits, trials);
+    s.share = static_cast<double>(hits) / static_cast<double>(trials);
+    s.low = w.low;
+    s.high = w.high;
     return s;
 }
 

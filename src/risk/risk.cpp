@@ -9,6 +9,7 @@
 #include "platform/thread_pool.h"
 #include "session/loss_limit.h"
 #include "session/script.h"
+#include "statistics/wilson.h"
 
 namespace tovelmark::risk {
 
@@ -16,7 +17,7 @@ namespace {
 
 using session::EveningEnd;
 
-constexpr double kZ95 = 1.959963984540054;  // two-sided 95 % of the normal law
+using statistics::kZ95;
 constexpr std::int64_t kMostBins = 40;
 constexpr std::size_t kChunk = 50;  // evenings one thread takes at a time
 
@@ -57,14 +58,10 @@ Share WilsonShare(std::int64_t count, std::int64_t of) {
     Share s;
     s.count = count;
     if (of <= 0) return s;
-    const double n = static_cast<double>(of);
-    const double p = static_cast<double>(count) / n;
-    const double z2 = kZ95 * kZ95;
-    const double centre = (p + z2 / (2 * n)) / (1 + z2 / n);
-    const double half = kZ95 * std::sqrt(p * (1 - p) / n + z2 / (4 * n * n)) / (1 + z2 / n);
-    s.share = p;
-    s.low = std::max(0.0, centre - half);
-    s.high = std::min(1.0, centre + half);
+    const statistics::WilsonInterval w = statistics::Wilson95(count, of);
+    s.share = static_cast<double>(count) / static_cast<double>(of);
+    s.low = w.low;
+    s.high = w.high;
     return s;
 }
 
