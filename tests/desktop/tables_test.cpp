@@ -40,6 +40,13 @@ struct Key {
     bool repeat = false;
 };
 
+}  // namespace tovelmark::desktop
+
+// Declared before the data table's first use, so std::vector<Key> is a metatype through it.
+Q_DECLARE_METATYPE(tovelmark::desktop::Key)
+
+namespace tovelmark::desktop {
+
 // The windows with their sessions as a user meets them: shortcuts, the context menu, the
 // question after a crash, and opening and saving through the injected dialogs.
 class TablesTest : public QObject {
@@ -730,8 +737,6 @@ private slots:
 };
 
 }  // namespace tovelmark::desktop
-
-Q_DECLARE_METATYPE(std::vector<tovelmark::desktop::Key>)
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
