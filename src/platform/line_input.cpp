@@ -51,6 +51,19 @@ bool LineInput::Prime() {
     return stop_ != Stop::ReadError;
 }
 
+bool LineInput::OverLimit() {
+    if (end_ - begin_ > limits_.longest_line) {
+        too_long_start_.assign(buffer_.data() + begin_, limits_.longest_line);
+        stop_ = Stop::LineTooLong;
+        return true;
+    }
+    if (total_ > limits_.most_bytes) {
+        stop_ = Stop::TooBig;
+        return true;
+    }
+    return false;
+}
+
 bool LineInput::Next(std::string_view& line) {
     Prime();
     if (stop_ != Stop::None) return false;
@@ -72,28 +85,12 @@ bool LineInput::Next(std::string_view& line) {
             last_line_ended_ = true;
             return true;
         }
-        if (end_ - begin_ > limits_.longest_line) {
-            too_long_start_.assign(buffer_.data() + begin_, limits_.longest_line);
-            stop_ = Stop::LineTooLong;
-            return false;
-        }
-        if (total_ > limits_.most_bytes) {
-            stop_ = Stop::TooBig;
-            return false;
-        }
+        if (OverLimit()) return false;
         searched = end_ - begin_;  // offset after Fill moves the rest to the front
         if (!Fill()) break;
     }
     if (stop_ == Stop::ReadError || begin_ == end_) return false;
-    if (end_ - begin_ > limits_.longest_line) {
-        too_long_start_.assign(buffer_.data() + begin_, limits_.longest_line);
-        stop_ = Stop::LineTooLong;
-        return false;
-    }
-    if (total_ > limits_.most_bytes) {
-        stop_ = Stop::TooBig;
-        return false;
-    }
+    if (OverLimit()) return false;
     line = std::string_view(buffer_.data() + begin_, end_ - begin_);
     begin_ = end_;
     last_line_ended_ = false;

@@ -52,6 +52,9 @@ public:
 
 private:
     bool Fill();
+    // The pending bytes without a line end pass the line limit, or the input the limit on the
+    // whole: sets the stop and says so.
+    bool OverLimit();
 
     std::istream& in_;
     InputLimits limits_;
