@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "app/table_app.h"
+#include "backtest/coup_kernel.h"
 #include "backtest/thread_pool.h"
 #include "core/controls.h"
 #include "platform/int32.h"
@@ -51,16 +52,34 @@ Permanence ReadPermanence(const std::string& path) {
     }
 }
 
-RunFigures PlayRun(const Settings& settings, const std::vector<Permanence>& permanences,
-                   std::atomic<std::uint64_t>* spins_done) {
-    bool error = false;
-    TableApp app([] { return std::string(); }, [&error](const std::string&) { error = true; });
-    app.Activate();
-    for (const Action& action : SettingsActions(settings)) session::Apply(app, action);
-    assert(!error);  // the settings are integers the window takes
+namespace {
 
-    const std::array<Action, kNumbers>& spin_actions = SpinActions();
-    const TableState& s = app.state();
+// The table of a run as the window's engine plays it: every input as a user makes it.
+class WindowTable {
+public:
+    explicit WindowTable(TableApp& app) : app_(app), s_(app.state()) {}
+
+    void Coup(int spin) { session::Apply(app_, SpinActions()[static_cast<std::size_t>(spin)]); }
+    void Reset() { session::Apply(app_, ResetAction()); }
+    void ApplyLossLimit(std::int32_t limit) {
+        for (const Action& click : session::LossLimitClicks(app_, limit)) session::Apply(app_, click);
+    }
+    // CheckStop runs last in a coup when "mit Stop bei" is checked and restarts the counter
+    // exactly when the balance is above the stop value.
+    bool StopFired() const { return app_.window().Checked(controls::kStopSwitch) && s_.Balance > s_.StopTarget; }
+    std::int32_t stake() const { return s_.CoupStake; }
+    std::int32_t win() const { return s_.CoupWin; }
+    std::int32_t balance() const { return s_.Balance; }
+
+private:
+    TableApp& app_;
+    const TableState& s_;
+};
+
+// The permanences of a run on `table` (a WindowTable or a CoupKernel, which does the same).
+template <typename RunTable>
+RunFigures PlayPermanences(RunTable& table, const Settings& settings, const std::vector<Permanence>& permanences,
+                           std::atomic<std::uint64_t>* spins_done) {
     FigureCounter counter;
     const bool file_sessions = settings.session.kind == SessionRule::Kind::File;
     session::EveningRule rule;
@@ -70,32 +89,29 @@ RunFigures PlayRun(const Settings& settings, const std::vector<Permanence>& perm
         // Every permanence, the first too, starts after a Reset: a freshly started window's game
         // permanence holds zeros where a Reset leaves empty slots, so without it the first file's
         // figures would depend on its place.
-        session::Apply(app, ResetAction());
+        table.Reset();
         std::uint64_t unreported = 0;
         bool under_limit = false;  // a coup of this session left the balance under the loss limit
         bool stopped = false;      // the last coup left the stop rule fired (held, for "datei")
         std::int64_t session_coups = 0;
         std::optional<SessionEnd> file_end;  // "datei": the first end the evening rule saw
         for (std::uint8_t spin : permanence.spins) {
-            const std::int32_t stake = s.CoupStake;  // the bet on the board, settled by this coup
-            session::Apply(app, spin_actions[spin]);
-            // CheckStop runs last in a coup when "mit Stop bei" is checked and restarts the
-            // counter exactly when the balance is above the stop value. A stop is counted when it
-            // fires, not for every coup the table is then held.
-            const bool stop_fired = app.window().Checked(controls::kStopSwitch) && s.Balance > s.StopTarget;
-            counter.Coup(stake, s.CoupWin, stop_fired && !stopped);
+            const std::int32_t stake = table.stake();  // the bet on the board, settled by this coup
+            table.Coup(spin);
+            // A stop is counted when it fires, not for every coup the table is then held.
+            const bool stop_fired = table.StopFired();
+            counter.Coup(stake, table.win(), stop_fired && !stopped);
             stopped = stop_fired;
             if (settings.loss_limit) {
                 // The clicks a window with this loss limit makes after the coup.
-                for (const Action& click : session::LossLimitClicks(app, *settings.loss_limit)) {
-                    session::Apply(app, click);
-                }
-                if (s.Balance < *settings.loss_limit && !std::exchange(under_limit, true)) counter.LossLimit();
+                table.ApplyLossLimit(*settings.loss_limit);
+                if (table.balance() < *settings.loss_limit && !std::exchange(under_limit, true)) counter.LossLimit();
             }
             // The evening rule, after the coup and the loss limit's clicks.
             ++session_coups;
             if (!file_end) {
-                const session::EveningEnd end = session::JudgeEvening(app, rule, session_coups);
+                const session::EveningEnd end =
+                    session::JudgeEvening(table.StopFired(), table.balance(), rule, session_coups);
                 if (end != session::EveningEnd::kNone) {
                     const SessionEnd ended = end == session::EveningEnd::kWon    ? SessionEnd::Won
                                              : end == session::EveningEnd::kLost ? SessionEnd::Lost
@@ -104,7 +120,7 @@ RunFigures PlayRun(const Settings& settings, const std::vector<Permanence>& perm
                         file_end = ended;  // the session goes on to the end of the file
                     } else {
                         counter.EndSession(ended);
-                        session::Apply(app, ResetAction());
+                        table.Reset();
                         under_limit = false;
                         stopped = false;
                         session_coups = 0;
@@ -119,8 +135,28 @@ RunFigures PlayRun(const Settings& settings, const std::vector<Permanence>& perm
         if (session_coups > 0) counter.EndSession(file_end.value_or(SessionEnd::Open));
         if (spins_done) spins_done->fetch_add(unreported, std::memory_order_relaxed);
     }
-    assert(!error);
     return counter.figures();
+}
+
+}  // namespace
+
+RunFigures PlayRun(const Settings& settings, const std::vector<Permanence>& permanences,
+                   std::atomic<std::uint64_t>* spins_done, TableModel model) {
+    bool error = false;
+    TableApp app([] { return std::string(); }, [&error](const std::string&) { error = true; });
+    app.Activate();
+    for (const Action& action : SettingsActions(settings)) session::Apply(app, action);
+    assert(!error);  // the settings are integers the window takes
+
+    if (model == TableModel::Kernel) {
+        if (std::optional<CoupKernel> kernel = CoupKernel::From(app)) {
+            return PlayPermanences(*kernel, settings, permanences, spins_done);
+        }
+    }
+    WindowTable table(app);
+    const RunFigures figures = PlayPermanences(table, settings, permanences, spins_done);
+    assert(!error);
+    return figures;
 }
 
 std::vector<RunFigures> Sweep(const Grid& grid, std::uint64_t first, std::uint64_t last,

@@ -30,8 +30,12 @@ Permanence ReadPermanence(const std::string& path);
 // permanence contributes does not depend on its place among the others; the drawdown is taken on
 // the net summed over all of them, as one bankroll.
 // `spins_done`, if given, grows as the run goes (for a progress display).
+// The run is played on a CoupKernel made from the window once it has its settings, which does
+// exactly what the window's engine does and is many times faster; TableModel::Window plays every
+// input through the engine instead (the kernel's tests compare the two).
+enum class TableModel { Kernel, Window };
 RunFigures PlayRun(const Settings& settings, const std::vector<Permanence>& permanences,
-                   std::atomic<std::uint64_t>* spins_done = nullptr);
+                   std::atomic<std::uint64_t>* spins_done = nullptr, TableModel model = TableModel::Kernel);
 
 // How far a sweep has come, for a progress display; read while the runs go.
 struct Progress {

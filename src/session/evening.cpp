@@ -6,10 +6,8 @@ namespace tovelmark::session {
 
 EveningEnd JudgeEvening(const TableApp& app, const EveningRule& rule, std::int64_t coups) {
     const TableState& s = app.state();
-    if (app.window().Checked(controls::kStopSwitch) && s.Balance > s.StopTarget) return EveningEnd::kWon;
-    if (rule.loss_limit && s.Balance < *rule.loss_limit) return EveningEnd::kLost;
-    if (rule.length && coups >= *rule.length) return EveningEnd::kOpen;
-    return EveningEnd::kNone;
+    return JudgeEvening(app.window().Checked(controls::kStopSwitch) && s.Balance > s.StopTarget, s.Balance, rule,
+                        coups);
 }
 
 }  // namespace tovelmark::session

@@ -26,4 +26,13 @@ struct EveningRule {
 // began, the one just played included. Call it after the coup and the loss limit's clicks.
 EveningEnd JudgeEvening(const TableApp& app, const EveningRule& rule, std::int64_t coups);
 
+// The same rule for a table known by what it reads: whether the last coup fired the stop rule,
+// and the balance.
+inline EveningEnd JudgeEvening(bool stop_fired, std::int32_t balance, const EveningRule& rule, std::int64_t coups) {
+    if (stop_fired) return EveningEnd::kWon;
+    if (rule.loss_limit && balance < *rule.loss_limit) return EveningEnd::kLost;
+    if (rule.length && coups >= *rule.length) return EveningEnd::kOpen;
+    return EveningEnd::kNone;
+}
+
 }  // namespace tovelmark::session
