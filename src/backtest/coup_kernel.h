@@ -1,7 +1,6 @@
 #pragma once
 
 #include <array>
-#include <bit>
 #include <cstdint>
 #include <optional>
 
@@ -67,7 +66,7 @@ public:
 
         // DetermineStake, UpdateMinMax and the counts at the end of RunCoup.
         stake_flags_ = board_;
-        stake_ = std::popcount(board_);
+        stake_ = CountBits(board_);
         stake_label_ = stake_;
         if (balance_ < balance_min_) balance_min_ = balance_;
         if (balance_ > balance_max_) balance_max_ = balance_;
@@ -119,13 +118,22 @@ private:
 
     CoupKernel() = default;
 
+    // The bits set in x. std::popcount is a library call on processors without a popcount
+    // instruction, which a portable build must assume; this is a dozen inline operations.
+    static constexpr std::int32_t CountBits(std::uint64_t x) {
+        x -= (x >> 1) & 0x5555555555555555u;
+        x = (x & 0x3333333333333333u) + ((x >> 2) & 0x3333333333333333u);
+        x = (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0fu;
+        return static_cast<std::int32_t>((x * 0x0101010101010101u) >> 56);
+    }
+
     // EvaluateWindow(w): this spin and game slots 0 to w - 2 struck out; what is left are the
     // sleepers, and the gate their count passes places the bets.
     void Evaluate(std::int32_t w, std::uint64_t seen) {
         const auto slots = static_cast<std::size_t>(w - 1);
         for (std::size_t slot = 0; slot < slots; ++slot) seen |= std::uint64_t{1} << ring_[(head_ - slot) & kRingMask];
         sleepers_ = kAllNumbers & ~seen;
-        sleeper_count_ = std::popcount(sleepers_);
+        sleeper_count_ = CountBits(sleepers_);
         const std::int32_t expected = expected_[static_cast<std::size_t>(w - 1)];
         const bool open = sleeper_count_ == expected  ? gate_equal_
                           : sleeper_count_ > expected ? gate_greater_
