@@ -13,12 +13,13 @@
 #include <optional>
 #include <utility>
 
+#include "app/coup_kernel.h"
 #include "app/table_app.h"
-#include "backtest/coup_kernel.h"
 #include "backtest/thread_pool.h"
 #include "core/controls.h"
 #include "platform/int32.h"
 #include "platform/safe_echo.h"
+#include "session/engine_table.h"
 #include "session/evening.h"
 #include "session/loss_limit.h"
 #include "session/permanence_file.h"
@@ -29,16 +30,6 @@ namespace tovelmark::backtest {
 namespace {
 
 using session::Action;
-
-// The entry of each number as a user types it.
-const std::array<Action, kNumbers>& SpinActions() {
-    static const std::array<Action, kNumbers> actions = [] {
-        std::array<Action, kNumbers> a;
-        for (int n = 0; n < kNumbers; ++n) a[static_cast<std::size_t>(n)].text = std::to_string(n);
-        return a;
-    }();
-    return actions;
-}
 
 constexpr std::uint64_t kProgressStep = 1 << 16;
 
@@ -54,29 +45,7 @@ Permanence ReadPermanence(const std::string& path) {
 
 namespace {
 
-// The table of a run as the window's engine plays it: every input as a user makes it.
-class WindowTable {
-public:
-    explicit WindowTable(TableApp& app) : app_(app), s_(app.state()) {}
-
-    void Coup(int spin) { session::Apply(app_, SpinActions()[static_cast<std::size_t>(spin)]); }
-    void Reset() { session::Apply(app_, ResetAction()); }
-    void ApplyLossLimit(std::int32_t limit) {
-        for (const Action& click : session::LossLimitClicks(app_, limit)) session::Apply(app_, click);
-    }
-    // CheckStop runs last in a coup when "mit Stop bei" is checked and restarts the counter
-    // exactly when the balance is above the stop value.
-    bool StopFired() const { return app_.window().Checked(controls::kStopSwitch) && s_.Balance > s_.StopTarget; }
-    std::int32_t stake() const { return s_.CoupStake; }
-    std::int32_t win() const { return s_.CoupWin; }
-    std::int32_t balance() const { return s_.Balance; }
-
-private:
-    TableApp& app_;
-    const TableState& s_;
-};
-
-// The permanences of a run on `table` (a WindowTable or a CoupKernel, which does the same).
+// The permanences of a run on `table`: a CoupKernel, or the engine itself (session::EngineTable).
 template <typename RunTable>
 RunFigures PlayPermanences(RunTable& table, const Settings& settings, const std::vector<Permanence>& permanences,
                            std::atomic<std::uint64_t>* spins_done) {
@@ -153,7 +122,7 @@ RunFigures PlayRun(const Settings& settings, const std::vector<Permanence>& perm
             return PlayPermanences(*kernel, settings, permanences, spins_done);
         }
     }
-    WindowTable table(app);
+    session::EngineTable table(app);
     const RunFigures figures = PlayPermanences(table, settings, permanences, spins_done);
     assert(!error);
     return figures;

@@ -4,11 +4,11 @@
 #include <array>
 #include <cmath>
 
+#include "app/coup_kernel.h"
 #include "core/controls.h"
 #include "platform/conversion.h"
 #include "platform/thread_pool.h"
-#include "session/loss_limit.h"
-#include "session/script.h"
+#include "session/engine_table.h"
 #include "statistics/wilson.h"
 
 namespace tovelmark::risk {
@@ -20,16 +20,6 @@ using session::EveningEnd;
 using statistics::kZ95;
 constexpr std::int64_t kMostBins = 40;
 constexpr std::size_t kChunk = 50;  // evenings one thread takes at a time
-
-// The entry of each spin as a user types it.
-const std::array<std::string, kNumbers>& SpinTexts() {
-    static const std::array<std::string, kNumbers> texts = [] {
-        std::array<std::string, kNumbers> t;
-        for (int n = 0; n < kNumbers; ++n) t[static_cast<std::size_t>(n)] = std::to_string(n);
-        return t;
-    }();
-    return texts;
-}
 
 // Coups since the last Reset: the table's coup counter, which Reset sets to 0.
 std::int64_t CoupsBefore(const TableApp& table) {
@@ -67,27 +57,33 @@ Share WilsonShare(std::int64_t count, std::int64_t of) {
 
 wheel::FairWheel EveningWheel(std::uint64_t seed, std::size_t evening) { return wheel::FairWheel(seed, evening); }
 
-Evening PlayEvening(TableApp& table, const session::EveningRule& rule, wheel::FairWheel& wheel,
-                    std::int64_t coups_before) {
-    const std::array<std::string, kNumbers>& spins = SpinTexts();
-    const TableState& s = table.state();
-    table.Activate();
+namespace {
+
+// An evening on `table`: a CoupKernel, or the engine itself (session::EngineTable).
+template <typename PlayedTable>
+Evening PlayEveningOn(PlayedTable& table, const session::EveningRule& rule, wheel::FairWheel& wheel,
+                      std::int64_t coups_before) {
     Evening e;
     for (;;) {
-        const std::int32_t stake = s.CoupStake;  // the bet on the board, settled by this coup
-        session::ApplyEntry(table, spins[static_cast<std::size_t>(wheel.Spin())]);
+        const std::int32_t stake = table.stake();  // the bet on the board, settled by this coup
+        table.Coup(wheel.Spin());
         ++e.coups;
         e.staked += stake;
-        if (rule.loss_limit) {
-            for (const session::Action& click : session::LossLimitClicks(table, *rule.loss_limit)) {
-                session::Apply(table, click);
-            }
-        }
-        e.end = session::JudgeEvening(table, rule, coups_before + e.coups);
+        if (rule.loss_limit) table.ApplyLossLimit(*rule.loss_limit);
+        e.end = session::JudgeEvening(table.StopFired(), table.balance(), rule, coups_before + e.coups);
         if (e.end != EveningEnd::kNone) break;
     }
-    e.final_balance = s.Balance;
+    e.final_balance = table.balance();
     return e;
+}
+
+}  // namespace
+
+Evening PlayEvening(TableApp& table, const session::EveningRule& rule, wheel::FairWheel& wheel,
+                    std::int64_t coups_before) {
+    table.Activate();
+    session::EngineTable engine(table);
+    return PlayEveningOn(engine, rule, wheel, coups_before);
 }
 
 Estimate Summarise(const TableApp& table, const Options& options, std::span<const Evening> evenings) {
@@ -180,12 +176,26 @@ std::optional<Estimate> Simulate(const TableApp& table, const Options& options, 
         }
     }
 
+    // The evenings are played on a kernel of the table once it is active, where one can be made;
+    // otherwise, and for an error to report, on copies of the table itself.
+    TableApp active(origin);
+    active.Activate();
+    const std::optional<CoupKernel> kernel = CoupKernel::From(active);
     const auto play = [&](std::size_t from, std::size_t to) {
         const std::size_t chunks = (to - from + kChunk - 1) / kChunk;
         ParallelFor(chunks, std::max(1u, options.threads), [&](std::size_t c) {
             if (cancelled()) return;
-            TableApp work(origin);
             const std::size_t end = std::min(to, from + (c + 1) * kChunk);
+            if (kernel) {
+                for (std::size_t k = from + c * kChunk; k < end; ++k) {
+                    if (cancelled()) return;
+                    CoupKernel work = *kernel;
+                    wheel::FairWheel wheel = EveningWheel(options.seed, k);
+                    evenings[k] = PlayEveningOn(work, rule, wheel, coups_before);
+                }
+                return;
+            }
+            TableApp work(origin);
             for (std::size_t k = from + c * kChunk; k < end; ++k) {
                 if (cancelled()) return;
                 if (k > from + c * kChunk) work = origin;

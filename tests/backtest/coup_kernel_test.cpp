@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "backtest/coup_kernel.h"
+#include "app/coup_kernel.h"
 #include "backtest/settings.h"
 #include "backtest/sweep.h"
 #include "core/controls.h"

@@ -223,6 +223,60 @@ TEST(Risk, EveryEveningIsWhatAFreshReplayOfTheTableAndItsSpinsGives) {
     }
 }
 
+// Simulate plays on the table's coup kernel; every evening played on a copy of the table itself
+// through the engine gives the same figures, to the last bit of every mean and every bin.
+TEST(Risk, TheKernelsEveningsAreTheEnginesEvenings) {
+    struct Case {
+        const char* name;
+        std::string script;
+        std::optional<std::int32_t> loss_limit;
+        std::int64_t length;
+    };
+    const Case cases[] = {
+        {"a fresh table", "", std::nullopt, 400},
+        {"a bet on the board, no limit", kBusyTable, std::nullopt, 120},
+        {"a bet on the board and a close limit", kBusyTable, 990, 300},
+        {"stop off, gate greater, sleepers",
+         ":check Stop off\n:check gleich off\n:check größer on\n:check Restanten on\n:check Favoriten off\n"
+         ":click Button56\n:start\n3\n3\n",
+         980, 90},
+        {"gate less, both sets, short game",
+         ":text Spielende 12\n:check gleich off\n:check kleiner on\n:check Restanten on\n:click Button56\n", 960, 200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::unique_ptr<session::Session> table = Played(c.script, c.loss_limit);
+        Options o;
+        o.loss_limit = c.loss_limit;
+        o.length = c.length;
+        o.evenings = 400;
+        o.threads = 2;
+        const std::optional<Estimate> kernel = Simulate(table->app(), o);
+        ASSERT_TRUE(kernel);
+
+        std::vector<Evening> evenings;
+        const std::int64_t before = table->app().state().CoupCount;
+        for (std::size_t k = 0; k < o.evenings; ++k) {
+            TableApp copy(table->app(), [](const std::string& m) { throw TableError(m); });
+            wheel::FairWheel wheel = EveningWheel(o.seed, k);
+            evenings.push_back(PlayEvening(copy, {c.loss_limit, c.length}, wheel, before));
+        }
+        const Estimate engine = Summarise(table->app(), o, evenings);
+        EXPECT_EQ(kernel->won.count, engine.won.count);
+        EXPECT_EQ(kernel->lost.count, engine.lost.count);
+        EXPECT_EQ(kernel->open.count, engine.open.count);
+        EXPECT_EQ(kernel->mean_coups, engine.mean_coups);
+        EXPECT_EQ(kernel->median_coups, engine.median_coups);
+        EXPECT_EQ(kernel->mean_net, engine.mean_net);
+        EXPECT_EQ(kernel->net_low, engine.net_low);
+        EXPECT_EQ(kernel->mean_staked, engine.mean_staked);
+        EXPECT_EQ(kernel->final_balance.first, engine.final_balance.first);
+        EXPECT_EQ(kernel->final_balance.width, engine.final_balance.width);
+        EXPECT_EQ(kernel->final_balance.counts, engine.final_balance.counts);
+        EXPECT_GT(engine.mean_staked, 0);
+    }
+}
+
 TEST(Risk, FiguresDoNotDependOnThreadsAndTheFirstEstimateIsTheFirstEvenings) {
     const std::unique_ptr<session::Session> table = Played(kBusyTable, std::nullopt);
     Options o;

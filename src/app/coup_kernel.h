@@ -8,14 +8,14 @@
 #include "core/table_state.h"
 #include "platform/int32.h"
 
-namespace tovelmark::backtest {
+namespace tovelmark {
 
-// The table as a sweep plays it, on integers and bit sets alone: the entry of a spin and Enter
-// (ValidateEntry and RunCoup), a click on "Reset" (ResetAll) and the loss limit's clicks
-// (session::LossLimitClicks). It does what the window's engine does to every field of the table,
-// without the window: no label is written, no text read, no control looked up, so a coup costs a
-// few dozen instructions instead of a few thousand. A sweep never reads a label, and changes no
-// setting while it plays, so these three inputs are all it needs.
+// The table as the sweep and the Risiko window play it, on integers and bit sets alone: the entry
+// of a spin and Enter (ValidateEntry and RunCoup), a click on "Reset" (ResetAll) and the loss
+// limit's clicks (session::LossLimitClicks). It does what the window's engine does to every field
+// of the table, without the window: no label is written, no text read, no control looked up, so a
+// coup costs a few dozen instructions instead of a few thousand. Neither reads a label or changes
+// a setting while it plays, so these three inputs are all they need.
 //
 // A kernel starts from a table as it stands (From) and then must agree with that table driven
 // through TableApp input for input: the differential tests play both side by side on recorded and
@@ -189,4 +189,4 @@ private:
     NumberArray win_by_number_{};
 };
 
-}  // namespace tovelmark::backtest
+}  // namespace tovelmark

@@ -1,11 +1,11 @@
-#include "backtest/coup_kernel.h"
+#include "app/coup_kernel.h"
 
 #include "core/controls.h"
 #include "platform/conversion.h"
 #include "sleepers/expected_sleepers.h"
 #include "sleepers/window_evaluation.h"
 
-namespace tovelmark::backtest {
+namespace tovelmark {
 
 namespace {
 
@@ -167,4 +167,4 @@ TableState CoupKernel::State() const {
     return s;
 }
 
-}  // namespace tovelmark::backtest
+}  // namespace tovelmark
