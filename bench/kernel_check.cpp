@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "backtest/coup_kernel.h"
+#include "app/coup_kernel.h"
 #include "backtest/grid.h"
 #include "backtest/settings.h"
 #include "backtest/sweep.h"
