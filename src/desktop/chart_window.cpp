@@ -454,6 +454,7 @@ void ChartWindow::SaveImageAsked() {
                                          this, QStringLiteral("Bild speichern"), QStringLiteral("saldo-verlauf.png"),
                                          QStringLiteral("PNG-Bild (*.png);;SVG-Grafik (*.svg)"));
     if (path.isEmpty()) return;
+    if (const auto question = ImageReplaceQuestion(path); question && !AskReplaceImage(this, *question)) return;
     if (const auto error = SaveImage(path)) QMessageBox::warning(this, QStringLiteral("Bild speichern"), *error);
 }
 
