@@ -170,7 +170,7 @@ private slots:
         QCOMPARE(session::ReadSettings(view->app().window()), session::DefaultSettings());
 
         session::Settings wanted = session::DefaultSettings();
-        wanted.game_start = "1";
+        wanted.bet_sleepers = !wanted.bet_sleepers;
         choice = SettingsChoice{wanted, false, {}};
         tables.EditSettings(view);
         QCOMPARE(session::ReadSettings(view->app().window()), wanted);
