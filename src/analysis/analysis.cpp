@@ -242,7 +242,10 @@ std::string Chance(double share) {
 
 std::string NumberList(const std::vector<int>& numbers) {
     std::string s;
-    for (int v : numbers) s += (s.empty() ? "" : "-") + std::to_string(v);
+    for (int v : numbers) {
+        if (!s.empty()) s += '-';  // in steps: GCC 12 warns falsely (-Wrestrict) about "-" + a temporary
+        s += std::to_string(v);
+    }
     return s;
 }
 

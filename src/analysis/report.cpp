@@ -37,7 +37,10 @@ std::string Pad(std::string s, std::size_t width, bool right = true) {
 
 std::string Sector(const std::vector<int>& pockets) {
     std::string s;
-    for (int v : pockets) s += (s.empty() ? "" : "-") + std::to_string(v);
+    for (int v : pockets) {
+        if (!s.empty()) s += '-';  // in steps: GCC 12 warns falsely (-Wrestrict) about "-" + a temporary
+        s += std::to_string(v);
+    }
     return s;
 }
 
@@ -103,7 +106,8 @@ void WriteReport(std::string& out, std::string_view title, const Analysis& a) {
                                   : c.to == 0 ? "ab " + std::to_string(c.from)
                                   : c.from == c.to ? std::to_string(c.from)
                                                    : std::to_string(c.from) + "–" + std::to_string(c.to);
-        out += " " + Pad(range, 8, false) + Pad(Th(c.observed), 13) + Pad(ThDec(c.expected, 1), 12) + "\n";
+        out += ' ';  // in steps: GCC 12 warns falsely (-Wrestrict) about " " + a temporary
+        out += Pad(range, 8, false) + Pad(Th(c.observed), 13) + Pad(ThDec(c.expected, 1), 12) + "\n";
     }
     out += "\n";
 
@@ -227,8 +231,9 @@ void WriteCsvHeader(std::string& out) { out += "Permanenz;Zahl;Anzahl;Erwartet;z
 void WriteCsv(std::string& out, std::string_view title, const Analysis& a) {
     for (const NumberStat& s : a.numbers) {
         output::AppendCsvField(out, title);
-        out += ";" + std::to_string(s.number) + ";" + std::to_string(s.count) + ";" + output::CsvDecimal(s.expected) +
-               ";" + output::CsvDecimal(s.z) + ";" + output::CsvDecimal(s.p) + ";" + output::CsvDecimal(s.p_holm) + "\n";
+        out += ';';  // in steps: GCC 12 warns falsely (-Wrestrict) about ";" + a temporary
+        out += std::to_string(s.number) + ";" + std::to_string(s.count) + ";" + output::CsvDecimal(s.expected) + ";" +
+               output::CsvDecimal(s.z) + ";" + output::CsvDecimal(s.p) + ";" + output::CsvDecimal(s.p_holm) + "\n";
     }
 }
 

@@ -71,7 +71,10 @@ void AppendRange(std::string_view option, std::string_view item, std::vector<std
 constexpr InputLimits kExpectedTableLimits{64 * 1024, 1024 * 1024};
 
 ExpectedTable ReadExpectedTable(const std::string& path) {
-    const std::string quoted = "'" + SafeEcho(path, kArgumentEchoLimit) + "'";
+    // Built in steps: GCC 12 warns falsely (-Wrestrict) about a literal put before a temporary.
+    std::string quoted = "'";
+    quoted += SafeEcho(path, kArgumentEchoLimit);
+    quoted += '\'';
     std::ifstream file;
     if (path != "-") {
         std::error_code ec;

@@ -389,12 +389,16 @@ std::string ComparisonNote(const std::vector<Row>& rows) {
     if (best) {
         const auto loses = [&](const Row& r) {
             const double thousand = 1000 * per_coups(r);
-            const std::optional<double> session =
-                r.sessions() > 0 ? std::optional<double>(static_cast<double>(r.net) / static_cast<double>(r.sessions()))
-                                 : std::nullopt;
             std::string text = "(Lauf " + std::to_string(r.run) + ") " + (r.net < 0 ? "verliert " : "gewinnt ") +
                                Amount(std::abs(thousand)) + " Stück je 1.000 Coups";
-            if (session) text += " und " + Amount(std::abs(*session)) + " je Sitzung";
+            // The mean per session only where there are sessions; computed here rather than kept in
+            // an optional, which GCC 12 takes for read uninitialised (-Wmaybe-uninitialized).
+            if (r.sessions() > 0) {
+                const double session = static_cast<double>(r.net) / static_cast<double>(r.sessions());
+                text += " und ";
+                text += Amount(std::abs(session));
+                text += " je Sitzung";
+            }
             return text;
         };
         const bool all_lose = worst->net < 0 && best->net < 0;

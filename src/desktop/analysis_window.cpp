@@ -526,6 +526,7 @@ void AnalysisWindow::SaveImageAsked() {
                                          this, QStringLiteral("Bild speichern"), QStringLiteral("kesselanalyse.png"),
                                          QStringLiteral("PNG-Bild (*.png);;SVG-Bild (*.svg)"));
     if (path.isEmpty()) return;
+    if (const auto question = ImageReplaceQuestion(path); question && !AskReplaceImage(this, *question)) return;
     if (const auto error = SaveImage(path)) QMessageBox::warning(this, QStringLiteral("Bild speichern"), *error);
 }
 

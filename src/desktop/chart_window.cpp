@@ -179,7 +179,8 @@ ChartWindow::ChartWindow(SavePathPresenter ask_path, QWidget* parent)
     layout->addWidget(tabs_);
     layout->addLayout(bar);
 
-    const QByteArray geometry = OpenSettingsStore()->value(QString::fromLatin1(kGeometryKey)).toByteArray();
+    const std::unique_ptr<QSettings> store = OpenSettingsStore();
+    const QByteArray geometry = store ? store->value(QString::fromLatin1(kGeometryKey)).toByteArray() : QByteArray();
     if (geometry.isEmpty() || !restoreGeometry(geometry)) resize(kDefaultSize);
     SetLines(start_balance_, stop_value_);
 }
@@ -453,11 +454,14 @@ void ChartWindow::SaveImageAsked() {
                                          this, QStringLiteral("Bild speichern"), QStringLiteral("saldo-verlauf.png"),
                                          QStringLiteral("PNG-Bild (*.png);;SVG-Grafik (*.svg)"));
     if (path.isEmpty()) return;
+    if (const auto question = ImageReplaceQuestion(path); question && !AskReplaceImage(this, *question)) return;
     if (const auto error = SaveImage(path)) QMessageBox::warning(this, QStringLiteral("Bild speichern"), *error);
 }
 
 void ChartWindow::RememberGeometry() const {
-    OpenSettingsStore()->setValue(QString::fromLatin1(kGeometryKey), saveGeometry());
+    if (const std::unique_ptr<QSettings> store = OpenSettingsStore()) {
+        store->setValue(QString::fromLatin1(kGeometryKey), saveGeometry());
+    }
 }
 
 void ChartWindow::closeEvent(QCloseEvent* e) {

@@ -3,8 +3,10 @@
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPixmap>
+#include <QPushButton>
 #include <QRect>
 #include <QSvgGenerator>
 #include <QWidget>
@@ -13,10 +15,35 @@
 
 namespace tovelmark::desktop {
 
+QString ImagePath(const QString& chosen) {
+    const QString suffix = QFileInfo(chosen).suffix().toLower();
+    if (suffix == QLatin1String("png") || suffix == QLatin1String("svg")) return chosen;
+    return chosen + QStringLiteral(".png");
+}
+
+std::optional<QString> ImageReplaceQuestion(const QString& chosen) {
+    const QString path = ImagePath(chosen);
+    if (path == chosen) return std::nullopt;
+    const QFileInfo existing(path);
+    if (existing.isSymLink() || !existing.isFile()) return std::nullopt;
+    return QStringLiteral(
+               "Das Bild wird als '%1' gespeichert. Diese Datei existiert bereits.\nSoll sie "
+               "überschrieben werden?")
+        .arg(path);
+}
+
+bool AskReplaceImage(QWidget* parent, const QString& question) {
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Bild speichern"), question, QMessageBox::NoButton, parent);
+    QPushButton* yes = box.addButton(QStringLiteral("Ja"), QMessageBox::YesRole);
+    QPushButton* no = box.addButton(QStringLiteral("Nein"), QMessageBox::NoRole);
+    box.setDefaultButton(no);
+    box.setEscapeButton(no);
+    box.exec();
+    return box.clickedButton() == yes;
+}
+
 std::optional<QString> SaveWidgetImage(QWidget& widget, const QString& chosen, const QString& title) {
-    QString path = chosen;
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    if (suffix != QLatin1String("png") && suffix != QLatin1String("svg")) path += QStringLiteral(".png");
+    const QString path = ImagePath(chosen);
     const auto failed = [&path] {
         return QStringLiteral("Das Bild konnte nicht nach '%1' geschrieben werden.").arg(path);
     };

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <vector>
 
 #include "desktop/command_line.h"
@@ -93,9 +95,11 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("tovelmark"));
     QApplication::setWindowIcon(ProgramIcon());
     // $XDG_DATA_HOME/tovelmark/sessions, ~/.local/share/tovelmark/sessions by default.
+    std::optional<QString> store_problem;
+    std::unique_ptr<QSettings> store = tovelmark::desktop::OpenSettingsStore(&store_problem);
     tovelmark::desktop::Tables tables(tovelmark::desktop::SessionFolder().toStdString(),
-                                      &tovelmark::desktop::MainView::TodayInSystemLocale, {},
-                                      tovelmark::desktop::OpenSettingsStore());
+                                      &tovelmark::desktop::MainView::TodayInSystemLocale, {}, std::move(store),
+                                      std::move(store_problem));
     tables.StartWith(files);
     return QApplication::exec();
 }

@@ -1,7 +1,14 @@
 #include "desktop/settings_store.h"
 
+#include <QFile>
+
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
 
 #include "session/kept_settings.h"
 
@@ -28,11 +35,60 @@ QString Damaged(const QSettings& store, const QString& detail) {
         .arg(store.fileName(), detail);
 }
 
+// What lies at the path when it is no regular file.
+std::optional<QString> KindProblem(mode_t mode) {
+    if (S_ISREG(mode)) return std::nullopt;
+    if (S_ISDIR(mode)) return QStringLiteral("es ist ein Verzeichnis, keine Datei");
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return QStringLiteral("es ist ein Gerät, keine Datei");
+    if (S_ISFIFO(mode)) return QStringLiteral("es ist eine benannte Pipe (FIFO), keine Datei");
+    if (S_ISSOCK(mode)) return QStringLiteral("es ist ein Socket, keine Datei");
+    return QStringLiteral("es ist keine gewöhnliche Datei");
+}
+
+QString Refused(const QString& path, const QString& reason) {
+    return QStringLiteral(
+               "Die gespeicherten Einstellungen in '%1' werden nicht gelesen: %2. Es gelten die Standardwerte, "
+               "und tovelmark speichert bis zum nächsten Start keine Einstellungen dorthin.")
+        .arg(path, reason);
+}
+
 }  // namespace
 
-std::unique_ptr<QSettings> OpenSettingsStore() {
-    return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("tovelmark"),
-                                       QStringLiteral("tovelmark"));
+QString SettingsStorePath() {
+    const std::optional<std::string> path = session::KeptSettingsPath();
+    return path ? QFile::decodeName(QByteArray::fromStdString(*path)) : QString();
+}
+
+std::optional<QString> SettingsFileProblem(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    struct stat info {};
+    if (::lstat(name.constData(), &info) != 0) {
+        const int error = errno;
+        if (error == ENOENT) return std::nullopt;  // never written: the defaults, and saved on a change
+        return Refused(path, QStringLiteral("kein Zugriff (%1)").arg(QString::fromLocal8Bit(std::strerror(error))));
+    }
+    if (S_ISLNK(info.st_mode) && ::stat(name.constData(), &info) != 0) {
+        return Refused(path, QStringLiteral("die symbolische Verknüpfung führt zu keiner Datei"));
+    }
+    if (const std::optional<QString> kind = KindProblem(info.st_mode)) return Refused(path, *kind);
+    if (static_cast<std::uintmax_t>(info.st_size) > session::kMaxKeptSettingsBytes) {
+        return Refused(path, QStringLiteral("größer als 1 MB"));
+    }
+    return std::nullopt;
+}
+
+std::unique_ptr<QSettings> OpenSettingsStore(std::optional<QString>* problem) {
+    // The file named explicitly, not by organisation and application: QSettings would then also
+    // open the organisation's file and the system's ones (~/.config/tovelmark.conf,
+    // /etc/xdg/...), unchecked; the settings themselves were only ever read from this file.
+    const QString path = SettingsStorePath();
+    if (path.isEmpty()) return nullptr;
+    std::optional<QString> refused = SettingsFileProblem(path);
+    if (refused) {
+        if (problem) *problem = std::move(refused);
+        return nullptr;
+    }
+    return std::make_unique<QSettings>(path, QSettings::IniFormat);
 }
 
 LoadedSettings LoadSettings(QSettings& store) {

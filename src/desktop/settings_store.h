@@ -30,9 +30,24 @@ struct LoadedSettings {
     std::optional<QString> problem;
 };
 
-// The file of the store: the native format (an INI file on Linux), user scope, organisation and application
-// "tovelmark".
-std::unique_ptr<QSettings> OpenSettingsStore();
+// The file of the store, the one the command-line programs read with --einstellungen
+// (session::KeptSettingsPath); empty when the user has no home folder.
+QString SettingsStorePath();
+
+// Why QSettings must not open the file at `path`, as a German message for the user naming the
+// file; nothing when it may. QSettings reads its file whole and at once, from a blocking open: a
+// FIFO there would hold the program before its first window forever, a device or a huge file
+// would be read into memory. So the path is looked at (without opening it) first: a missing file
+// or a regular file of at most session::kMaxKeptSettingsBytes is fine; so is a symbolic link to
+// such a file, as the command-line reader and QSettings itself follow it (a user may keep the
+// file elsewhere and link it in). Anything else (a folder, a FIFO, a device, a socket, a link
+// to one of these or to nothing, a larger file) is refused.
+std::optional<QString> SettingsFileProblem(const QString& path);
+
+// The store at SettingsStorePath() as an INI file, that file only: null when there is no home
+// folder or SettingsFileProblem refuses the file, which then is neither read nor written; the
+// refusal goes to `problem` when given.
+std::unique_ptr<QSettings> OpenSettingsStore(std::optional<QString>* problem = nullptr);
 
 // Reads the settings with session::LoadKeptSettings, the reader the command-line programs use
 // too. An unreadable file, a syntax error, a file that is no text (control bytes,

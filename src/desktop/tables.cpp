@@ -84,12 +84,13 @@ QString LossLimitMessage(const session::Session& s) {
 }  // namespace
 
 Tables::Tables(std::filesystem::path sessions_folder, DateText date_text, Presenters presenters,
-               std::unique_ptr<QSettings> store)
+               std::unique_ptr<QSettings> store, std::optional<QString> store_problem)
     : folder_(std::move(sessions_folder)),
       date_text_(std::move(date_text)),
       presenters_(WithDefaults(std::move(presenters), [this] { return FileFolder(); })),
       store_(std::move(store)),
       kept_(session::DefaultSettings()),
+      store_problem_(std::move(store_problem)),
       evening_length_(risk::kDefaultLength) {
     if (store_) evening_length_ = LoadEveningLength(*store_, risk::kDefaultLength, risk::kLongestLength);
     if (store_) {

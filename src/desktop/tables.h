@@ -11,6 +11,7 @@ class QProgressDialog;
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "desktop/main_view.h"
@@ -59,11 +60,12 @@ inline constexpr qint64 kOpenLimitBytes = 200 * 1000 * 1000;
 //
 // The user's kept settings (`store`, none for the defaults) are given to every new window before
 // its start-up, as its session's prelude; a resumed journal or an opened script with a prelude
-// of its own brings that instead.
+// of its own brings that instead. `store_problem` says why the user's settings file was not
+// opened (`store` is then null, and the defaults stand in); Start tells the user once.
 class Tables : public QObject {
 public:
     Tables(std::filesystem::path sessions_folder, DateText date_text, Presenters presenters = {},
-           std::unique_ptr<QSettings> store = nullptr);
+           std::unique_ptr<QSettings> store = nullptr, std::optional<QString> store_problem = std::nullopt);
     ~Tables() override;
 
     // The first window, shown. Every journal in the sessions folder that was not ended and that

@@ -86,7 +86,10 @@ std::string WriteFailure(int error_number) {
 }
 
 IntegerReading ReadInteger(std::string_view text, std::int64_t low, std::int64_t high, std::size_t echo_limit) {
-    const std::string quoted = "'" + SafeEcho(text, echo_limit) + "'";
+    // Built in steps: GCC 12 warns falsely (-Wrestrict) about a literal put before a temporary.
+    std::string quoted = "'";
+    quoted += SafeEcho(text, echo_limit);
+    quoted += '\'';
     std::size_t i = 0;
     const bool negative = !text.empty() && text[0] == '-';
     if (!text.empty() && (text[0] == '-' || text[0] == '+')) i = 1;

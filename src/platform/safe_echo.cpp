@@ -78,7 +78,11 @@ std::string SafeEcho(std::string_view text, std::size_t limit) {
 std::string SafeMessage(std::string_view message) {
     if (message.size() >= 1 + kQuotedSuffix.size() && message.starts_with('\'') && message.ends_with(kQuotedSuffix)) {
         const std::string_view text = message.substr(1, message.size() - 1 - kQuotedSuffix.size());
-        return "'" + SafeEcho(text) + std::string(kQuotedSuffix);
+        // Built in steps: GCC 12 warns falsely (-Wrestrict) about a literal put before a temporary.
+        std::string quoted = "'";
+        quoted += SafeEcho(text);
+        quoted += kQuotedSuffix;
+        return quoted;
     }
     return SafeEcho(message);
 }

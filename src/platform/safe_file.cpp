@@ -15,7 +15,13 @@ namespace tovelmark {
 
 namespace {
 
-std::string Quoted(std::string_view path) { return "'" + SafeEcho(path, kArgumentEchoLimit) + "'"; }
+std::string Quoted(std::string_view path) {
+    // Built in steps: GCC 12 warns falsely (-Wrestrict) about a literal put before a temporary.
+    std::string quoted = "'";
+    quoted += SafeEcho(path, kArgumentEchoLimit);
+    quoted += '\'';
+    return quoted;
+}
 
 FileWriteFailure Refused(const std::string& path, std::string_view why) {
     return {true, Quoted(path) + " " + std::string(why)};

@@ -246,7 +246,7 @@ Script ScriptParser::Finish() {
 std::string FormatAction(const Action& action) {
     std::string line;
     switch (action.kind) {
-        case Action::Kind::Comment: line = "#"; break;
+        case Action::Kind::Comment: line.push_back('#'); break;  // not `= "#"`: GCC 12 warns falsely (-Wrestrict)
         case Action::Kind::Start: line = kStart; break;
         case Action::Kind::Click: line = std::string(kClick) + ControlName(action.control); break;
         case Action::Kind::Check:

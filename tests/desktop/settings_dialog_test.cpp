@@ -99,8 +99,9 @@ private slots:
 
     void defaultsAndTheoreticalFillTheTextsAndKeepTheSwitches() {
         session::Settings current = session::DefaultSettings();
-        current.expected[19] = "x";  // an invalid start is shown as such, and fixed by the buttons
-        current.game_start = "9";
+        // Temporaries, not bare literals: GCC 12 warns falsely (-Wrestrict) on assigning those.
+        current.expected[19] = std::string("x");  // an invalid start is shown as such, and fixed by the buttons
+        current.game_start = std::string("9");
         current.bet_sleepers = true;
         current.gate_equal = false;
         SettingsDialog dialog(current);

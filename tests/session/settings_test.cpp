@@ -65,7 +65,7 @@ TEST_F(SettingsTest, ActionsLeaveExactlyTheWantedSettingsInEitherOrder) {
 TEST_F(SettingsTest, OnlyWhatDiffersBecomesAnAction) {
     EXPECT_TRUE(SettingsActions(w(), DefaultSettings()).empty());
     Settings wanted = DefaultSettings();
-    wanted.game_start = "5";
+    wanted.game_start = std::string("5");  // not the bare literal: GCC 12 warns falsely (-Wrestrict)
     wanted.bet_sleepers = true;
     const std::vector<Action> expected = {{Action::Kind::Text, controls::kGameStartField, false, "5"},
                                           {Action::Kind::Check, controls::kBetSleepersSwitch, true, ""}};
