@@ -23,6 +23,8 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <initializer_list>
+#include <iterator>
 #include <numbers>
 
 #include "core/wheel.h"
@@ -151,7 +153,8 @@ void WheelView::paintEvent(QPaintEvent*) {
         p.setPen(QPen(kMarked, std::max(4.0, r * 0.035), Qt::SolidLine, Qt::FlatCap));
         p.setBrush(Qt::NoBrush);
         const double from = marked_->position * kPocketAngle - kPocketAngle / 2.0;
-        p.drawArc(circle(r * 0.97), QtAngle(from), -static_cast<int>(std::lround(marked_->width * kPocketAngle * 16.0)));
+        p.drawArc(circle(r * 0.97), QtAngle(from),
+                  -static_cast<int>(std::lround(marked_->width * kPocketAngle * 16.0)));
     }
 
     // The legend: the inner band's shades from z = -3 to +3, and the marked sector.
@@ -173,14 +176,15 @@ void WheelView::paintEvent(QPaintEvent*) {
     p.drawText(labels, Qt::AlignRight | Qt::AlignTop, more_often);
     const QFontMetricsF metrics(p.font());
     // The middle label only where it stands clear of the two ends.
-    if (metrics.horizontalAdvance(as_expected) + 2.0 * std::max(metrics.horizontalAdvance(rarer), metrics.horizontalAdvance(more_often)) + 24.0 <=
+    if (metrics.horizontalAdvance(as_expected) +
+            2.0 * std::max(metrics.horizontalAdvance(rarer), metrics.horizontalAdvance(more_often)) + 24.0 <=
         labels.width()) {
         p.drawText(labels, Qt::AlignHCenter | Qt::AlignTop, as_expected);
     }
     const QRectF swatch(bar.left(), labels.bottom() + 6.0, 28.0, 6.0);
     p.fillRect(swatch, kMarked);
-    p.drawText(QRectF(swatch.right() + 8.0, swatch.top() - 6.0, bar.width() - 36.0, 18.0), Qt::AlignLeft | Qt::AlignVCenter,
-               QStringLiteral("bester Sektor der gewählten Breite"));
+    p.drawText(QRectF(swatch.right() + 8.0, swatch.top() - 6.0, bar.width() - 36.0, 18.0),
+               Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("bester Sektor der gewählten Breite"));
 }
 
 CountsView::CountsView(QWidget* parent) : QWidget(parent) {
@@ -243,26 +247,37 @@ void CountsView::paintEvent(QPaintEvent*) {
     // Steps of 1, 2 or 5 times a power of ten, four or five to the top.
     const double raw = (top - bottom) / 4.0;
     const double power = std::pow(10.0, std::floor(std::log10(raw)));
-    const double step = std::max(1.0, std::round(raw / power < 2.0 ? 2.0 * power
-                                                 : (raw / power < 5.0 ? 5.0 * power : 10.0 * power)));
+    const double step =
+        std::max(1.0, std::round(raw / power < 2.0 ? 2.0 * power : (raw / power < 5.0 ? 5.0 * power : 10.0 * power)));
     for (double v = std::ceil(bottom / step) * step; v <= top; v += step) {
         p.drawLine(QPointF(plot.left() - 4.0, y(v)), QPointF(plot.left(), y(v)));
         p.drawText(QRectF(0.0, y(v) - 8.0, plot.left() - 6.0, 16.0), Qt::AlignRight | Qt::AlignVCenter,
                    QLocale(QLocale::German).toString(static_cast<qlonglong>(v)));
     }
     p.drawText(QRectF(plot.left(), plot.bottom() + 18.0, plot.width(), 18.0), Qt::AlignHCenter, QStringLiteral("Zahl"));
-    const QRectF legend(plot.left(), 4.0, plot.width(), 28.0);
+    // The legend spans the whole width above the plot; each line takes the longest of its
+    // wordings that fits, and at the narrowest widths the shortest one elided, never cut off.
+    const QRectF legend(4.0, 4.0, width() - 8.0, 28.0);
     p.setPen(QPen(QColor(0x10, 0x40, 0xa0), 1.5, Qt::DashLine));
     p.drawLine(QPointF(legend.left(), legend.top() + 8.0), QPointF(legend.left() + 24.0, legend.top() + 8.0));
     p.fillRect(QRectF(legend.left(), legend.top() + 18.0, 24.0, 8.0), QColor(0xdd, 0xe8, 0xd8));
     p.setPen(palette().windowText().color());
-    p.drawText(QRectF(legend.left() + 30.0, legend.top(), legend.width() - 30.0, 16.0), Qt::AlignLeft | Qt::AlignVCenter,
-               QStringLiteral("erwartet: %1 je Zahl (Coups / 37)").arg(Decimal(a_->expected, 1)));
-    const QString band = QStringLiteral("Bereich, in dem ein fairer Kessel 95 % der Zahlen hält");
-    const QString short_band = QStringLiteral("95-%-Bereich eines fairen Kessels");
+    const QFontMetricsF metrics(p.font());
     const double room = legend.width() - 30.0;
+    const auto fitting = [&](std::initializer_list<QString> wordings) {
+        for (const QString& text : wordings) {
+            if (metrics.horizontalAdvance(text) <= room) return text;
+        }
+        return metrics.elidedText(*std::prev(wordings.end()), Qt::ElideRight, room);
+    };
+    const QString expected = Decimal(a_->expected, 1);
+    p.drawText(
+        QRectF(legend.left() + 30.0, legend.top(), room, 16.0), Qt::AlignLeft | Qt::AlignVCenter,
+        fitting({QStringLiteral("erwartet: %1 je Zahl (Coups / 37)").arg(expected),
+                 QStringLiteral("erwartet: %1 je Zahl").arg(expected), QStringLiteral("erwartet: %1").arg(expected)}));
     p.drawText(QRectF(legend.left() + 30.0, legend.top() + 14.0, room, 16.0), Qt::AlignLeft | Qt::AlignVCenter,
-               QFontMetricsF(p.font()).horizontalAdvance(band) <= room ? band : short_band);
+               fitting({QStringLiteral("Bereich, in dem ein fairer Kessel 95 % der Zahlen hält"),
+                        QStringLiteral("95-%-Bereich eines fairen Kessels"), QStringLiteral("95-%-Bereich fair")}));
 }
 
 AnalysisWindow::AnalysisWindow(SavePathPresenter ask_path, QWidget* parent)
@@ -401,7 +416,8 @@ void AnalysisWindow::Start() {
     if (running_ || !dirty_) return;
     dirty_ = false;
     running_ = true;
-    status_->setText(QStringLiteral("%1 Coups werden analysiert …").arg(QLocale(QLocale::German).toString(spins_.size())));
+    status_->setText(
+        QStringLiteral("%1 Coups werden analysiert …").arg(QLocale(QLocale::German).toString(spins_.size())));
     worker_ = std::thread([this, spins = spins_] {
         std::shared_ptr<const analysis::Analysis> result;
         try {
@@ -507,13 +523,13 @@ void AnalysisWindow::MarkWidth(int width) {
     }
     const analysis::SectorStat& s = a->best_sectors[static_cast<std::size_t>(width - 1)];
     wheel_->Show(a, a->spins > 0 ? &s : nullptr);
-    sector_->setText(a->spins == 0 ? QString()
-                                   : QStringLiteral("%1: %2-mal statt %3-mal erwartet; %4 als beste von 37 Lagen "
-                                                    "dieser Breite, %5 als bester Sektor aller 18 Breiten")
-                                         .arg(SectorText(s),
-                                              QLocale(QLocale::German).toString(static_cast<qlonglong>(s.count)),
-                                              Decimal(s.expected, 1), Text(analysis::FormatP(s.p_corrected)),
-                                              Text(analysis::FormatP(a->best_sector_p))));
+    sector_->setText(a->spins == 0
+                         ? QString()
+                         : QStringLiteral("%1: %2-mal statt %3-mal erwartet; %4 als beste von 37 Lagen "
+                                          "dieser Breite, %5 als bester Sektor aller 18 Breiten")
+                               .arg(SectorText(s), QLocale(QLocale::German).toString(static_cast<qlonglong>(s.count)),
+                                    Decimal(s.expected, 1), Text(analysis::FormatP(s.p_corrected)),
+                                    Text(analysis::FormatP(a->best_sector_p))));
 }
 
 std::optional<QString> AnalysisWindow::SaveImage(const QString& chosen) {
@@ -522,9 +538,9 @@ std::optional<QString> AnalysisWindow::SaveImage(const QString& chosen) {
 
 void AnalysisWindow::SaveImageAsked() {
     const QString path = ask_path_ ? ask_path_(this)
-                                   : QFileDialog::getSaveFileName(
-                                         this, QStringLiteral("Bild speichern"), QStringLiteral("kesselanalyse.png"),
-                                         QStringLiteral("PNG-Bild (*.png);;SVG-Bild (*.svg)"));
+                                   : QFileDialog::getSaveFileName(this, QStringLiteral("Bild speichern"),
+                                                                  QStringLiteral("kesselanalyse.png"),
+                                                                  QStringLiteral("PNG-Bild (*.png);;SVG-Bild (*.svg)"));
     if (path.isEmpty()) return;
     if (const auto question = ImageReplaceQuestion(path); question && !AskReplaceImage(this, *question)) return;
     if (const auto error = SaveImage(path)) QMessageBox::warning(this, QStringLiteral("Bild speichern"), *error);
