@@ -1,12 +1,15 @@
 #pragma once
 
 #include <array>
+#include <cassert>
 #include <cstdint>
 #include <optional>
 
 #include "app/table_app.h"
+#include "betting/settlement.h"
 #include "core/table_state.h"
 #include "platform/int32.h"
+#include "sleepers/window_evaluation.h"
 
 namespace tovelmark {
 
@@ -27,8 +30,9 @@ public:
     // table reads is no integer: the engine would then report an error where a kernel cannot.
     static std::optional<CoupKernel> From(const TableApp& app);
 
-    // A spin typed into the entry and Enter pressed: the whole coup.
+    // A spin (0 to 36) typed into the entry and Enter pressed: the whole coup.
     void Coup(int spin) {
+        assert(IsNumber(spin));
         const std::uint64_t hit = std::uint64_t{1} << spin;
         // RunCoup, before its twelve steps.
         stop_target_ = stop_value_;
@@ -108,9 +112,6 @@ public:
 
 private:
     static constexpr std::uint64_t kAllNumbers = (std::uint64_t{1} << kNumbers) - 1;
-    static constexpr std::int32_t kGameBalanceLimit = 1070;
-    static constexpr std::int32_t kFirstPlayedWindow = 2;
-    static constexpr std::int32_t kLastPlayedWindow = 35;
     // The game permanence as a ring: slot k is ring_[(head_ - k) & kRingMask]. An empty slot holds
     // kEmptySlot, whose bit lies outside kAllNumbers.
     static constexpr std::size_t kRingSize = 64;

@@ -9,8 +9,6 @@ namespace tovelmark {
 
 namespace {
 
-constexpr std::int32_t kGameBalanceLimit = 1070;
-
 // Sums of at most 37 entries of 0, 1 or 36 cannot overflow; wider sums are never formed.
 std::int32_t Sum(const NumberArray& a) { return std::accumulate(a.begin(), a.end(), std::int32_t{0}); }
 

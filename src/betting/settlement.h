@@ -4,6 +4,9 @@
 
 namespace tovelmark {
 
+// An EndBalance above it restarts the game.
+inline constexpr std::int32_t kGameBalanceLimit = 1070;
+
 // "6 Gewinnermittlung": settles the bet that stood on the board for GameNumber. A staked hit
 // wins 36 (CoupWin, Label65), leaves the board, restarts the game (GameCounter := GameStart,
 // EndBalance := 1000, BetRunCount := 0); then EndBalance and GameCounter are shown, and an

@@ -10,10 +10,6 @@ namespace tovelmark {
 
 namespace {
 
-// FindSleepers evaluates only these window sizes; 1, 36 and 37 run from their buttons alone.
-constexpr std::int32_t kFirstPlayedWindow = 2;
-constexpr std::int32_t kLastPlayedWindow = 35;
-
 void StrikeOut(TableState& s, std::int32_t value) {
     if (IsNumber(value)) s.SleeperFlags[static_cast<std::size_t>(value)] = 0;
 }

@@ -8,6 +8,9 @@ namespace tovelmark {
 
 inline constexpr std::int32_t kSmallestWindow = 1;
 inline constexpr std::int32_t kLargestWindow = 37;
+// FindSleepers evaluates only these window sizes; 1, 36 and 37 run from their buttons alone.
+inline constexpr std::int32_t kFirstPlayedWindow = 2;
+inline constexpr std::int32_t kLastPlayedWindow = 35;
 
 // The command button of the evaluation of window size w (1 to 37).
 ControlId EvaluationButton(std::int32_t w);
