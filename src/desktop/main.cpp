@@ -1,10 +1,11 @@
 // tovelmark: the desktop program.
 #include <QApplication>
 #include <QCoreApplication>
-#include <QIcon>
-#include <QImageReader>
-#include <QPixmap>
+#include <QGuiApplication>
 #include <QProcessEnvironment>
+#include <QTimer>
+
+#include <xcb/xcb.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -15,19 +16,21 @@
 
 #include "desktop/command_line.h"
 #include "desktop/help.h"
+#include "desktop/program_icon.h"
 #include "desktop/settings_store.h"
 #include "desktop/tables.h"
 #include "desktop/translations.h"
 
 namespace {
 
-// The program's own picture, the one the icon theme installs. Read as PNG without probing the
-// image plugins: probing loads every one of them, Qt SVG with its own, and the theme's lookup
-// does the same, which together delayed the first window by a fifth.
-QIcon ProgramIcon() {
-    QImageReader reader(QStringLiteral(":/icons/tovelmark.png"), "png");
-    reader.setAutoDetectImageFormat(false);
-    return QIcon(QPixmap::fromImage(reader.read()));
+// Sends what Qt has asked of the X server so far, the new windows' map requests among it. Qt sends
+// it only when its event loop first has nothing left to do, after the events that building the
+// window queued (some for each of its controls); sent at once, the window manager frames and maps
+// the window while those run. Nothing to do on other window systems.
+void SendToWindowSystem() {
+    if (const auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>()) {
+        if (xcb_connection_t* connection = x11->connection()) xcb_flush(connection);
+    }
 }
 
 // While the application object is made, Qt's messages about the window system are held back: when
@@ -91,9 +94,8 @@ int main(int argc, char** argv) {
         usual_handler(m.type, QMessageLogContext(nullptr, 0, nullptr, m.category.constData()), m.text);
     }
     held_messages.clear();
-    const auto german = tovelmark::desktop::InstallQtTranslations();
     QApplication::setApplicationName(QStringLiteral("tovelmark"));
-    QApplication::setWindowIcon(ProgramIcon());
+    QApplication::setWindowIcon(tovelmark::desktop::ProgramIcon());
     // $XDG_DATA_HOME/tovelmark/sessions, ~/.local/share/tovelmark/sessions by default.
     std::optional<QString> store_problem;
     std::unique_ptr<QSettings> store = tovelmark::desktop::OpenSettingsStore(&store_problem);
@@ -101,5 +103,10 @@ int main(int argc, char** argv) {
                                       &tovelmark::desktop::MainView::TodayInSystemLocale, {}, std::move(store),
                                       std::move(store_problem));
     tables.StartWith(files);
+    SendToWindowSystem();
+    // Qt's own texts (the standard buttons, the file dialogs) appear in no window of the start: they
+    // are loaded once the first window has gone to the window system, or by a dialog that comes
+    // before (desktop/translations.h).
+    QTimer::singleShot(0, &application, [] { tovelmark::desktop::EnsureQtTranslations(); });
     return QApplication::exec();
 }

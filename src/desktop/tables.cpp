@@ -15,6 +15,7 @@
 #include "app/main_window.h"
 #include "desktop/help.h"
 #include "desktop/settings_store.h"
+#include "desktop/translations.h"
 #include "desktop/window_loader.h"
 #include "risk/risk.h"
 #include "session/journal.h"
@@ -25,11 +26,18 @@ namespace {
 
 QString Caption() { return QString::fromUtf8(kWindowCaption.data(), static_cast<qsizetype>(kWindowCaption.size())); }
 
-// `folder` gives the folder the file dialogs start in.
+// `folder` gives the folder the file dialogs start in. Each dialog first makes sure of Qt's
+// German texts: one may open before the program has loaded them after its first window.
 Presenters WithDefaults(Presenters p, const std::function<QString()>& folder) {
-    if (!p.error) p.error = [](QWidget* parent, const QString& message) { MakeErrorBox(parent, message)->exec(); };
+    if (!p.error) {
+        p.error = [](QWidget* parent, const QString& message) {
+            EnsureQtTranslations();
+            MakeErrorBox(parent, message)->exec();
+        };
+    }
     if (!p.ask) {
         p.ask = [](QWidget* parent, const QString& question) {
+            EnsureQtTranslations();
             QMessageBox box(QMessageBox::Question, Caption(), question, QMessageBox::NoButton, parent);
             QPushButton* yes = box.addButton(QStringLiteral("Ja"), QMessageBox::YesRole);
             box.addButton(QStringLiteral("Nein"), QMessageBox::NoRole);
@@ -40,16 +48,19 @@ Presenters WithDefaults(Presenters p, const std::function<QString()>& folder) {
     }
     if (!p.open_file) {
         p.open_file = [folder](QWidget* parent, const QString& title, const QString& filter) {
+            EnsureQtTranslations();
             return QFileDialog::getOpenFileName(parent, title, folder(), filter);
         };
     }
     if (!p.settings) {
         p.settings = [](QWidget* parent, const session::Settings& current, const session::LossLimitSetting& limit) {
+            EnsureQtTranslations();
             return AskSettings(current, limit, parent);
         };
     }
     if (!p.inform) {
         p.inform = [](QWidget* parent, const QString& message) {
+            EnsureQtTranslations();
             auto* box = new QMessageBox(QMessageBox::Information, Caption(), message, QMessageBox::Ok, parent);
             box->setAttribute(Qt::WA_DeleteOnClose);
             box->open();
@@ -57,6 +68,7 @@ Presenters WithDefaults(Presenters p, const std::function<QString()>& folder) {
     }
     if (!p.save_file) {
         p.save_file = [folder](QWidget* parent, const QString& title, const QString& filter, const QString& name) {
+            EnsureQtTranslations();
             return QFileDialog::getSaveFileName(parent, title, QDir(folder()).filePath(name), filter);
         };
     }

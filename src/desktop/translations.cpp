@@ -16,4 +16,16 @@ std::unique_ptr<QTranslator> InstallQtTranslations() {
     return translator;
 }
 
+bool EnsureQtTranslations() {
+    QCoreApplication* application = QCoreApplication::instance();
+    if (!application) return false;
+    const QString name = QStringLiteral("tovelmarkQtTranslations");
+    if (application->findChild<QTranslator*>(name, Qt::FindDirectChildrenOnly)) return true;
+    std::unique_ptr<QTranslator> translator = InstallQtTranslations();
+    if (!translator) return false;
+    translator->setObjectName(name);
+    translator.release()->setParent(application);  // removed from the application as it goes
+    return true;
+}
+
 }  // namespace tovelmark::desktop

@@ -15,4 +15,11 @@ namespace tovelmark::desktop {
 // installed.
 std::unique_ptr<QTranslator> InstallQtTranslations();
 
+// The same, installed at most once into the running application, which keeps them: for the
+// program, which loads them only after its first window is drawn (no text of Qt's is in it), and
+// for its dialogs, each of which asks for them before it opens (one may come before that, as the
+// question whether to go on with an unfinished session). True when Qt's texts are German now;
+// false without an application or without the translations.
+bool EnsureQtTranslations();
+
 }  // namespace tovelmark::desktop

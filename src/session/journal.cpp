@@ -307,6 +307,35 @@ JournalFile ReadJournal(const std::filesystem::path& path, const Window& window)
     return ParseJournal(bytes, window);
 }
 
+namespace {
+
+// Whether the last complete line of a journal's bytes is its end line.
+bool LastLineEnds(std::string_view bytes) {
+    const std::size_t last = bytes.rfind('\n');
+    if (last == std::string_view::npos) return false;
+    const std::size_t previous = last == 0 ? std::string_view::npos : bytes.rfind('\n', last - 1);
+    const std::size_t begin = previous == std::string_view::npos ? 0 : previous + 1;
+    return bytes.substr(begin, last - begin).starts_with(kEndedPrefix);
+}
+
+// Whether ParseJournal finds the start in the header (the complete comment lines before any
+// other line), read from the header alone.
+bool HeaderHasStart(std::string_view bytes) {
+    std::size_t at = bytes.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
+    while (at < bytes.size()) {
+        const std::size_t end = bytes.find('\n', at);
+        if (end == std::string_view::npos) return false;
+        std::string_view line(bytes.data() + at, end - at);
+        if (line.ends_with('\r')) line.remove_suffix(1);
+        if (!line.starts_with('#')) return false;
+        if (line.starts_with(kStartedPrefix) && line.size() > kStartedPrefix.size()) return true;
+        at = end + 1;
+    }
+    return false;
+}
+
+}  // namespace
+
 JournalFile ParseJournal(std::string_view bytes, const Window& window) {
     JournalFile file;
     std::vector<std::uint64_t> ends;  // of each action's line
@@ -369,11 +398,7 @@ JournalFile ParseJournal(std::string_view bytes, const Window& window) {
     }
     // A file closed after its valid part (a session that went on in another file, or was not
     // wanted) ends with the end line whatever lies before it.
-    if (const std::size_t last = bytes.rfind('\n'); last != std::string_view::npos) {
-        const std::size_t previous = last == 0 ? std::string_view::npos : bytes.rfind('\n', last - 1);
-        const std::size_t begin = previous == std::string_view::npos ? 0 : previous + 1;
-        if (bytes.substr(begin, last - begin).starts_with(kEndedPrefix)) file.ended = true;
-    }
+    if (LastLineEnds(bytes)) file.ended = true;
     file.appendable = canonical && !file.damage && !file.ended && !file.stopped;
     return file;
 }
@@ -433,6 +458,10 @@ FoundJournals FindUnfinishedJournals(const std::filesystem::path& folder, const 
             }
             continue;
         }
+        // Most of the folder are journals that were ended, never offered: each is told by its two
+        // ends, as reading it whole would tell it, without parsing every coup between them (a
+        // folder of 300 ended evenings of 500 coups took 9 ms of every start that way).
+        if (LastLineEnds(bytes) && HeaderHasStart(bytes)) continue;
         JournalFile file = ParseJournal(bytes, window);
         if (file.started.empty()) {  // a saved session, a permanence, anything else: not a journal
             if (HasJournalName(p)) {

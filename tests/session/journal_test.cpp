@@ -233,5 +233,45 @@ TEST(Journal, AWriteErrorStopsJournalingAndMarksTheFile) {
     }
 }
 
+// An ended journal is left alone at the start, however its lines end and whatever lies before its
+// end line; a file that only looks ended at one of its ends is judged as before.
+TEST(Journal, EndedJournalsAreNotOffered) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool offered;
+        bool named_unreadable;
+    };
+    const std::string coups = [] {
+        std::string text;
+        for (int i = 0; i < 500; ++i) text += std::to_string(i % 37) + "\n";
+        return text;
+    }();
+    const std::string start = "15.12.2026 05:00:00 +0100";
+    const std::vector<Case> cases = {
+        {"ended", Journal(start.c_str(), coups.c_str()) + "# beendet 15.12.2026 06:00:00 +0100\n", false, false},
+        {"ended, CRLF and a byte order mark",
+         "\xEF\xBB\xBF# tovelmark 0.1.0 Sitzung\r\n# begonnen " + start + "\r\n17\r\n# beendet 15.12.2026\r\n", false,
+         false},
+        {"ended, a torn line after the end line", Journal(start.c_str(), "17\n# beendet 15.12.2026\n4"), false, false},
+        {"ended, then played on by hand", Journal(start.c_str(), "17\n# beendet 15.12.2026\n4\n"), false, false},
+        {"not ended", Journal(start.c_str(), coups.c_str()), true, false},
+        {"an end line in the header only", Journal(start.c_str(), "") + "# beendet 15.12.2026\n17\n", true, false},
+        {"ended, its start torn from its header",
+         "# tovelmark 0.1.0 Sitzung\n17\n# begonnen " + start + "\n# beendet 15.12.2026\n", false, true},
+        {"ended, a start without a time", "# tovelmark 0.1.0 Sitzung\n# begonnen \n17\n# beendet 15.12.2026\n", false,
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        MakePrivateFolder(folder.path());
+        WriteFile(folder.path() / "2026-12-15_05-00-00.txt", c.bytes);
+        const FoundJournals found = FindUnfinishedJournals(folder.path(), Window(MainWindowDesign()));
+        EXPECT_EQ(found.unfinished.size(), c.offered ? 1u : 0u);
+        EXPECT_EQ(found.unreadable.size(), c.named_unreadable ? 1u : 0u);
+    }
+}
+
 }  // namespace
 }  // namespace tovelmark::session
