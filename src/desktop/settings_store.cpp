@@ -74,6 +74,15 @@ std::optional<QString> SettingsFileProblem(const QString& path) {
     if (static_cast<std::uintmax_t>(info.st_size) > session::kMaxKeptSettingsBytes) {
         return Refused(path, QStringLiteral("größer als 1 MB"));
     }
+    // QSettings locks the file with a file beside it before it writes; finding one there, it reads
+    // it to see whether its owner still runs, which on a FIFO would wait forever. A lock file that
+    // is not there, or a regular file (one left by a crash), is fine.
+    const QString lock = path + QStringLiteral(".lock");
+    if (::stat(QFile::encodeName(lock).constData(), &info) == 0) {
+        if (const std::optional<QString> kind = KindProblem(info.st_mode)) {
+            return Refused(path, QStringLiteral("neben ihr liegt '%1', und %2").arg(lock, *kind));
+        }
+    }
     return std::nullopt;
 }
 

@@ -143,6 +143,28 @@ private slots:
         QCOMPARE(after.st_ino, before.st_ino);
     }
 
+    // A lock file that is no file: QSettings would wait on it at its first save.
+    void aLockFileThatIsNoFileKeepsTheStoreClosed() {
+        QVERIFY(WriteBytes(ConfPath(), kSettings));
+        const QString lock = ConfPath() + QStringLiteral(".lock");
+        QVERIFY(::mkfifo(QFile::encodeName(lock).constData(), 0600) == 0);
+        std::optional<QString> problem;
+        bool blocked = false;
+        QVERIFY(!OpenWithin(problem, blocked));
+        QVERIFY(!blocked);
+        QVERIFY(problem);
+        QVERIFY2(problem->contains(QStringLiteral("neben ihr liegt '") + lock +
+                                   QStringLiteral("', und es ist eine benannte Pipe (FIFO), keine Datei.")),
+                 qPrintable(*problem));
+
+        // A lock file left by a crash is an ordinary file: the store opens.
+        QVERIFY(QFile::remove(lock));
+        QVERIFY(WriteBytes(lock, "4242\ntovelmark\nhost\n"));
+        problem.reset();
+        QVERIFY(OpenWithin(problem, blocked));
+        QVERIFY2(!problem, qPrintable(problem.value_or(QString())));
+    }
+
     // The program's start with a FIFO there: the first window with the defaults, the reason told
     // once, and nothing written to the path however the settings change during the run.
     void theStartGoesOnWithTheDefaultsAndWritesNothingThere() {
