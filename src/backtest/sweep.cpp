@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <array>
 #include <cassert>
 #include <cerrno>
 #include <cstdio>
@@ -16,12 +15,10 @@
 #include "app/coup_kernel.h"
 #include "app/table_app.h"
 #include "backtest/thread_pool.h"
-#include "core/controls.h"
 #include "platform/int32.h"
 #include "platform/safe_echo.h"
 #include "session/engine_table.h"
 #include "session/evening.h"
-#include "session/loss_limit.h"
 #include "session/permanence_file.h"
 #include "wheel/fair_wheel.h"
 

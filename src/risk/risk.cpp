@@ -1,7 +1,6 @@
 #include "risk/risk.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 
 #include "app/coup_kernel.h"
