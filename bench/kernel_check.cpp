@@ -30,18 +30,6 @@ namespace {
 using namespace tovelmark;
 using namespace tovelmark::backtest;
 
-bool Same(const TableState& a, const TableState& b) {
-    return a.CoupCount == b.CoupCount && a.BetRunCount == b.BetRunCount && a.EnteredNumber == b.EnteredNumber &&
-           a.KeyedNumber == b.KeyedNumber && a.CoupWin == b.CoupWin && a.SleeperCount == b.SleeperCount &&
-           a.Balance == b.Balance && a.CoupStake == b.CoupStake && a.StakedCoupCount == b.StakedCoupCount &&
-           a.WinCount == b.WinCount && a.BalanceMax == b.BalanceMax && a.BalanceMin == b.BalanceMin &&
-           a.StopTarget == b.StopTarget && a.StartBalance == b.StartBalance && a.GameCounter == b.GameCounter &&
-           a.GameStart == b.GameStart && a.GameEnd == b.GameEnd && a.EndBalance == b.EndBalance &&
-           a.GameNumber == b.GameNumber && a.Permanence == b.Permanence && a.StakeFlags == b.StakeFlags &&
-           a.WinByNumber == b.WinByNumber && a.SleeperFlags == b.SleeperFlags && a.GamePermanence == b.GamePermanence &&
-           a.ExpectedSleepers == b.ExpectedSleepers && a.BetBoard == b.BetBoard;
-}
-
 // Returns the coups compared, or exits at the first difference.
 std::uint64_t Lockstep(const Settings& settings, const std::vector<Permanence>& permanences) {
     TableApp app([] { return std::string(); },
@@ -72,7 +60,7 @@ std::uint64_t Lockstep(const Settings& settings, const std::vector<Permanence>& 
             ++coups;
             const bool stop =
                 app.window().Checked(controls::kStopSwitch) && app.state().Balance > app.state().StopTarget;
-            if (!Same(app.state(), kernel->State()) || stop != kernel->StopFired() ||
+            if (app.state() != kernel->State() || stop != kernel->StopFired() ||
                 app.window().Text(controls::kStakeLabel) != std::to_string(kernel->StakeLabel())) {
                 std::fprintf(stderr, "kernel_check: %s differs after coup %llu\n", p.name.c_str(),
                              static_cast<unsigned long long>(coups));

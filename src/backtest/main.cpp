@@ -298,7 +298,6 @@ int main(int argc, char** argv) {
     }
     unsigned threads = MachineThreads();
     if (cli.count("--threads") > 0) {
-        constexpr std::int64_t kMostThreads = 4096;
         const tovelmark::cli::IntegerReading n = tovelmark::cli::ReadInteger(threads_text, 1, kMostThreads);
         if (!n.value) return BadInput("--threads: " + n.problem);
         threads = static_cast<unsigned>(*n.value);

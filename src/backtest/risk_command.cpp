@@ -14,10 +14,10 @@
 
 #include "app/main_window.h"
 #include "backtest/sweep.h"
+#include "backtest/thread_pool.h"
 #include "output/json_format.h"
 #include "platform/cli_messages.h"
 #include "platform/safe_echo.h"
-#include "platform/thread_pool.h"
 #include "replay/replay.h"
 #include "risk/risk.h"
 #include "session/script.h"
@@ -286,7 +286,7 @@ int RunRisk(const std::vector<std::string>& args, std::string& out, std::string&
     options.evenings = static_cast<std::size_t>(*evenings.value);
     options.threads = MachineThreads();
     if (!threads_text.empty()) {
-        const cli::IntegerReading threads = cli::ReadInteger(threads_text, 1, 4096);
+        const cli::IntegerReading threads = cli::ReadInteger(threads_text, 1, kMostThreads);
         if (!threads.value) return bad("--threads: " + threads.problem);
         options.threads = static_cast<unsigned>(*threads.value);
     }

@@ -105,13 +105,9 @@ bool SignificantEvidence(double log_evidence, std::uint64_t runs, double level) 
 }
 
 Share WilsonShare(std::int64_t hits, std::int64_t trials) {
-    Share s;
-    if (trials <= 0) return s;
-    const statistics::WilsonInterval w = statistics::Wilson95(hits, trials);
-    s.share = static_cast<double>(hits) / static_cast<double>(trials);
-    s.low = w.low;
-    s.high = w.high;
-    return s;
+    if (trials <= 0) return {};
+    const statistics::ShareEstimate e = statistics::EstimateShare(hits, trials);
+    return {e.share, e.low, e.high};
 }
 
 SessionNets SummariseSessions(const std::map<std::int64_t, std::int64_t>& nets) {

@@ -46,6 +46,8 @@ struct TableState {
 
     // One unit on each marked number for the coming spin; the grid shows it cell for cell.
     std::array<bool, kNumbers> BetBoard{};
+
+    friend bool operator==(const TableState&, const TableState&) = default;
 };
 
 }  // namespace tovelmark

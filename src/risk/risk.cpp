@@ -47,10 +47,10 @@ Share WilsonShare(std::int64_t count, std::int64_t of) {
     Share s;
     s.count = count;
     if (of <= 0) return s;
-    const statistics::WilsonInterval w = statistics::Wilson95(count, of);
-    s.share = static_cast<double>(count) / static_cast<double>(of);
-    s.low = w.low;
-    s.high = w.high;
+    const statistics::ShareEstimate e = statistics::EstimateShare(count, of);
+    s.share = e.share;
+    s.low = e.low;
+    s.high = e.high;
     return s;
 }
 

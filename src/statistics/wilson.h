@@ -25,4 +25,15 @@ inline WilsonInterval Wilson95(std::int64_t count, std::int64_t of) {
     return {std::clamp(centre - half, 0.0, p), std::clamp(centre + half, p, 1.0)};
 }
 
+// A share `count` of `of` (of > 0) with its Wilson95 interval.
+struct ShareEstimate {
+    double share = 0;
+    double low = 0;
+    double high = 0;
+};
+inline ShareEstimate EstimateShare(std::int64_t count, std::int64_t of) {
+    const WilsonInterval w = Wilson95(count, of);
+    return {static_cast<double>(count) / static_cast<double>(of), w.low, w.high};
+}
+
 }  // namespace tovelmark::statistics
