@@ -1,4 +1,5 @@
 #include "analysis/analysis.h"
+#include "analysis/anytime.h"
 
 #include <algorithm>
 #include <cmath>
@@ -320,13 +321,10 @@ std::vector<Verdict> Judge(std::vector<Finding> findings) {
     return verdicts;
 }
 
-struct Family {
-    const char* name;
-    std::vector<std::pair<const char*, std::vector<int>>> groups;
-};
+}  // namespace
 
-const std::vector<Family>& Families() {
-    static const std::vector<Family> families = [] {
+const std::vector<ClassicFamily>& ClassicFamilies() {
+    static const std::vector<ClassicFamily> families = [] {
         auto range = [](int first, int last, int step) {
             std::vector<int> v;
             for (int x = first; x <= last; x += step) v.push_back(x);
@@ -337,7 +335,7 @@ const std::vector<Family>& Families() {
         for (int x = 1; x <= 36; ++x) {
             if (!std::binary_search(red.begin(), red.end(), x)) black.push_back(x);
         }
-        return std::vector<Family>{
+        return std::vector<ClassicFamily>{
             {"Kesselgruppen",
              {{"Voisins du Zéro", {22, 18, 29, 7, 28, 12, 35, 3, 26, 0, 32, 15, 19, 4, 21, 2, 25}},
               {"Tiers du Cylindre", {27, 13, 36, 11, 30, 8, 23, 10, 5, 24, 16, 33}},
@@ -353,6 +351,8 @@ const std::vector<Family>& Families() {
     }();
     return families;
 }
+
+namespace {
 
 // A uniform draw in [0, 1) with 53 random bits, from two outputs of the generator.
 double Uniform(pcg32& rng) {
@@ -642,7 +642,7 @@ Analysis Analyse(std::span<const int> spins, const Options& options) {
     }
 
     // Classic groups.
-    for (const Family& family : Families()) {
+    for (const ClassicFamily& family : ClassicFamilies()) {
         GroupFamily f;
         f.name = family.name;
         for (const auto& [name, numbers] : family.groups) {
@@ -854,6 +854,7 @@ Analysis Analyse(std::span<const int> spins, const Options& options) {
             about(half) + " Coups in der Hälfte der Fälle spielbar und nach etwa " + about(most) +
             " Coups in 80 % der Fälle; nach " + Thousands(n) + " Coups in " + Chance(SpielbarPower(n)) + " der Fälle.";
     }
+    a.anytime = JudgeAnytime(spins);
     return a;
 }
 

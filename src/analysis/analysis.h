@@ -6,6 +6,7 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tovelmark::analysis {
@@ -181,6 +182,26 @@ struct Verdict {
     std::string text;     // "kein Hinweis auf einen ungleichen Kessel"
 };
 
+// One family of test martingales of the anytime verdict (analysis/anytime.h): its weight in the
+// average and its own e-value (the mean of its members).
+struct AnytimeFamily {
+    std::string name;  // German
+    double weight = 0;
+    double e = 1;
+};
+
+// Evidence against the fair wheel that stays valid when it is read after every spin: the e-value
+// of the spins so far; a fair wheel brings it to 20 at any spin of an evening, however often one
+// looks, with a chance of at most 5 % (analysis/anytime.h).
+struct AnytimeVerdict {
+    std::int64_t spins = 0;
+    double e = 1;         // the weighted average of the families, the e-value judged
+    bool uneven = false;  // e ≥ 20
+    std::vector<AnytimeFamily> families;
+    std::string strongest;  // what carries the most evidence, German ("die 17 fällt häufiger als erwartet")
+    std::string text;       // "Jederzeit-Urteil: …", German
+};
+
 struct SimulationInfo {
     std::uint64_t seed = 0;
     int runs = 0;
@@ -214,11 +235,22 @@ struct Analysis {
     bool uneven = false;
     double overall_p = 1;
     std::string overall;  // "Gesamturteil: …", German
+    // The verdict that may be watched after every spin; `uneven` and `overall` above are a
+    // fixed-sample test, valid for one look at a permanence of a length fixed beforehand.
+    AnytimeVerdict anytime;
     // What the number of spins can show: the spread of a count and the chance that the
     // "Spielbar?" rule finds a number with a real edge, German.
     std::string few_spins_note;
     SimulationInfo simulation;
 };
+
+// The classic families of groups (Voisins/Tiers/Orphelins, dozens, columns, colours), each a
+// partition of 0 … 36, zero a group of its own where the family leaves it out.
+struct ClassicFamily {
+    const char* name;
+    std::vector<std::pair<const char*, std::vector<int>>> groups;
+};
+const std::vector<ClassicFamily>& ClassicFamilies();
 
 // The whole analysis of a permanence, oldest spin first. Throws AnalysisError for a spin outside
 // 0 … 36 and for more than 2^31 − 1 spins. An empty permanence gives counts of zero, p-values of 1 and verdicts that say so.
