@@ -47,8 +47,27 @@ int AgeClass(std::int64_t last, std::int64_t now) {
     return c;
 }
 
+// log(1 + λ · (hit − k/37)) for a miss and a hit, k = 0 … 37 numbers in the class, each stake λ:
+// the bettors' factors, looked up so that a long table costs little more than its numbers.
+using BettorTable = std::array<std::array<std::array<double, kStakes.size()>, kPockets + 1>, 2>;
+const BettorTable& BettorLogFactors() {
+    static const BettorTable table = [] {
+        BettorTable t{};
+        for (int hit = 0; hit < 2; ++hit) {
+            for (int k = 0; k <= kPockets; ++k) {
+                for (std::size_t s = 0; s < kStakes.size(); ++s) {
+                    t[U(hit)][U(k)][s] = std::log1p(kStakes[s] * (hit - static_cast<double>(k) / kPockets));
+                }
+            }
+        }
+        return t;
+    }();
+    return table;
+}
+
 // log(Σ exp(x_i + log w_i)) without overflow.
-double LogWeightedSum(const std::vector<double>& log_x, const std::vector<double>& w, std::size_t from, std::size_t to) {
+double LogWeightedSum(const std::vector<double>& log_x, const std::vector<double>& w, std::size_t from,
+                      std::size_t to) {
     double top = -std::numeric_limits<double>::infinity();
     for (std::size_t i = from; i < to; ++i) top = std::max(top, log_x[i]);
     if (!std::isfinite(top)) return top;
@@ -97,7 +116,8 @@ AnytimeEvidence::AnytimeEvidence() {
     weights_[kCountsMember] = kWeightCounts;
     for (int k = 0; k < kNumbers; ++k) weights_[U(kFirstNumber + k)] = kWeightNumbers / kNumbers;
     for (int k = 0; k < kSectors; ++k) weights_[U(kFirstSector + k)] = kWeightSectors / kSectors;
-    for (std::size_t g = 0; g < groups; ++g) weights_[U(kFirstGroup) + g] = kWeightGroups / D(static_cast<std::int64_t>(groups));
+    for (std::size_t g = 0; g < groups; ++g)
+        weights_[U(kFirstGroup) + g] = kWeightGroups / D(static_cast<std::int64_t>(groups));
     weights_[U(kFirstGroup) + groups] = kWeightRepeats;
     for (int k = 0; k < kBettors; ++k) weights_[U(kFirstGroup) + groups + 1 + U(k)] = kWeightAges / kBettors;
     last_.fill(-1);
@@ -113,7 +133,8 @@ double AnytimeEvidence::BinaryLogE(const Binary& b, std::int64_t trials) const {
            std::lgamma(c) + std::lgamma(kPriorStrength) - hits * std::log(b.p) - misses * std::log1p(-b.p);
 }
 
-double AnytimeEvidence::CategoricalLogE(const std::vector<double>& shares, const std::vector<std::int64_t>& counts) const {
+double AnytimeEvidence::CategoricalLogE(const std::vector<double>& shares,
+                                        const std::vector<std::int64_t>& counts) const {
     // Dirichlet prior of mean `shares` and strength m against the fair shares: the
     // Dirichlet-multinomial probability of the sequence over its probability on the fair wheel.
     std::int64_t n = 0;
@@ -139,11 +160,10 @@ void AnytimeEvidence::CountSpin(int spin) {
     }
     const int hit = AgeClass(last_[U(spin)], spins_);
     const std::size_t first_bettor = U(kFirstGroup) + group_of_.size() + 1;
+    const auto& factors = BettorLogFactors();
     for (std::size_t c = 0; c < kAgeFrom.size(); ++c) {
-        const double surprise = (static_cast<int>(c) == hit ? 1.0 : 0.0) - in_class[c] / double{kPockets};
-        for (std::size_t s = 0; s < kStakes.size(); ++s) {
-            log_e_[first_bettor + c * kStakes.size() + s] += std::log1p(kStakes[s] * surprise);
-        }
+        const auto& row = factors[static_cast<int>(c) == hit ? 1 : 0][U(in_class[c])];
+        for (std::size_t s = 0; s < kStakes.size(); ++s) log_e_[first_bettor + c * kStakes.size() + s] += row[s];
     }
     repeats_ += spin == previous_;
     previous_ = spin;
@@ -178,8 +198,8 @@ void AnytimeEvidence::Add(int spin) {
         }
         const double a = kPriorStrength * b.p;
         const double c = kPriorStrength * (1 - b.p);
-        log_e_[U(kFirstNumber) + i] += in ? std::log((a + D(b.hits)) / b.p) - log_total
-                                          : std::log((c + n - D(b.hits)) / (1 - b.p)) - log_total;
+        log_e_[U(kFirstNumber) + i] +=
+            in ? std::log((a + D(b.hits)) / b.p) - log_total : std::log((c + n - D(b.hits)) / (1 - b.p)) - log_total;
         b.hits += in;
     }
     for (std::size_t f = 0; f < group_of_.size(); ++f) {
@@ -222,8 +242,7 @@ void AnytimeEvidence::RecomputeFromCounts() {
         for (int k = 0; k < kPockets; ++k) group_counts_[f][U(group_of_[f][U(k)])] += counts_[U(k)];
         log_e_[U(kFirstGroup) + f] = CategoricalLogE(group_shares_[f], group_counts_[f]);
     }
-    log_e_[U(kFirstGroup) + group_of_.size()] =
-        BinaryLogE({1.0 / kPockets, repeats_}, spins_ > 0 ? spins_ - 1 : 0);
+    log_e_[U(kFirstGroup) + group_of_.size()] = BinaryLogE({1.0 / kPockets, repeats_}, spins_ > 0 ? spins_ - 1 : 0);
 }
 
 double AnytimeEvidence::LogE() const { return LogWeightedSum(log_e_, weights_, 0, log_e_.size()); }
@@ -267,8 +286,8 @@ AnytimeVerdict AnytimeEvidence::Verdict() const {
         v.strongest = "die Zahlen fallen ungleich oft";
     } else if (best < U(kFirstSector)) {
         const int number = static_cast<int>(best) - kFirstNumber;
-        v.strongest = "die " + std::to_string(number) + " fällt " + more(D(counts_[U(number)]), n / kPockets) +
-                      " als erwartet";
+        v.strongest =
+            "die " + std::to_string(number) + " fällt " + more(D(counts_[U(number)]), n / kPockets) + " als erwartet";
     } else if (best < U(kFirstGroup)) {
         const int sector = static_cast<int>(best) - kFirstSector;
         const int width = 2 + sector / kPockets;
@@ -291,8 +310,7 @@ AnytimeVerdict AnytimeEvidence::Verdict() const {
                                 (often ? "häufiger" : "seltener") + " als erwartet";
     }
 
-    const std::string figure =
-        "Beweiswert E = " + FormatE(v.e) + ", auffällig ab " + FormatE(kAnytimeThreshold);
+    const std::string figure = "Beweiswert E = " + FormatE(v.e) + ", auffällig ab " + FormatE(kAnytimeThreshold);
     if (spins_ == 0) {
         v.text = "Jederzeit-Urteil: noch keine Coups";
     } else if (v.uneven) {

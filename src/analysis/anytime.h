@@ -64,7 +64,7 @@ private:
         double p = 0;
         std::int64_t hits = 0;
     };
-    void CountSpin(int spin);     // counts, ages, repeats and their bettors: what Assign also does per spin
+    void CountSpin(int spin);  // counts, ages, repeats and their bettors: what Assign also does per spin
     double BinaryLogE(const Binary& b, std::int64_t trials) const;
     double CategoricalLogE(const std::vector<double>& shares, const std::vector<std::int64_t>& counts) const;
     void RecomputeFromCounts();
@@ -74,9 +74,9 @@ private:
     std::array<std::int64_t, kPockets> last_{};  // index of the number's last spin, −1 before
     int previous_ = -1;
     std::int64_t repeats_ = 0;
-    std::vector<Binary> binaries_;                     // 37 numbers, then sectors by width and position
-    std::vector<std::vector<int>> group_of_;           // per classic family: the group of each number
-    std::vector<std::vector<double>> group_shares_;    // per classic family: each group's fair share
+    std::vector<Binary> binaries_;                   // 37 numbers, then sectors by width and position
+    std::vector<std::vector<int>> group_of_;         // per classic family: the group of each number
+    std::vector<std::vector<double>> group_shares_;  // per classic family: each group's fair share
     std::vector<std::vector<std::int64_t>> group_counts_;
     std::vector<double> log_e_;
     std::vector<double> weights_;

@@ -54,6 +54,15 @@ QString DegreesOfFreedomTip() {
         "(37 Zahlen: 36 FG).");
 }
 
+// What the anytime verdict promises, and what the fixed-sample one does not.
+QString AnytimeExplanation() {
+    return QStringLiteral(
+        "Das Jederzeit-Urteil darf man nach jedem Coup ansehen: Ein fairer Kessel erreicht den Beweiswert "
+        "20 an einem ganzen Abend höchstens mit 5 % Wahrscheinlichkeit, wie oft man auch hinschaut. Das "
+        "Gesamturteil der Tests darunter gilt nur für einen einzigen Blick auf eine vorher festgelegte Zahl von "
+        "Coups; wer es nach jedem Coup liest, hält einen fairen Kessel viel öfter für auffällig.");
+}
+
 QString Decimal(double x, int places) { return QLocale(QLocale::German).toString(x, 'f', places); }
 
 QColor PocketColour(int number) {
@@ -366,16 +375,29 @@ AnalysisWindow::AnalysisWindow(SavePathPresenter ask_path, QWidget* parent)
     bar->addWidget(status_, 1);
     bar->addWidget(save);
 
+    anytime_ = new QLabel;
+    anytime_->setObjectName(QStringLiteral("anytime"));
+    anytime_->setWordWrap(true);
+    anytime_->setToolTip(QStringLiteral(
+        "Der Beweiswert E ist, was aus 1 Stück würde, das Coup für Coup zu fairen Quoten gegen einen fairen "
+        "Kessel gewettet wird (auf einzelne Zahlen, Sektoren, Gruppen, Wiederholungen und Restanten): Bei "
+        "einem fairen Kessel bleibt es im Mittel 1 Stück, bei einem ungleichen wächst es."));
+    anytime_note_ = new QLabel(AnytimeExplanation());
+    anytime_note_->setObjectName(QStringLiteral("anytimeNote"));
+    anytime_note_->setWordWrap(true);
     overall_ = new QLabel;
     overall_->setObjectName(QStringLiteral("overall"));
     overall_->setWordWrap(true);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 6);
+    layout->addWidget(anytime_);
+    layout->addWidget(anytime_note_);
     layout->addWidget(overall_);
     layout->addWidget(tabs_, 1);
     layout->addLayout(bar);
     resize(960, 620);
+    PresentAnytime();
     Present();
 }
 
@@ -388,21 +410,25 @@ void AnalysisWindow::SetRows(const std::vector<session::CoupRow>& rows) {
     spins_.clear();
     spins_.reserve(rows.size());
     for (const session::CoupRow& row : rows) spins_.push_back(row.number);
+    evidence_.Assign(spins_);
     Changed();
 }
 
 void AnalysisWindow::Append(const session::CoupRow& row) {
     spins_.push_back(row.number);
+    evidence_.Add(row.number);
     Changed();
 }
 
 void AnalysisWindow::TruncateTo(std::size_t coups) {
     if (coups >= spins_.size()) return;
     spins_.resize(coups);
+    evidence_.Assign(spins_);
     Changed();
 }
 
 void AnalysisWindow::Changed() {
+    PresentAnytime();
     dirty_ = true;
     if (isVisible()) delay_->start();
 }
@@ -468,7 +494,8 @@ void AnalysisWindow::Present() {
     QString status = QStringLiteral("Analyse von %1 Coups").arg(german.toString(a->spins));
     if (running_ || dirty_) status += QStringLiteral(" (neue Coups werden gleich einbezogen)");
     status_->setText(status);
-    overall_->setText(QStringLiteral("<b>%1</b>").arg(Text(a->overall).toHtmlEscaped()));
+    overall_->setText(QStringLiteral("Einmal-Test, gilt nur für einen einzigen Blick auf %1 Coups: %2")
+                          .arg(german.toString(a->spins), Text(a->overall).toHtmlEscaped()));
 
     // The width whose best sector carries the most evidence, unless the user chose one.
     int width = width_->currentData().toInt();
@@ -510,6 +537,10 @@ void AnalysisWindow::Present() {
         numbers_->setItem(number, 3, Cell(Decimal(s.z, 2)));
         numbers_->setItem(number, 4, Cell(Text(analysis::FormatP(s.p_holm))));
     }
+}
+
+void AnalysisWindow::PresentAnytime() {
+    anytime_->setText(QStringLiteral("<b>%1</b>").arg(Text(evidence_.Verdict().text).toHtmlEscaped()));
 }
 
 int AnalysisWindow::marked_width() const { return width_->currentData().toInt(); }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "analysis/analysis.h"
+#include "analysis/anytime.h"
 #include "desktop/window_module.h"
 
 class QComboBox;
@@ -62,6 +63,10 @@ private:
 // thread of its own a moment after the last change and only while the window is shown, so that a
 // million spins or fast typing never stop the table window. What is shown is always one whole
 // analysis of the spins named in the status line.
+//
+// Above the tabs stand two verdicts: the anytime verdict (analysis::AnytimeEvidence, brought up to
+// date with every spin as it comes, at once), which a player may watch after every spin, and the
+// fixed-sample "Gesamturteil" of the analysis, labelled as valid for a single look.
 class AnalysisWindow : public QWidget, public SessionWindow {
 public:
     explicit AnalysisWindow(SavePathPresenter ask_path = {}, QWidget* parent = nullptr);
@@ -78,6 +83,8 @@ public:
     // The analysis shown, of shown_spins() spins; null before the first.
     const analysis::Analysis* analysis() const { return shown_.get(); }
     std::size_t shown_spins() const { return shown_spins_; }
+    // The anytime verdict of spins() as shown.
+    analysis::AnytimeVerdict anytime() const { return evidence_.Verdict(); }
     // The width of the marked sector.
     int marked_width() const;
     // Waits for the analysis of the current spins and shows it (for tests).
@@ -95,11 +102,13 @@ private:
     void Start();
     void Finished(std::shared_ptr<const analysis::Analysis> result, std::size_t spins);
     void Present();
+    void PresentAnytime();
     void MarkWidth(int width);
     void SaveImageAsked();
 
     SavePathPresenter ask_path_;
     std::vector<int> spins_;
+    analysis::AnytimeEvidence evidence_;  // of spins_, always
     std::shared_ptr<const analysis::Analysis> shown_;
     std::size_t shown_spins_ = 0;
     bool dirty_ = true;       // spins_ changed since the analysis that runs or is shown began
@@ -118,7 +127,9 @@ private:
     QTableWidget* tests_ = nullptr;
     QLabel* spielbar_ = nullptr;
     QLabel* note_ = nullptr;
-    QLabel* overall_ = nullptr;  // the verdict over all tests, above the tabs
+    QLabel* anytime_ = nullptr;       // the anytime verdict, heading the window
+    QLabel* anytime_note_ = nullptr;  // what it means, in plain German
+    QLabel* overall_ = nullptr;       // the fixed-sample verdict over all tests, above the tabs
     QTableWidget* numbers_ = nullptr;
 };
 

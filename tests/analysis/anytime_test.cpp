@@ -88,9 +88,8 @@ TEST(Anytime, StartsAtOneWithWeightsThatAddUpToOne) {
 // Spin by spin (the mixtures' predictive factors) and at once (their closed forms from the counts,
 // with lgamma) give the same members: two computations of one likelihood ratio.
 TEST(Anytime, SpinBySpinEqualsTheClosedForm) {
-    const std::vector<int> hot = Wheel(7, 6000, [](const std::vector<int>&, int fair, int chance) {
-        return chance < 3 ? 17 : fair;
-    });
+    const std::vector<int> hot =
+        Wheel(7, 6000, [](const std::vector<int>&, int fair, int chance) { return chance < 3 ? 17 : fair; });
     const std::vector<int> cases[] = {{}, {5}, {5, 5, 5}, wheel::FairPermanence(3, 0, 5000), hot};
     for (const std::vector<int>& spins : cases) {
         SCOPED_TRACE(spins.size());
@@ -147,7 +146,8 @@ TEST(AnytimeCalibration, BiasedWheelsAreFound) {
         std::string named;
     };
     const Case cases[] = {
-        {"17 twice as often", 8000, [](const std::vector<int>&, int fair, int chance) { return chance == 0 ? 17 : fair; },
+        {"17 twice as often", 8000,
+         [](const std::vector<int>&, int fair, int chance) { return chance == 0 ? 17 : fair; },
          "die 17 fällt häufiger"},
         {"the five pockets around 0 a fifth more often", 20000,
          [](const std::vector<int>&, int fair, int chance) {
@@ -181,8 +181,9 @@ TEST(Anytime, EValuesReadAsAPlayerReadsThem) {
         double e;
         const char* text;
     };
-    const Case cases[] = {{0.004, "unter 0,01"}, {0.4213, "0,42"}, {3.14, "3,1"}, {19.99, "19"}, {20, "20"},
-                          {1250.7, "1.250"}, {1e12, "über 1.000.000.000"}};
+    const Case cases[] = {
+        {0.004, "unter 0,01"},       {0.4213, "0,42"}, {3.14, "3,1"}, {19.99, "19"}, {20, "20"}, {1250.7, "1.250"},
+        {1e12, "über 1.000.000.000"}};
     for (const Case& c : cases) EXPECT_EQ(FormatE(c.e), c.text) << c.e;
 }
 

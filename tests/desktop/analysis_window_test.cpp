@@ -57,10 +57,18 @@ private slots:
             QCOMPARE(tests->item(row, 2)->text(), Text(v.text));
             QCOMPARE(tests->item(row, 2)->font().bold(), v.evidence);
         }
-        // The verdict over all tests heads the window.
+        // The anytime verdict heads the window with what it means; the fixed-sample verdict over
+        // all tests follows, labelled as valid for one look.
+        const auto* anytime = w.findChild<QLabel*>(QStringLiteral("anytime"));
+        QVERIFY(anytime->text().contains(Text(expected.anytime.text).toHtmlEscaped()));
+        QCOMPARE(w.layout()->itemAt(0)->widget(), anytime);
+        const auto* note = w.findChild<QLabel*>(QStringLiteral("anytimeNote"));
+        QVERIFY(note->text().contains(QStringLiteral("darf man nach jedem Coup ansehen")));
+        QCOMPARE(w.layout()->itemAt(1)->widget(), note);
         const auto* overall = w.findChild<QLabel*>(QStringLiteral("overall"));
         QVERIFY(overall->text().contains(Text(expected.overall).toHtmlEscaped()));
-        QCOMPARE(w.layout()->itemAt(0)->widget(), overall);
+        QVERIFY(overall->text().startsWith(QStringLiteral("Einmal-Test")));
+        QCOMPARE(w.layout()->itemAt(2)->widget(), overall);
         QVERIFY(w.findChild<QLabel*>(QStringLiteral("spielbar"))->text().contains(Text(expected.spielbar.sentence)));
         QCOMPARE(w.findChild<QLabel*>(QStringLiteral("fewSpins"))->text(), Text(expected.few_spins_note));
 
@@ -81,6 +89,33 @@ private slots:
                 sector.contains(Text(analysis::FormatP(expected.best_sector_p)) +
                                 QStringLiteral(" als bester Sektor aller 18 Breiten")),
             qPrintable(sector));
+    }
+
+    // The anytime verdict follows every spin at once, without waiting for the analysis, and is
+    // the library's verdict of exactly the spins the window holds.
+    void anytimeVerdictFollowsEverySpin() {
+        // 17 three times as often: found within these spins.
+        std::vector<int> spins = wheel::FairPermanence(8, 0, 3000);
+        for (std::size_t i = 0; i < spins.size(); i += 18) spins[i] = 17;
+        AnalysisWindow w;
+        const auto* anytime = w.findChild<QLabel*>(QStringLiteral("anytime"));
+        QVERIFY(anytime->text().contains(QStringLiteral("noch keine Coups")));
+        w.SetRows(Rows(std::vector<int>(spins.begin(), spins.begin() + 100)));
+        for (std::size_t i = 100; i < spins.size(); ++i) {
+            session::CoupRow row;
+            row.number = spins[i];
+            w.Append(row);
+        }
+        const analysis::AnytimeVerdict all = analysis::JudgeAnytime(spins);
+        QVERIFY(all.uneven);
+        QVERIFY(std::abs(w.anytime().e / all.e - 1) < 1e-9);  // spin by spin against the closed form
+        QCOMPARE(anytime->text(), QStringLiteral("<b>%1</b>").arg(Text(all.text).toHtmlEscaped()));
+        QVERIFY(anytime->text().contains(QStringLiteral("Jederzeit-Urteil: auffällig")));
+
+        w.TruncateTo(50);  // undo back to a few spins: the verdict of those
+        const std::vector<int> few(spins.begin(), spins.begin() + 50);
+        QCOMPARE(anytime->text(), QStringLiteral("<b>%1</b>").arg(Text(analysis::JudgeAnytime(few).text).toHtmlEscaped()));
+        QVERIFY(anytime->text().contains(QStringLiteral("Jederzeit-Urteil: unauffällig")));
     }
 
     void followsTheSpins() {
