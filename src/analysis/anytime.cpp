@@ -257,22 +257,21 @@ AnytimeVerdict AnytimeEvidence::Verdict() const {
     const std::size_t bettors = repeats + 1;
     struct Range {
         const char* name;
+        double weight;
         std::size_t from, to;
     };
     const Range ranges[] = {
-        {"Zahlen gemeinsam (Dirichlet-Mischung)", kCountsMember, kCountsMember + 1},
-        {"Einzelne Zahlen", U(kFirstNumber), U(kFirstSector)},
-        {"Kesselsektoren (Breite 2 bis 18)", U(kFirstSector), U(kFirstGroup)},
-        {"Klassische Gruppen", U(kFirstGroup), repeats},
-        {"Wiederholungen", repeats, bettors},
-        {"Abstände und Restanten", bettors, log_e_.size()},
+        {"Zahlen gemeinsam (Dirichlet-Mischung)", kWeightCounts, kCountsMember, kCountsMember + 1},
+        {"Einzelne Zahlen", kWeightNumbers, U(kFirstNumber), U(kFirstSector)},
+        {"Kesselsektoren (Breite 2 bis 18)", kWeightSectors, U(kFirstSector), U(kFirstGroup)},
+        {"Klassische Gruppen", kWeightGroups, U(kFirstGroup), repeats},
+        {"Wiederholungen", kWeightRepeats, repeats, bettors},
+        {"Abstände und Restanten", kWeightAges, bettors, log_e_.size()},
     };
     for (const Range& r : ranges) {
-        double weight = 0;
-        for (std::size_t i = r.from; i < r.to; ++i) weight += weights_[i];
         std::vector<double> share(weights_.begin(), weights_.end());
-        for (std::size_t i = r.from; i < r.to; ++i) share[i] /= weight;
-        v.families.push_back({r.name, weight, std::exp(LogWeightedSum(log_e_, share, r.from, r.to))});
+        for (std::size_t i = r.from; i < r.to; ++i) share[i] /= r.weight;
+        v.families.push_back({r.name, r.weight, std::exp(LogWeightedSum(log_e_, share, r.from, r.to))});
     }
 
     // The member that adds the most to the combined e-value.

@@ -45,7 +45,12 @@ von 37 Lagen, durch Simulation), Voisins/Tiers/Orphelins, Dutzende, Kolonnen und
 Farben, Wiederholungen, Abstände bis zur Wiederkehr, Restanten der Fenster 1 bis 37
 und "Spielbar?". Mehrere DATEIen werden einzeln und danach zusammen ("Gesamt",
 hintereinander gelesen) ausgewertet. Die erste Zeile jedes Berichts ist das
-Gesamturteil über alle Tests, nach Holm für ihre Zahl korrigiert.
+Gesamturteil über alle Tests, nach Holm für ihre Zahl korrigiert: ein Einmal-Test,
+der für einen einzigen Blick auf genau diese Coups gilt. Die zweite ist das
+Jederzeit-Urteil (e-Wert E, auffällig ab 20), das man nach jedem Coup ansehen darf:
+Ein fairer Kessel erreicht E = 20 an irgendeinem Coup höchstens mit 5 %. In --json
+steht es in "jederzeitAuffaellig" und "jederzeitE"; so lassen sich die Anfänge einer
+Datei beurteilen wie im Fenster.
 
 Optionen:
   --json        JSON statt des Berichts: ein Objekt mit "format" (1) und der

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "analysis/anytime.h"
 #include "output/csv_field.h"
 #include "output/german_number.h"
 #include "output/json_format.h"
@@ -48,6 +49,10 @@ std::string Sector(const std::vector<int>& pockets) {
 
 void WriteReport(std::string& out, std::string_view title, const Analysis& a) {
     out += "Kesselanalyse: " + SafeEcho(title, kArgumentEchoLimit) + " – " + a.overall + "\n";
+    out += a.anytime.text + "\n";
+    out +=
+        "(Gesamturteil: Einmal-Test, gilt für einen einzigen Blick auf genau diese Coups; Jederzeit-Urteil: darf\n"
+        "nach jedem Coup angesehen werden, ein fairer Kessel erreicht E = 20 an irgendeinem Coup höchstens mit 5 %)\n";
     out += "Coups: " + Th(a.spins) + ", erwartet je Zahl: " + ThDec(a.expected, 1) + "\n";
     out +=
         "(FG: Freiheitsgrade eines Chi-Quadrat-Tests, die Zahl der Klassen weniger eins; p: wie oft ein fairer\n"
@@ -135,7 +140,15 @@ void WriteReport(std::string& out, std::string_view title, const Analysis& a) {
         }
         out += "\n";
     }
-    out += a.overall + "\n";
+    out += a.overall + "\n\n";
+
+    out += "Jederzeit-Beweis (e-Werte von Testmartingalen: im Mittel 1 bei einem fairen Kessel, gleich nach welchem\n"
+           "Coup man hinsieht; das Urteil wägt die Familien mit ihren Gewichten)\n";
+    out += " Familie                                   Gewicht           E\n";
+    for (const AnytimeFamily& f : a.anytime.families) {
+        out += " " + Pad(f.name, 40, false) + Pad(Dec(f.weight, 3), 9) + Pad(FormatE(f.e), 12) + "\n";
+    }
+    out += a.anytime.text + "\n";
     out += "\n" + a.few_spins_note + "\n";
 }
 
@@ -215,6 +228,16 @@ std::string ToJson(std::string_view title, const Analysis& a) {
     j["auffaellig"] = a.uneven;
     j["gesamtP"] = a.overall_p;
     j["gesamturteil"] = a.overall;
+    j["gesamturteilGilt"] = "einmal: für einen einzigen Blick auf genau diese Coups";
+    j["jederzeitAuffaellig"] = a.anytime.uneven;
+    j["jederzeitE"] = a.anytime.e;
+    json families = json::array();
+    for (const AnytimeFamily& f : a.anytime.families) families.push_back({{"name", f.name}, {"gewicht", f.weight}, {"e", f.e}});
+    j["jederzeit"] = {{"gilt", "jederzeit: nach jedem Coup, wie oft man auch hinsieht"},
+                      {"schwelle", kAnytimeThreshold},
+                      {"familien", families},
+                      {"staerkster", a.anytime.strongest},
+                      {"urteil", a.anytime.text}};
     j["hinweis"] = a.few_spins_note;
     return j.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
 }
