@@ -57,10 +57,9 @@ QString DegreesOfFreedomTip() {
 // What the anytime verdict promises, and what the fixed-sample one does not.
 QString AnytimeExplanation() {
     return QStringLiteral(
-        "Das Jederzeit-Urteil darf man nach jedem Coup ansehen: Ein fairer Kessel erreicht den Beweiswert "
-        "20 an einem ganzen Abend höchstens mit 5 % Wahrscheinlichkeit, wie oft man auch hinschaut. Das "
-        "Gesamturteil der Tests darunter gilt nur für einen einzigen Blick auf eine vorher festgelegte Zahl von "
-        "Coups; wer es nach jedem Coup liest, hält einen fairen Kessel viel öfter für auffällig.");
+        "Dieses Urteil darf man nach jedem Coup ansehen: Ein fairer Kessel wird damit an einem Abend höchstens "
+        "mit 5 % Wahrscheinlichkeit je „auffällig“ genannt, wie oft man auch hinschaut. Der Einmal-Test darunter "
+        "gilt nur für einen einzigen Blick; nach jedem Coup gelesen, täuscht er viel öfter.");
 }
 
 QString Decimal(double x, int places) { return QLocale(QLocale::German).toString(x, 'f', places); }
