@@ -13,6 +13,9 @@
 //       "auffällig" (median, quartiles) and the share found within 9,500 spins.
 //   anytime_calibration fixed  [RUNS=100] [LENGTH=6300] [SHARE=1.3] [SEED=2026]
 //       The same wheels judged once, by the fixed-sample verdict at LENGTH spins: the share found.
+//   anytime_calibration speed  [LENGTH=1000000]
+//       CPU time of what the window does: Assign of LENGTH fair spins (a table opened), then Add
+//       and Verdict for each of 10,000 more spins (a spin typed).
 //
 // Each run is stream r of SEED (fair: FairPermanence; biased: its generator), so a figure can be
 // made again; the CPU time used is printed last.
@@ -152,8 +155,25 @@ int main(int argc, char** argv) {
         std::printf("%d Kessel mit der 17 bei %.2f/37, Gesamturteil einmal nach %zu Coups (Startwert %llu)\n", runs,
                     share, length, static_cast<unsigned long long>(seed));
         Wilson("auffällig", found, runs);
+    } else if (mode == "speed") {
+        const auto length = static_cast<std::size_t>(Arg(argc, argv, 2, 1e6));
+        const std::vector<int> spins = wheel::FairPermanence(2026, 0, length);
+        const std::vector<int> more = wheel::FairPermanence(2026, 1, 10'000);
+        analysis::AnytimeEvidence e;
+        const std::clock_t assign = std::clock();
+        e.Assign(spins);
+        const double assign_s = static_cast<double>(std::clock() - assign) / CLOCKS_PER_SEC;
+        const std::clock_t add = std::clock();
+        double sum = 0;
+        for (int s : more) {
+            e.Add(s);
+            sum += e.Verdict().e;
+        }
+        const double add_s = static_cast<double>(std::clock() - add) / CLOCKS_PER_SEC;
+        std::printf("Assign von %zu Coups: %.3f s; Add und Verdict je Coup: %.1f µs (Summe %g)\n", length, assign_s,
+                    1e6 * add_s / static_cast<double>(more.size()), sum);
     } else {
-        std::fprintf(stderr, "anytime_calibration fair|before|power|fixed …\n");
+        std::fprintf(stderr, "anytime_calibration fair|before|power|fixed|speed …\n");
         return 2;
     }
     std::printf("CPU-Zeit: %.1f s\n", static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC);
