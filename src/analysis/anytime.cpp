@@ -19,7 +19,7 @@ constexpr int kNumbers = kPockets;
 // Ages (spins since a number last came; 1 is the spin before) whose classes the bettors watch:
 // from each bound up to the next, the last class open and with it the numbers not seen yet.
 constexpr std::array<std::int64_t, 4> kAgeFrom = {2, 10, 38, 112};
-constexpr std::array<double, 6> kStakes = {-0.5, -0.25, -0.1, 0.1, 0.25, 0.5};
+constexpr std::array<double, 8> kStakes = {-0.5, -0.2, -0.08, -0.03, 0.03, 0.08, 0.2, 0.5};
 constexpr int kBettors = static_cast<int>(kAgeFrom.size() * kStakes.size());
 
 // The members in member_log_e() order.

@@ -30,7 +30,8 @@ namespace tovelmark::analysis {
 // - gaps and sleepers (1/9): for each class of age (spins since a number last came: 2–9, 10–37,
 //   38–111, 112 and more or never) bettors that stake a fixed fraction λ of their wealth on the
 //   next spin's number being of that age, paid 1 + λ · (hit − share of the numbers of that age),
-//   λ ∈ {−1/2, −1/4, −1/10, 1/10, 1/4, 1/2}.
+//   λ ∈ ±{1/2, 1/5, 2/25, 3/100}: large stakes find a large deviation soon, small ones a small
+//   deviation on a long table, where a large stake would lose its wealth to the fair spins.
 // The mixtures' prior strength sets how large a deviation they look for: strength 500 puts a
 // number's frequency within about ±27 % of 1/37 (one standard deviation).
 inline constexpr double kAnytimeThreshold = 20.0;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -159,6 +160,16 @@ TEST(AnytimeCalibration, BiasedWheelsAreFound) {
              return !past.empty() && chance < 4 ? past.back() : fair;
          },
          "Wiederholungen häufiger"},
+        {"numbers absent for 38 spins and more come again sooner", 6000,
+         [](const std::vector<int>& past, int fair, int chance) {
+             std::vector<int> absent;
+             for (int k = 0; k < kPockets; ++k) {
+                 const auto seen = std::find(past.rbegin(), past.rend(), k);
+                 if (seen - past.rbegin() >= 37) absent.push_back(k);
+             }
+             return chance < 3 && !absent.empty() ? absent[U(fair) % absent.size()] : fair;
+         },
+         "fehlen, kommen häufiger"},
         {"the red numbers a little more often", 20000,
          [](const std::vector<int>&, int fair, int chance) {
              const std::vector<int> red = {1, 3, 5, 7, 9, 12, 14, 16, 18, 19, 21, 23, 25, 27, 30, 32, 34, 36};

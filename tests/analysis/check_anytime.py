@@ -28,7 +28,7 @@ PARTITIONS = [
 M = 500.0
 THRESHOLD = 20.0
 AGES = [2, 10, 38, 112]
-STAKES = [-0.5, -0.25, -0.1, 0.1, 0.25, 0.5]
+STAKES = [-0.5, -0.2, -0.08, -0.03, 0.03, 0.08, 0.2, 0.5]
 
 
 def dirichlet_log_e(shares, counts):
