@@ -21,6 +21,7 @@
 #include "backtest/kept_grid.h"
 #include "backtest/ranking.h"
 #include "backtest/risk_command.h"
+#include "backtest/run_sweep.h"
 #include "backtest/sweep.h"
 #include "backtest/thread_pool.h"
 #include "platform/cli_messages.h"
@@ -181,7 +182,10 @@ int Write(std::vector<Row>& rows, SortKey key, Output output, const ResultInputs
     Rank(rows, key);
     std::string text;
     switch (output) {
-        case Output::Table: WriteTable(text, rows); text += note; break;
+        case Output::Table:
+            WriteTable(text, rows);
+            text += note;
+            break;
         case Output::Csv: WriteCsv(text, rows); break;
         case Output::Json: WriteJson(text, rows, inputs); break;
     }
@@ -263,10 +267,14 @@ int main(int argc, char** argv) {
     cli.add_option("--shard", shard_text);
     cli.add_option("--threads", threads_text);
     CLI::Option* grid_options[] = {
-        cli.add_option("--spielstart", starts), cli.add_option("--spielende", ends),
-        cli.add_option("--stop", stops),        cli.add_option("--vergleich", gates),
-        cli.add_option("--satz", placements),   cli.add_option("--erwartung", expected),
-        cli.add_option("--verlustgrenze", loss_limits), cli.add_option("--sitzung", sessions),
+        cli.add_option("--spielstart", starts),
+        cli.add_option("--spielende", ends),
+        cli.add_option("--stop", stops),
+        cli.add_option("--vergleich", gates),
+        cli.add_option("--satz", placements),
+        cli.add_option("--erwartung", expected),
+        cli.add_option("--verlustgrenze", loss_limits),
+        cli.add_option("--sitzung", sessions),
     };
     cli.add_option("--zufall", random_spins);
     cli.add_option("--seed", seed);
@@ -352,9 +360,9 @@ int main(int argc, char** argv) {
         if (cli.count("--erwartung")) grid.expected = ParseExpectedTables(expected);
         if (cli.count("--sitzung")) grid.sessions = ParseSessions(sessions);
         long double runs = 1;
-        for (std::size_t n : {grid.game_starts.size(), grid.game_ends.size(), grid.stops.size(),
-                              grid.loss_limits.size(), grid.gates.size(), grid.placements.size(), grid.expected.size(),
-                              grid.sessions.size()}) {
+        for (std::size_t n :
+             {grid.game_starts.size(), grid.game_ends.size(), grid.stops.size(), grid.loss_limits.size(),
+              grid.gates.size(), grid.placements.size(), grid.expected.size(), grid.sessions.size()}) {
             runs *= static_cast<long double>(n);
         }
         if (runs > 1e9L) return BadInput("das Raster hat mehr als eine Milliarde Läufe");
@@ -409,29 +417,12 @@ int main(int argc, char** argv) {
                          static_cast<unsigned long long>(done.runs.load(std::memory_order_relaxed)),
                          static_cast<unsigned long long>(all_runs), speed, Duration(left).c_str());
         };
-        const std::vector<RunFigures> figures =
-            Sweep(grid, first, last, permanences, threads, &done, progress ? std::function<void()>(show) : nullptr);
-        const std::vector<BaselineCount> baseline =
-            BaselineCounts(grid, share, figures, permanences, seed, replicates, threads, &done,
-                           progress ? std::function<void()>(show) : nullptr);
+        std::vector<Row> rows = RunSweep(grid, share, permanences, seed, replicates, threads, &done,
+                                         progress ? std::function<void()>(show) : nullptr)
+                                    .rows;
         if (progress) {
             show();
             std::fputc('\n', stderr);
-        }
-
-        std::vector<Row> rows;
-        rows.reserve(figures.size());
-        for (std::size_t k = 0; k < figures.size(); ++k) {
-            rows.push_back(MakeRow(first + k, grid.At(first + k), figures[k]));
-            rows.back().grid_runs = grid.size();  // a shard's verdict is judged over the whole grid too
-            if (replicates > 0) {
-                SetBaseline(rows.back(), static_cast<std::int64_t>(replicates),
-                            static_cast<std::int64_t>(baseline[k].first), static_cast<std::int64_t>(baseline[k].played),
-                            static_cast<std::int64_t>(baseline[k].as_high));
-                rows.back().baseline_sessions = baseline[k].sessions;
-                rows.back().baseline_won = baseline[k].won;
-                rows.back().baseline_net = baseline[k].net;
-            }
         }
         ResultInputs inputs;
         inputs.files = files;
