@@ -182,10 +182,7 @@ int Write(std::vector<Row>& rows, SortKey key, Output output, const ResultInputs
     Rank(rows, key);
     std::string text;
     switch (output) {
-        case Output::Table:
-            WriteTable(text, rows);
-            text += note;
-            break;
+        case Output::Table: WriteTable(text, rows); text += note; break;
         case Output::Csv: WriteCsv(text, rows); break;
         case Output::Json: WriteJson(text, rows, inputs); break;
     }
@@ -267,14 +264,10 @@ int main(int argc, char** argv) {
     cli.add_option("--shard", shard_text);
     cli.add_option("--threads", threads_text);
     CLI::Option* grid_options[] = {
-        cli.add_option("--spielstart", starts),
-        cli.add_option("--spielende", ends),
-        cli.add_option("--stop", stops),
-        cli.add_option("--vergleich", gates),
-        cli.add_option("--satz", placements),
-        cli.add_option("--erwartung", expected),
-        cli.add_option("--verlustgrenze", loss_limits),
-        cli.add_option("--sitzung", sessions),
+        cli.add_option("--spielstart", starts), cli.add_option("--spielende", ends),
+        cli.add_option("--stop", stops),        cli.add_option("--vergleich", gates),
+        cli.add_option("--satz", placements),   cli.add_option("--erwartung", expected),
+        cli.add_option("--verlustgrenze", loss_limits), cli.add_option("--sitzung", sessions),
     };
     cli.add_option("--zufall", random_spins);
     cli.add_option("--seed", seed);
@@ -360,9 +353,9 @@ int main(int argc, char** argv) {
         if (cli.count("--erwartung")) grid.expected = ParseExpectedTables(expected);
         if (cli.count("--sitzung")) grid.sessions = ParseSessions(sessions);
         long double runs = 1;
-        for (std::size_t n :
-             {grid.game_starts.size(), grid.game_ends.size(), grid.stops.size(), grid.loss_limits.size(),
-              grid.gates.size(), grid.placements.size(), grid.expected.size(), grid.sessions.size()}) {
+        for (std::size_t n : {grid.game_starts.size(), grid.game_ends.size(), grid.stops.size(),
+                              grid.loss_limits.size(), grid.gates.size(), grid.placements.size(), grid.expected.size(),
+                              grid.sessions.size()}) {
             runs *= static_cast<long double>(n);
         }
         if (runs > 1e9L) return BadInput("das Raster hat mehr als eine Milliarde Läufe");
@@ -424,6 +417,7 @@ int main(int argc, char** argv) {
             show();
             std::fputc('\n', stderr);
         }
+
         ResultInputs inputs;
         inputs.files = files;
         for (std::size_t i = 0; i < files.size(); ++i) inputs.spins.push_back(permanences[i].spins.size());
