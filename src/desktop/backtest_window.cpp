@@ -28,6 +28,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <sys/resource.h>
+
 #include <chrono>
 #include <cmath>
 #include <exception>
@@ -60,7 +62,6 @@ struct BacktestWindow::Run {
     std::chrono::steady_clock::time_point began = std::chrono::steady_clock::now();
     backtest::SweepResult result;
     QString problem;
-    bool done = false;
     bool uses_kept_file = false;
 };
 
@@ -287,7 +288,7 @@ void BacktestWindow::Build() {
     start_button_->setObjectName(QStringLiteral("start"));
     start_button_->setDefault(true);
     connect(start_button_, &QPushButton::clicked, this, [this] { Start(); });
-    cancel_button_ = new QPushButton(QStringLiteral("Abbre&chen"), content);
+    cancel_button_ = new QPushButton(QStringLiteral("Abbrec&hen"), content);
     cancel_button_->setObjectName(QStringLiteral("cancel"));
     cancel_button_->setEnabled(false);
     connect(cancel_button_, &QPushButton::clicked, this, [this] { Cancel(); });
@@ -342,7 +343,7 @@ QWidget* BacktestWindow::BuildInputs() {
         if (!hooks_.ask_folder) return;
         if (const QString path = hooks_.ask_folder(this); !path.isEmpty()) AddFiles({path});
     });
-    auto* remove = new QPushButton(QStringLiteral("&Entfernen"), box);
+    auto* remove = new QPushButton(QStringLiteral("Entfer&nen"), box);
     remove->setObjectName(QStringLiteral("removeFiles"));
     connect(remove, &QPushButton::clicked, this, [this] {
         std::vector<int> gone;
@@ -356,7 +357,7 @@ QWidget* BacktestWindow::BuildInputs() {
     buttons->addWidget(folder);
     buttons->addWidget(remove);
     buttons->addStretch(1);
-    table_box_ = new QCheckBox(QStringLiteral("%1 &mitspielen").arg(kTableCoups), box);
+    table_box_ = new QCheckBox(QStringLiteral("Auch %1 &mitspielen").arg(kTableCoups), box);
     table_box_->setObjectName(QStringLiteral("tableCoups"));
     connect(table_box_, &QCheckBox::toggled, this, [this](bool on) {
         table_coups_ = on;
@@ -397,7 +398,7 @@ QWidget* BacktestWindow::BuildForm() {
         QString tip;
     };
     const std::vector<Spec> specs = {
-        {"stop", QStringLiteral("S&toppwert:"), g ? backtest::StopName(g->stops.front()) : "1159",
+        {"stop", QStringLiteral("Sto&ppwert:"), g ? backtest::StopName(g->stops.front()) : "1159",
          QStringLiteral("Stoppwert von „mit Stop bei“; „aus“ ohne Stopp.")},
         {"lossLimit", QStringLiteral("Verlust&grenze:"), g ? backtest::LossLimitName(g->loss_limits.front()) : "aus",
          QStringLiteral("Verlustgrenze: unter ihr setzt der Tisch bis zum Ende des Abends nicht mehr; „aus“ ohne.")},
@@ -440,7 +441,7 @@ QWidget* BacktestWindow::BuildForm() {
     layout->addWidget(variants_);
 
     auto* fair = new QHBoxLayout;
-    baseline_box_ = new QCheckBox(QStringLiteral("Mit &fairem Kessel vergleichen:"), box);
+    baseline_box_ = new QCheckBox(QStringLiteral("Mit fairem &Kessel vergleichen:"), box);
     baseline_box_->setObjectName(QStringLiteral("baseline"));
     baseline_box_->setToolTip(
         QStringLiteral("Spielt jede Einstellung zusätzlich auf so vielen fairen Permanenzen gleicher Länge "
@@ -706,6 +707,11 @@ void BacktestWindow::FormChanged() {
     } else if (table_grid_) {
         count = QStringLiteral("Bitte die markierten Felder berichtigen.");
     }
+    if (g && spins == 0) {
+        count = QStringLiteral(
+            "Noch keine Coups: Dateien oder einen Ordner wählen, Dateien hierher ziehen oder die "
+            "Coups dieses Tisches mitspielen.");
+    }
     count_->setText(count);
     start_button_->setEnabled(startable);
 }
@@ -738,6 +744,9 @@ bool BacktestWindow::Start() {
     StopTraces();
     run_ = run;
     worker_ = std::thread([this, run] {
+        // Below the table's own thread, so that a spin typed meanwhile is shown at once; the pool's
+        // threads inherit it.
+        setpriority(PRIO_PROCESS, 0, std::min(19, getpriority(PRIO_PROCESS, 0) + 5));
         try {
             run->result = backtest::RunSweep(run->grid, run->work, run->permanences, run->seed, run->replicates,
                                              backtest::MachineThreads(), &run->progress, {}, run->replicates > 0);
@@ -788,22 +797,20 @@ void BacktestWindow::Finished(std::shared_ptr<Run> run) {
     if (worker_.joinable()) worker_.join();
     timer_->stop();
     cancel_button_->setEnabled(false);
+    run_.reset();
     if (run->progress.cancel.load()) {
         speed_->setText(QStringLiteral("abgebrochen"));
         bar_->setValue(0);
-        // The result shown before, if any, stays.
-        if (run_ == run) run_.reset();
-        FormChanged();
+        FormChanged();  // the result shown before, if any, stays
         return;
     }
     if (!run->problem.isEmpty()) {
         speed_->setText(QString());
         if (hooks_.error) hooks_.error(this, run->problem);
-        run_.reset();
         FormChanged();
         return;
     }
-    run->done = true;
+    shown_ = run;
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - run->began).count();
     bar_->setValue(1000);
     speed_->setText(QStringLiteral("fertig in %1 s").arg(ShownDecimal(seconds, 1)));
@@ -816,7 +823,7 @@ void BacktestWindow::Finished(std::shared_ptr<Run> run) {
 }
 
 void BacktestWindow::ShowResults() {
-    const bool baseline = run_ && run_->replicates > 0;
+    const bool baseline = shown_ && shown_->replicates > 0;
     sentence_->setText(Text(backtest::ComparisonNote(rows_)).trimmed());
     const std::vector<Column>& columns = Columns(baseline);
     table_->setSortingEnabled(false);
@@ -875,7 +882,7 @@ void BacktestWindow::ShowResults() {
 }
 
 void BacktestWindow::ChooseRow(std::size_t index) {
-    if (index >= rows_.size() || !run_) return;
+    if (index >= rows_.size() || !shown_) return;
     chosen_ = index;
     for (int row = 0; row < table_->rowCount(); ++row) {
         if (table_->item(row, 0)->data(Qt::UserRole + 1).toULongLong() == index && table_->currentRow() != row) {
@@ -889,15 +896,15 @@ void BacktestWindow::ShowChosen() {
     const Row& r = rows_[*chosen_];
     detail_->setText(FullRow(r));
     apply_button_->setEnabled(static_cast<bool>(hooks_.apply));
-    const std::size_t k = r.run - run_->work.first_run;
-    histogram_->Show(run_->result.figures[k].session_nets,
-                     k < run_->result.fair_nets.size() ? run_->result.fair_nets[k] : backtest::SessionNetCounts{});
+    const std::size_t k = r.run - shown_->work.first_run;
+    histogram_->Show(shown_->result.figures[k].session_nets,
+                     k < shown_->result.fair_nets.size() ? shown_->result.fair_nets[k] : backtest::SessionNetCounts{});
     // The two evenings are played again, on a thread of their own: a long evening takes a moment.
     StopTraces();
     traces_->Clear(QStringLiteral("Die Abende werden nachgespielt …"));
     trace_cancel_ = std::make_shared<std::atomic<bool>>(false);
-    const backtest::Settings settings = run_->grid.At(r.run);
-    tracer_ = std::thread([this, run = run_, settings, cancel = trace_cancel_] {
+    const backtest::Settings settings = shown_->grid.At(r.run);
+    tracer_ = std::thread([this, run = shown_, settings, cancel = trace_cancel_] {
         backtest::EveningTraces traces = backtest::TraceEvenings(settings, run->permanences, cancel.get());
         if (cancel->load()) return;
         QMetaObject::invokeMethod(
@@ -926,10 +933,10 @@ backtest::ResultInputs BacktestWindow::Inputs(const Run& run) const {
 }
 
 std::string BacktestWindow::ExportText(bool json) const {
-    if (!run_ || !run_->done) return {};
+    if (!shown_) return {};
     std::string text;
     if (json) {
-        backtest::WriteJson(text, rows_, Inputs(*run_));
+        backtest::WriteJson(text, rows_, Inputs(*shown_));
     } else {
         backtest::WriteCsv(text, rows_);
     }
@@ -937,7 +944,7 @@ std::string BacktestWindow::ExportText(bool json) const {
 }
 
 void BacktestWindow::ExportFile() {
-    if (!hooks_.ask_save_path || !run_ || !run_->done) return;
+    if (!hooks_.ask_save_path || !shown_) return;
     const QString path = hooks_.ask_save_path(this, QStringLiteral("CSV-Datei (*.csv);;JSON-Datei (*.json)"),
                                               QStringLiteral("backtest.csv"));
     if (path.isEmpty()) return;
@@ -979,13 +986,13 @@ std::vector<std::string> BacktestWindow::CommandArguments(const Run& run, bool& 
 }
 
 QString BacktestWindow::CommandText() const {
-    if (!run_ || !run_->done) return {};
+    if (!shown_) return {};
     bool expressible = true;
-    const std::vector<std::string> args = CommandArguments(*run_, expressible);
+    const std::vector<std::string> args = CommandArguments(*shown_, expressible);
     std::string options;
     for (const std::string& a : args) options += ' ' + ShellQuoted(a);
     std::string text = "tovelmark-backtest" + options + "\n";
-    if (run_->permanences.size() > run_->names.size()) {
+    if (shown_->permanences.size() > shown_->names.size()) {
         text +=
             "# Die Coups dieses Tisches sind keine Datei: mit „Sitzung speichern unter …“ sichern und den "
             "Dateinamen anhängen.\n";
@@ -995,7 +1002,7 @@ QString BacktestWindow::CommandText() const {
             "# Die erwarteten Restanten dieses Tisches sind nicht die gespeicherten Einstellungen: der Aufruf "
             "rechnet mit den Standardwerten.\n";
     }
-    if (run_->total > kClusterSpins) {
+    if (shown_->total > kClusterSpins) {
         text += "scripts/sweep-slurm --teile 20 --ausgabe backtest.csv --csv" + options + "\n";
     }
     return Text(text);
@@ -1006,8 +1013,8 @@ void BacktestWindow::CopyCommand() {
 }
 
 void BacktestWindow::ApplyChosen() {
-    if (!chosen_ || !hooks_.apply || !run_) return;
-    hooks_.apply(this, run_->grid.At(rows_[*chosen_].run));
+    if (!chosen_ || !hooks_.apply || !shown_) return;
+    hooks_.apply(this, shown_->grid.At(rows_[*chosen_].run));
 }
 
 void BacktestWindow::dragEnterEvent(QDragEnterEvent* e) {

@@ -127,7 +127,8 @@ private:
     std::vector<Input> inputs_;
     bool table_coups_ = false;
 
-    std::shared_ptr<Run> run_;  // the run under way, or the one shown
+    std::shared_ptr<Run> run_;    // the run under way
+    std::shared_ptr<Run> shown_;  // the run whose result is shown
     std::thread worker_;
     std::vector<backtest::Row> rows_;
     std::optional<std::size_t> chosen_;

@@ -281,6 +281,7 @@ private slots:
         QVERIFY(window);
         QCOMPARE(window->windowTitle(), QStringLiteral("Backtest – Tisch 2"));
         QCOMPARE(window->findChild<QListWidget*>(QStringLiteral("files"))->count(), 1);  // kept from last time
+        window->AddFiles({files_[0]});
         window->SetTableCoups(true);
         window->SetVariants(true);
         window->SetField(QStringLiteral("stop"), QStringLiteral("1100"));
@@ -291,7 +292,11 @@ private slots:
         QVERIFY(window->Start());
         window->Wait();
         QCOMPARE(window->rows().size(), std::size_t{1});
-        QCOMPARE(window->rows()[0].coups, std::int64_t{3200 + 3});  // the file and the table's three coups
+        {
+            QSettings store(conf, QSettings::IniFormat);  // kept for the next window
+            QCOMPARE(LoadBacktestFiles(store), (QStringList{files_[1], files_[0]}));
+        }
+        QCOMPARE(window->rows()[0].coups, std::int64_t{3200 + 2500 + 3});  // the files and the table's three coups
         window->ChooseRow(0);
         const std::size_t steps_before = view->session().actions().size();
         QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("apply")), Qt::LeftButton);
