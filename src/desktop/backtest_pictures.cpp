@@ -163,8 +163,8 @@ void EveningTracesView::paintEvent(QPaintEvent*) {
     p.setPen(QPen(palette().text().color(), 1, Qt::DashLine));
     p.drawLine(QPointF(plot.left(), zero), QPointF(plot.right(), zero));
     int row = 0;
-    for (const auto& [path, colour, name] : {std::tuple{&traces_.worst, kWorst, QStringLiteral("schlechtester")},
-                                             std::tuple{&traces_.best, kBest, QStringLiteral("bester")}}) {
+    for (const auto& [path, colour, name] : {std::tuple{&traces_.worst, kWorst, QStringLiteral("schlechtester Abend")},
+                                             std::tuple{&traces_.best, kBest, QStringLiteral("bester Abend")}}) {
         // At most two points per pixel column: the lowest and the highest of the coups it holds.
         QPainterPath curve(QPointF(plot.left(), zero));
         const std::size_t step = std::max<std::size_t>(1, path->size() / static_cast<std::size_t>(plot.width()));
@@ -179,7 +179,7 @@ void EveningTracesView::paintEvent(QPaintEvent*) {
         p.drawPath(curve);
         p.drawText(
             QRectF(8, 2 + line * (1 + row), width() - 16, line), Qt::AlignLeft,
-            QStringLiteral("%1 Abend: %2 Coups, Saldo am Ende %3")
+            QStringLiteral("%1: %2 Coups, am Ende %3")
                 .arg(name, ShownWhole(static_cast<std::int64_t>(path->size())), ShownWhole(start_ + path->back())));
         ++row;
     }

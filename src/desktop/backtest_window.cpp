@@ -9,7 +9,6 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
-#include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -23,6 +22,7 @@
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QSplitter>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
 #include <QUrl>
@@ -96,8 +96,9 @@ QString ShownEvidence(double log_evidence) {
     return QStringLiteral("10^%1").arg(ShownDecimal(log_evidence / std::log(10.0), 1));
 }
 
-// The setting of a row in words.
-QString SettingWords(const Row& r) {
+// The parts of a row's setting in words: stop, loss limit, gates, placement, game limits,
+// evening, expected counts (the last only when not the standard ones).
+QStringList SettingParts(const Row& r) {
     QStringList parts;
     parts << (r.stop == "aus" ? QStringLiteral("ohne Stop") : QStringLiteral("Stop bei %1").arg(Text(r.stop)));
     parts << (r.loss_limit == "aus" ? QStringLiteral("ohne Verlustgrenze")
@@ -112,8 +113,33 @@ QString SettingWords(const Row& r) {
     } else {
         parts << QStringLiteral("Abend %1 Coups").arg(Text(r.session));
     }
-    if (r.expected != "standard") parts << QStringLiteral("Erwartung %1").arg(Text(r.expected));
-    return parts.join(QStringLiteral(", "));
+    parts << (r.expected == "standard" ? QString() : QStringLiteral("Erwartung %1").arg(Text(r.expected)));
+    return parts;
+}
+
+// The setting of a row in words; with `varied` only the parts in which the rows differ.
+QString SettingWords(const Row& r, const std::vector<bool>* varied = nullptr) {
+    const QStringList parts = SettingParts(r);
+    QStringList shown;
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        if (!parts[i].isEmpty() && (!varied || (*varied)[static_cast<std::size_t>(i)])) shown << parts[i];
+    }
+    return shown.isEmpty() ? SettingWords(r) : shown.join(QStringLiteral(", "));
+}
+
+// Which parts of the setting (SettingParts) differ between the rows.
+std::vector<bool> VariedParts(const std::vector<Row>& rows) {
+    std::vector<bool> varied;
+    if (rows.empty()) return varied;
+    const QStringList first = SettingParts(rows.front());
+    varied.assign(static_cast<std::size_t>(first.size()), false);
+    for (const Row& r : rows) {
+        const QStringList parts = SettingParts(r);
+        for (qsizetype i = 0; i < parts.size(); ++i) {
+            if (parts[i] != first[i]) varied[static_cast<std::size_t>(i)] = true;
+        }
+    }
+    return varied;
 }
 
 QString Verdict(const Row& r) {
@@ -278,10 +304,16 @@ void BacktestWindow::Build() {
     auto* content = new QWidget;
     auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(10, 10, 10, 8);
-    auto* top = new QHBoxLayout;
-    top->addWidget(BuildInputs(), 1);
-    top->addWidget(BuildForm(), 1);
-    layout->addLayout(top);
+    // Two pages, so that the window is usable on a small screen: what to play, and the result.
+    tabs_ = new QTabWidget(content);
+    tabs_->setObjectName(QStringLiteral("pages"));
+    auto* setup = new QWidget(tabs_);
+    auto* setup_layout = new QVBoxLayout(setup);
+    setup_layout->addWidget(BuildInputs(), 1);
+    setup_layout->addWidget(BuildForm());
+    tabs_->addTab(setup, QStringLiteral("Coups und Einstellungen"));
+    tabs_->addTab(BuildResults(), QStringLiteral("Ergebnis"));
+    layout->addWidget(tabs_, 1);
 
     auto* run_row = new QHBoxLayout;
     start_button_ = new QPushButton(QStringLiteral("&Starten"), content);
@@ -296,6 +328,7 @@ void BacktestWindow::Build() {
     bar_->setObjectName(QStringLiteral("progress"));
     bar_->setRange(0, 1000);
     bar_->setValue(0);
+    bar_->setFormat(QStringLiteral("%p %"));
     bar_->setAccessibleName(QStringLiteral("Fortschritt"));
     speed_ = new QLabel(content);
     speed_->setObjectName(QStringLiteral("speed"));
@@ -304,7 +337,6 @@ void BacktestWindow::Build() {
     run_row->addWidget(bar_, 1);
     run_row->addWidget(speed_);
     layout->addLayout(run_row);
-    layout->addWidget(BuildResults(), 1);
 
     timer_ = new QTimer(this);
     timer_->setInterval(100);
@@ -314,11 +346,11 @@ void BacktestWindow::Build() {
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidget(content);
-    content->setMinimumSize(760, 640);
+    content->setMinimumSize(560, 460);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(scroll);
-    resize(980, 720);
+    resize(760, 600);
 }
 
 QWidget* BacktestWindow::BuildInputs() {
@@ -389,7 +421,7 @@ QWidget* BacktestWindow::BuildForm() {
     variants_->setToolTip(
         QStringLiteral("Listen wie auf der Kommandozeile: Werte und Bereiche durch Kommas getrennt, etwa „1050,1159“ "
                        "oder „20,25..35:5“ (von 25 bis 35 in Schritten von 5). Jede Kombination ist ein Lauf."));
-    auto* form = new QFormLayout(variants_);
+    auto* form = new QGridLayout(variants_);
     const Grid* g = table_grid_ ? &*table_grid_ : nullptr;
     struct Spec {
         const char* name;
@@ -434,7 +466,9 @@ QWidget* BacktestWindow::BuildForm() {
         column->addWidget(field.message);
         auto* label = new QLabel(spec.label, variants_);
         label->setBuddy(field.edit);
-        form->addRow(label, column);
+        const auto place = static_cast<int>(fields_.size());
+        form->addWidget(label, place / 2, place % 2 * 2, Qt::AlignTop | Qt::AlignLeft);
+        form->addLayout(column, place / 2, place % 2 * 2 + 1);
         fields_.emplace_back(QString::fromLatin1(spec.name), field);
     }
     connect(variants_, &QGroupBox::toggled, this, [this] { FormChanged(); });
@@ -496,27 +530,30 @@ QWidget* BacktestWindow::BuildResults() {
         if (chosen_ != index) ChooseRow(index);
     });
 
-    auto* below = new QHBoxLayout;
-    detail_ = new QLabel(box);
+    detail_ = new QLabel;
     detail_->setObjectName(QStringLiteral("detail"));
     detail_->setWordWrap(true);
     detail_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-    detail_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    detail_->setMinimumWidth(240);
+    detail_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    detail_->setAccessibleName(QStringLiteral("Die gewählte Zeile im Einzelnen"));
+    auto* detail_area = new QScrollArea(box);
+    detail_area->setWidgetResizable(true);
+    detail_area->setWidget(detail_);
     histogram_ = new EveningHistogram(box);
     traces_ = new EveningTracesView(box);
-    below->addWidget(detail_, 1);
-    below->addWidget(histogram_, 1);
-    below->addWidget(traces_, 1);
+    auto* pictures = new QWidget(box);
+    auto* pictures_row = new QHBoxLayout(pictures);
+    pictures_row->setContentsMargins(0, 0, 0, 0);
+    pictures_row->addWidget(histogram_, 1);
+    pictures_row->addWidget(traces_, 1);
 
     auto* splitter = new QSplitter(Qt::Vertical, box);
-    auto* lower = new QWidget(splitter);
-    lower->setLayout(below);
-    below->setContentsMargins(0, 0, 0, 0);
     splitter->addWidget(table_);
-    splitter->addWidget(lower);
-    splitter->setStretchFactor(0, 1);
-    splitter->setStretchFactor(1, 1);
+    splitter->addWidget(pictures);
+    splitter->addWidget(detail_area);
+    splitter->setStretchFactor(0, 3);
+    splitter->setStretchFactor(1, 2);
+    splitter->setStretchFactor(2, 1);
     layout->addWidget(splitter, 1);
 
     auto* actions = new QHBoxLayout;
@@ -819,6 +856,7 @@ void BacktestWindow::Finished(std::shared_ptr<Run> run) {
     backtest::Rank(rows_, backtest::SortKey::Evidence);
     chosen_.reset();
     ShowResults();
+    tabs_->setCurrentIndex(1);
     FormChanged();
 }
 
@@ -835,13 +873,14 @@ void BacktestWindow::ShowResults() {
         head->setToolTip(columns[c].tip);
         table_->setHorizontalHeaderItem(static_cast<int>(c), head);
     }
+    const std::vector<bool> varied = VariedParts(rows_);
     for (std::size_t i = 0; i < rows_.size(); ++i) {
         const Row& r = rows_[i];
         const backtest::Share won = backtest::WilsonShare(r.sessions_won, r.sessions());
         const double per_thousand =
             r.coups > 0 ? 1000.0 * static_cast<double>(r.net) / static_cast<double>(r.coups) : 0;
         std::vector<QTableWidgetItem*> cells;
-        auto* setting = new NumberItem(SettingWords(r), static_cast<double>(r.run));
+        auto* setting = new NumberItem(SettingWords(r, &varied), static_cast<double>(r.run));
         setting->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         setting->setData(Qt::UserRole + 1, static_cast<qulonglong>(i));
         cells.push_back(setting);
@@ -874,7 +913,10 @@ void BacktestWindow::ShowResults() {
     }
     table_->setSortingEnabled(true);
     table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    table_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    table_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Interactive);
+    table_->resizeColumnToContents(0);
+    table_->setColumnWidth(0, std::min(table_->columnWidth(0), 300));  // the whole setting is in the tooltip
+    table_->horizontalHeader()->setStretchLastSection(true);
     const bool any = !rows_.empty();
     for (QPushButton* b : {export_button_, command_button_}) b->setEnabled(any);
     apply_button_->setEnabled(false);

@@ -25,6 +25,7 @@ class QListWidget;
 class QProgressBar;
 class QPushButton;
 class QSpinBox;
+class QTabWidget;
 class QTableWidget;
 class QTimer;
 
@@ -135,6 +136,7 @@ private:
     std::shared_ptr<std::atomic<bool>> trace_cancel_;
     std::thread tracer_;
 
+    QTabWidget* tabs_ = nullptr;
     QListWidget* files_ = nullptr;
     QCheckBox* table_box_ = nullptr;
     QLabel* inputs_note_ = nullptr;
