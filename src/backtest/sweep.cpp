@@ -44,7 +44,6 @@ Permanence ReadPermanence(const std::string& path) {
 
 namespace {
 
-// The permanences of a run on `table`: a CoupKernel, or the engine itself (session::EngineTable).
 // Sees every coup and the end of every session as the run plays them (EveningTraces); the sweep's
 // own runs see nothing, at no cost.
 struct NoWatcher {
@@ -52,6 +51,8 @@ struct NoWatcher {
     void EndSession() {}
 };
 
+// The permanences of a run on `table`: a CoupKernel, or the engine itself (session::EngineTable).
+// `cancel`, when set, ends the run early; `watcher` sees it coup by coup.
 template <typename RunTable, typename Watcher = NoWatcher>
 RunFigures PlayPermanences(RunTable& table, const Settings& settings, const std::vector<Permanence>& permanences,
                            std::atomic<std::uint64_t>* spins_done, const std::atomic<bool>* cancel,
@@ -119,10 +120,6 @@ RunFigures PlayPermanences(RunTable& table, const Settings& settings, const std:
     }
     return counter.figures();
 }
-
-}  // namespace
-
-namespace {
 
 template <typename Watcher = NoWatcher>
 RunFigures PlaySettings(const Settings& settings, const std::vector<Permanence>& permanences,

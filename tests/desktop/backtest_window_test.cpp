@@ -327,6 +327,30 @@ private slots:
         view->close();
     }
 
+    // The worst and the best evening the window draws end at the lowest and the highest evening
+    // net the run counted, and last no longer than an evening may.
+    void tracedEveningsAreTheRunsExtremes() {
+        std::vector<backtest::Permanence> permanences;
+        for (const QString& path : files_) permanences.push_back(backtest::ReadPermanence(path.toStdString()));
+        for (const char* length : {"300", "datei", "regel"}) {
+            backtest::Settings settings;
+            settings.session = backtest::ParseSessions(length).front();
+            const backtest::RunFigures figures = backtest::PlayRun(settings, permanences);
+            const backtest::EveningTraces traces = backtest::TraceEvenings(settings, permanences);
+            QVERIFY(!traces.worst.empty() && !traces.best.empty());
+            QCOMPARE(traces.worst.back(), figures.session_nets.begin()->first);
+            QCOMPARE(traces.best.back(), figures.session_nets.rbegin()->first);
+            if (settings.session.kind == backtest::SessionRule::Kind::Length) {
+                QVERIFY(traces.worst.size() <= 300 && traces.best.size() <= 300);
+            }
+            if (settings.session.kind == backtest::SessionRule::Kind::File) {  // an evening is a whole file
+                for (const std::vector<std::int64_t>* path : {&traces.worst, &traces.best}) {
+                    QVERIFY(path->size() == 2500 || path->size() == 3200 || path->size() == 3900);
+                }
+            }
+        }
+    }
+
     // The command quotes for a shell whatever a name holds.
     void shellQuoting() {
         QCOMPARE(ShellQuoted("a.txt"), std::string("a.txt"));
