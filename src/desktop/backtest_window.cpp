@@ -301,55 +301,55 @@ BacktestWindow::~BacktestWindow() {
 }
 
 void BacktestWindow::Build() {
-    auto* content = new QWidget;
-    auto* layout = new QVBoxLayout(content);
-    layout->setContentsMargins(10, 10, 10, 8);
-    // Two pages, so that the window is usable on a small screen: what to play, and the result.
-    tabs_ = new QTabWidget(content);
+    // Two pages, so that the window is usable on a small screen: what to play, and the result; each
+    // scrolls on its own, and the run's row below them stays in view.
+    const auto scrolled = [](QWidget* page, const QSize& least) {
+        page->setMinimumSize(least);
+        auto* area = new QScrollArea;
+        area->setWidgetResizable(true);
+        area->setFrameShape(QFrame::NoFrame);
+        area->setWidget(page);
+        return area;
+    };
+    tabs_ = new QTabWidget(this);
     tabs_->setObjectName(QStringLiteral("pages"));
-    auto* setup = new QWidget(tabs_);
+    auto* setup = new QWidget;
     auto* setup_layout = new QVBoxLayout(setup);
     setup_layout->addWidget(BuildInputs(), 1);
     setup_layout->addWidget(BuildForm());
-    tabs_->addTab(setup, QStringLiteral("Coups und Einstellungen"));
-    tabs_->addTab(BuildResults(), QStringLiteral("Ergebnis"));
-    layout->addWidget(tabs_, 1);
+    tabs_->addTab(scrolled(setup, QSize(540, 480)), QStringLiteral("Coups und Einstellungen"));
+    tabs_->addTab(scrolled(BuildResults(), QSize(540, 420)), QStringLiteral("Ergebnis"));
 
     auto* run_row = new QHBoxLayout;
-    start_button_ = new QPushButton(QStringLiteral("&Starten"), content);
+    start_button_ = new QPushButton(QStringLiteral("&Starten"), this);
     start_button_->setObjectName(QStringLiteral("start"));
     start_button_->setDefault(true);
     connect(start_button_, &QPushButton::clicked, this, [this] { Start(); });
-    cancel_button_ = new QPushButton(QStringLiteral("Abbrec&hen"), content);
+    cancel_button_ = new QPushButton(QStringLiteral("Abbrec&hen"), this);
     cancel_button_->setObjectName(QStringLiteral("cancel"));
     cancel_button_->setEnabled(false);
     connect(cancel_button_, &QPushButton::clicked, this, [this] { Cancel(); });
-    bar_ = new QProgressBar(content);
+    bar_ = new QProgressBar(this);
     bar_->setObjectName(QStringLiteral("progress"));
     bar_->setRange(0, 1000);
     bar_->setValue(0);
     bar_->setFormat(QStringLiteral("%p %"));
     bar_->setAccessibleName(QStringLiteral("Fortschritt"));
-    speed_ = new QLabel(content);
+    speed_ = new QLabel(this);
     speed_->setObjectName(QStringLiteral("speed"));
     run_row->addWidget(start_button_);
     run_row->addWidget(cancel_button_);
     run_row->addWidget(bar_, 1);
     run_row->addWidget(speed_);
-    layout->addLayout(run_row);
 
     timer_ = new QTimer(this);
     timer_->setInterval(100);
     connect(timer_, &QTimer::timeout, this, [this] { ShowProgress(); });
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(content);
-    content->setMinimumSize(560, 460);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(scroll);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(8, 8, 8, 6);
+    layout->addWidget(tabs_, 1);
+    layout->addLayout(run_row);
     resize(760, 600);
 }
 
