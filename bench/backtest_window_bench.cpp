@@ -4,7 +4,8 @@
 // process during the run. Each of ROUNDS rounds runs the command (the one "Als Befehl kopieren"
 // gives, with --csv into /dev/null) and the window in turn. Offscreen; run it at a quiet moment:
 //   build/release/bench/backtest_window_bench [ROUNDS] [FILE...]
-// Without files it takes the five Wiesbaden tables beside the repository.
+// Without files it takes the five Wiesbaden tables beside the repository. BENCH_HIDDEN=1 leaves
+// the window unshown: the difference is what drawing it costs.
 #include <sys/resource.h>
 #include <time.h>
 
@@ -63,6 +64,9 @@ int main(int argc, char** argv) {
     std::vector<double> window_wall;
     std::vector<double> first_progress;
     std::vector<double> window_share;
+    std::vector<double> own_cpu;
+    std::vector<double> reading;
+    std::vector<double> all_cpu;
     QString command;
     for (int round = 0; round < rounds; ++round) {
         BacktestStart start;
@@ -70,8 +74,11 @@ int main(int argc, char** argv) {
         start.stop = 1159;
         start.evening_length = 300;
         BacktestWindow window(start, {});
-        window.show();
+        if (!qEnvironmentVariableIsSet("BENCH_HIDDEN")) window.show();
+        QElapsedTimer read_clock;
+        read_clock.start();
         window.AddFiles(files);
+        reading.push_back(static_cast<double>(read_clock.nsecsElapsed()) * 1e-9);
         QLabel* speed = window.findChild<QLabel*>(QStringLiteral("speed"));
 
         QElapsedTimer clock;
@@ -82,12 +89,14 @@ int main(int argc, char** argv) {
         const QString starting = speed->text();
         double shown = -1;
         while (window.running()) {
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
             if (shown < 0 && speed->text() != starting) shown = static_cast<double>(clock.nsecsElapsed()) * 1e-9;
         }
         window_wall.push_back(static_cast<double>(clock.nsecsElapsed()) * 1e-9);
         const double cpu = ProcessCpu() - cpu_before;
         window_share.push_back(cpu > 0 ? (ThreadCpu() - own_before) / cpu : 0);
+        own_cpu.push_back(ThreadCpu() - own_before);
+        all_cpu.push_back(cpu);
         first_progress.push_back(shown);
 
         command = window.CommandText().section(QLatin1Char('\n'), 0, 0);
@@ -107,7 +116,10 @@ int main(int argc, char** argv) {
     std::printf("Kommandozeile, Wand (Median):        %.3f s\n", Median(command_wall));
     std::printf("Fenster, Starten bis Ergebnis:       %.3f s (%.2f der Kommandozeile)\n", Median(window_wall),
                 Median(window_wall) / Median(command_wall));
+    std::printf("Fenster, Dateien lesen (beim Hinzufügen): %.3f s; mit dem Lauf %.2f der Kommandozeile\n",
+                Median(reading), (Median(reading) + Median(window_wall)) / Median(command_wall));
     std::printf("Fenster, erste Fortschrittsanzeige:  %.3f s\n", Median(first_progress));
-    std::printf("Fenster, eigener Thread / Prozess-CPU: %.1f %%\n", 100 * Median(window_share));
+    std::printf("Fenster, eigener Thread / Prozess-CPU: %.1f %% (%.0f ms von %.0f ms)\n", 100 * Median(window_share),
+                1000 * Median(own_cpu), 1000 * Median(all_cpu));
     return 0;
 }
