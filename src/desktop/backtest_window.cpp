@@ -414,7 +414,7 @@ QWidget* BacktestWindow::BuildForm() {
     setting_->setWordWrap(true);
     layout->addWidget(setting_);
 
-    variants_ = new QGroupBox(QStringLiteral("&Varianten vergleichen"), box);
+    variants_ = new QGroupBox(QStringLiteral("&Varianten"), box);
     variants_->setObjectName(QStringLiteral("variants"));
     variants_->setCheckable(true);
     variants_->setChecked(false);
@@ -563,7 +563,7 @@ QWidget* BacktestWindow::BuildResults() {
         QStringLiteral("Setzt die Einstellung der gewählten Zeile am Tisch, mit einem Reset, als ein Schritt, der sich "
                        "rückgängig machen lässt."));
     connect(apply_button_, &QPushButton::clicked, this, [this] { ApplyChosen(); });
-    export_button_ = new QPushButton(QStringLiteral("E&xportieren …"), box);
+    export_button_ = new QPushButton(QStringLiteral("E&xportieren"), box);
     export_button_->setObjectName(QStringLiteral("export"));
     export_button_->setToolTip(QStringLiteral("Schreibt das Ergebnis als CSV oder JSON, wie tovelmark-backtest."));
     connect(export_button_, &QPushButton::clicked, this, [this] { ExportFile(); });

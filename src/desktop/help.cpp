@@ -212,7 +212,7 @@ std::unique_ptr<QDialog> MakeShortGuide(QWidget* parent) {
         "Einstellung ändert das; sie ändern nur, wann und wie viel gesetzt wird.</p>",
         "<h3>Backtest (Strg+B)</h3>",
         "<p>Spielt aufgezeichnete Permanenzen Abend für Abend mit den Einstellungen dieses Tisches durch, auf allen "
-        "Kernen, wie <code>tovelmark-backtest</code> (dieselben Zahlen); „Varianten vergleichen“ probiert Listen von "
+        "Kernen, wie <code>tovelmark-backtest</code> (dieselben Zahlen); „Varianten“ probiert Listen von "
         "Werten, „Als Befehl kopieren“ gibt den Aufruf für die Kommandozeile.</p>",
         "<h3>Sitzungen öffnen und speichern</h3>",
         "<p>„Sitzung speichern unter …“ schreibt alle Einstellungen und jede Eingabe der Sitzung in eine Textdatei. "
