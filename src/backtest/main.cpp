@@ -21,6 +21,7 @@
 #include "backtest/kept_grid.h"
 #include "backtest/ranking.h"
 #include "backtest/risk_command.h"
+#include "backtest/run_sweep.h"
 #include "backtest/sweep.h"
 #include "backtest/thread_pool.h"
 #include "platform/cli_messages.h"
@@ -409,30 +410,14 @@ int main(int argc, char** argv) {
                          static_cast<unsigned long long>(done.runs.load(std::memory_order_relaxed)),
                          static_cast<unsigned long long>(all_runs), speed, Duration(left).c_str());
         };
-        const std::vector<RunFigures> figures =
-            Sweep(grid, first, last, permanences, threads, &done, progress ? std::function<void()>(show) : nullptr);
-        const std::vector<BaselineCount> baseline =
-            BaselineCounts(grid, share, figures, permanences, seed, replicates, threads, &done,
-                           progress ? std::function<void()>(show) : nullptr);
+        std::vector<Row> rows = RunSweep(grid, share, permanences, seed, replicates, threads, &done,
+                                         progress ? std::function<void()>(show) : nullptr)
+                                    .rows;
         if (progress) {
             show();
             std::fputc('\n', stderr);
         }
 
-        std::vector<Row> rows;
-        rows.reserve(figures.size());
-        for (std::size_t k = 0; k < figures.size(); ++k) {
-            rows.push_back(MakeRow(first + k, grid.At(first + k), figures[k]));
-            rows.back().grid_runs = grid.size();  // a shard's verdict is judged over the whole grid too
-            if (replicates > 0) {
-                SetBaseline(rows.back(), static_cast<std::int64_t>(replicates),
-                            static_cast<std::int64_t>(baseline[k].first), static_cast<std::int64_t>(baseline[k].played),
-                            static_cast<std::int64_t>(baseline[k].as_high));
-                rows.back().baseline_sessions = baseline[k].sessions;
-                rows.back().baseline_won = baseline[k].won;
-                rows.back().baseline_net = baseline[k].net;
-            }
-        }
         ResultInputs inputs;
         inputs.files = files;
         for (std::size_t i = 0; i < files.size(); ++i) inputs.spins.push_back(permanences[i].spins.size());

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <utility>
 
@@ -42,10 +44,19 @@ Permanence ReadPermanence(const std::string& path) {
 
 namespace {
 
+// Sees every coup and the end of every session as the run plays them (EveningTraces); the sweep's
+// own runs see nothing, at no cost.
+struct NoWatcher {
+    void Coup(std::int32_t /*stake*/, std::int32_t /*win*/) {}
+    void EndSession() {}
+};
+
 // The permanences of a run on `table`: a CoupKernel, or the engine itself (session::EngineTable).
-template <typename RunTable>
+// `cancel`, when set, ends the run early; `watcher` sees it coup by coup.
+template <typename RunTable, typename Watcher = NoWatcher>
 RunFigures PlayPermanences(RunTable& table, const Settings& settings, const std::vector<Permanence>& permanences,
-                           std::atomic<std::uint64_t>* spins_done) {
+                           std::atomic<std::uint64_t>* spins_done, const std::atomic<bool>* cancel,
+                           Watcher watcher = {}) {
     FigureCounter counter;
     const bool file_sessions = settings.session.kind == SessionRule::Kind::File;
     session::EveningRule rule;
@@ -67,6 +78,7 @@ RunFigures PlayPermanences(RunTable& table, const Settings& settings, const std:
             // A stop is counted when it fires, not for every coup the table is then held.
             const bool stop_fired = table.StopFired();
             counter.Coup(stake, table.win(), stop_fired && !stopped);
+            watcher.Coup(stake, table.win());
             stopped = stop_fired;
             if (settings.loss_limit) {
                 // The clicks a window with this loss limit makes after the coup.
@@ -86,6 +98,7 @@ RunFigures PlayPermanences(RunTable& table, const Settings& settings, const std:
                         file_end = ended;  // the session goes on to the end of the file
                     } else {
                         counter.EndSession(ended);
+                        watcher.EndSession();
                         table.Reset();
                         under_limit = false;
                         stopped = false;
@@ -93,21 +106,25 @@ RunFigures PlayPermanences(RunTable& table, const Settings& settings, const std:
                     }
                 }
             }
-            if (spins_done && ++unreported == kProgressStep) {
-                spins_done->fetch_add(unreported, std::memory_order_relaxed);
+            if (++unreported == kProgressStep) {
+                if (spins_done) spins_done->fetch_add(unreported, std::memory_order_relaxed);
                 unreported = 0;
+                if (cancel && cancel->load(std::memory_order_relaxed)) return counter.figures();
             }
         }
-        if (session_coups > 0) counter.EndSession(file_end.value_or(SessionEnd::Open));
+        if (session_coups > 0) {
+            counter.EndSession(file_end.value_or(SessionEnd::Open));
+            watcher.EndSession();
+        }
         if (spins_done) spins_done->fetch_add(unreported, std::memory_order_relaxed);
     }
     return counter.figures();
 }
 
-}  // namespace
-
-RunFigures PlayRun(const Settings& settings, const std::vector<Permanence>& permanences,
-                   std::atomic<std::uint64_t>* spins_done, TableModel model) {
+template <typename Watcher = NoWatcher>
+RunFigures PlaySettings(const Settings& settings, const std::vector<Permanence>& permanences,
+                        std::atomic<std::uint64_t>* spins_done, TableModel model, const std::atomic<bool>* cancel,
+                        Watcher watcher = {}) {
     bool error = false;
     TableApp app([] { return std::string(); }, [&error](const std::string&) { error = true; });
     app.Activate();
@@ -116,13 +133,51 @@ RunFigures PlayRun(const Settings& settings, const std::vector<Permanence>& perm
 
     if (model == TableModel::Kernel) {
         if (std::optional<CoupKernel> kernel = CoupKernel::From(app)) {
-            return PlayPermanences(*kernel, settings, permanences, spins_done);
+            return PlayPermanences(*kernel, settings, permanences, spins_done, cancel, watcher);
         }
     }
     session::EngineTable table(app);
-    const RunFigures figures = PlayPermanences(table, settings, permanences, spins_done);
+    const RunFigures figures = PlayPermanences(table, settings, permanences, spins_done, cancel, watcher);
     assert(!error);
     return figures;
+}
+
+// Keeps the running net of the session under way and the paths of the lowest and the highest
+// session net so far (the first of equal ones).
+class TraceWatcher {
+public:
+    explicit TraceWatcher(EveningTraces& traces) : traces_(traces) {}
+    void Coup(std::int32_t stake, std::int32_t win) {
+        net_ += static_cast<std::int64_t>(win) - stake;
+        path_.push_back(net_);
+    }
+    void EndSession() {
+        if (!seen_ || net_ < traces_.worst.back()) traces_.worst = path_;
+        if (!seen_ || net_ > traces_.best.back()) traces_.best = path_;
+        seen_ = true;
+        path_.clear();
+        net_ = 0;
+    }
+
+private:
+    EveningTraces& traces_;
+    std::vector<std::int64_t> path_;
+    std::int64_t net_ = 0;
+    bool seen_ = false;
+};
+
+}  // namespace
+
+RunFigures PlayRun(const Settings& settings, const std::vector<Permanence>& permanences,
+                   std::atomic<std::uint64_t>* spins_done, TableModel model, const std::atomic<bool>* cancel) {
+    return PlaySettings(settings, permanences, spins_done, model, cancel);
+}
+
+EveningTraces TraceEvenings(const Settings& settings, const std::vector<Permanence>& permanences,
+                            const std::atomic<bool>* cancel) {
+    EveningTraces traces;
+    PlaySettings(settings, permanences, nullptr, TableModel::Kernel, cancel, TraceWatcher(traces));
+    return traces;
 }
 
 std::vector<RunFigures> Sweep(const Grid& grid, std::uint64_t first, std::uint64_t last,
@@ -132,7 +187,9 @@ std::vector<RunFigures> Sweep(const Grid& grid, std::uint64_t first, std::uint64
     ParallelFor(
         results.size(), threads,
         [&](std::size_t k) {
-            results[k] = PlayRun(grid.At(first + k), permanences, progress ? &progress->spins : nullptr);
+            if (progress && progress->cancel.load(std::memory_order_relaxed)) return;
+            results[k] = PlayRun(grid.At(first + k), permanences, progress ? &progress->spins : nullptr,
+                                 TableModel::Kernel, progress ? &progress->cancel : nullptr);
             if (progress) progress->runs.fetch_add(1, std::memory_order_relaxed);
         },
         waiting);
@@ -175,9 +232,12 @@ std::vector<Permanence> BaselinePermanences(std::uint64_t seed, std::uint64_t re
 std::vector<BaselineCount> BaselineCounts(const Grid& grid, const ShardWork& work, const std::vector<RunFigures>& real,
                                           const std::vector<Permanence>& shape, std::uint64_t seed,
                                           std::uint64_t replicates, unsigned threads, Progress* progress,
-                                          const std::function<void()>& waiting) {
+                                          const std::function<void()>& waiting,
+                                          std::vector<SessionNetCounts>* fair_nets) {
     assert(real.size() == work.last_run - work.first_run);
     std::vector<BaselineCount> counts(real.size());
+    if (fair_nets) fair_nets->assign(real.size(), {});
+    std::mutex nets_mutex;
     if (replicates == 0) return counts;
     // One counter per run, whatever the number of replicates: the sums do not depend on the
     // order in which the threads add to them.
@@ -195,8 +255,14 @@ std::vector<BaselineCount> BaselineCounts(const Grid& grid, const ShardWork& wor
             const std::uint64_t pair = work.first_pair + task;
             const std::uint64_t run = pair / replicates;
             const std::size_t k = run - work.first_run;
+            if (progress && progress->cancel.load(std::memory_order_relaxed)) return;
             const RunFigures fair = PlayRun(grid.At(run), BaselinePermanences(seed, pair % replicates, shape),
-                                            progress ? &progress->spins : nullptr);
+                                            progress ? &progress->spins : nullptr, TableModel::Kernel,
+                                            progress ? &progress->cancel : nullptr);
+            if (fair_nets) {
+                const std::lock_guard lock(nets_mutex);
+                for (const auto& [net, count] : fair.session_nets) (*fair_nets)[k][net] += count;
+            }
             if (fair.net() >= real[k].net()) as_high[k].fetch_add(1, std::memory_order_relaxed);
             sessions[k].sessions.fetch_add(fair.sessions(), std::memory_order_relaxed);
             sessions[k].won.fetch_add(fair.sessions_won, std::memory_order_relaxed);

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -33,15 +34,32 @@ Permanence ReadPermanence(const std::string& path);
 // The run is played on a CoupKernel made from the window once it has its settings, which does
 // exactly what the window's engine does and is many times faster; TableModel::Window plays every
 // input through the engine instead (the kernel's tests compare the two).
+// `cancel`, if given and set, ends the run early (within 2^16 spins) with incomplete figures.
 enum class TableModel { Kernel, Window };
 RunFigures PlayRun(const Settings& settings, const std::vector<Permanence>& permanences,
-                   std::atomic<std::uint64_t>* spins_done = nullptr, TableModel model = TableModel::Kernel);
+                   std::atomic<std::uint64_t>* spins_done = nullptr, TableModel model = TableModel::Kernel,
+                   const std::atomic<bool>* cancel = nullptr);
 
-// How far a sweep has come, for a progress display; read while the runs go.
+// The balance over the coups of the run's worst and best session (the first of equal ones): the
+// net after each coup since the session began. Empty without a session.
+struct EveningTraces {
+    std::vector<std::int64_t> worst;
+    std::vector<std::int64_t> best;
+};
+EveningTraces TraceEvenings(const Settings& settings, const std::vector<Permanence>& permanences,
+                            const std::atomic<bool>* cancel = nullptr);
+
+// How far a sweep has come, for a progress display; read while the runs go. Setting `cancel`
+// stops it soon: runs not begun are skipped, runs under way end early, and what Sweep and
+// BaselineCounts then return is incomplete (to be thrown away).
 struct Progress {
     std::atomic<std::uint64_t> spins{0};  // spins played, summed over runs
     std::atomic<std::uint64_t> runs{0};   // runs finished
+    std::atomic<bool> cancel{false};
 };
+
+// Session net -> how many sessions ended with it (RunFigures::session_nets).
+using SessionNetCounts = std::map<std::int64_t, std::int64_t>;
 
 // Runs first to last - 1 of the grid on `threads` threads; result k is run first + k, whatever
 // the number of threads. `waiting` is called now and then while the runs go.
@@ -96,11 +114,13 @@ struct BaselineCount {
 // holds the real figures of runs work.first_run to work.last_run - 1 and the result one count per
 // run in the same order. Every pair (run, replicate) is a task of its own on the thread pool, so
 // a single run with many replicates spreads over every thread; the counts do not depend on the
-// number of threads.
+// number of threads. `fair_nets`, if given, gets per run the session nets of its replicates
+// counted together.
 std::vector<BaselineCount> BaselineCounts(const Grid& grid, const ShardWork& work, const std::vector<RunFigures>& real,
                                           const std::vector<Permanence>& shape, std::uint64_t seed,
                                           std::uint64_t replicates, unsigned threads, Progress* progress = nullptr,
-                                          const std::function<void()>& waiting = {});
+                                          const std::function<void()>& waiting = {},
+                                          std::vector<SessionNetCounts>* fair_nets = nullptr);
 
 // The fair-wheel baseline of runs first to last - 1 of the grid, whose real figures are `real`:
 // each run is played again on `replicates` baseline replicates, and its value is the share of them

@@ -210,6 +210,10 @@ std::unique_ptr<QDialog> MakeShortGuide(QWidget* parent) {
         "<p><b>Wichtig:</b> Jede Zahl zahlt 36 Stücke bei 37 möglichen Zahlen. Welche Einstellung Sie auch wählen, "
         "jeder Satz verliert auf lange Sicht im Mittel 1/37 des Einsatzes (den Vorteil der Bank, etwa 2,7 %). Keine "
         "Einstellung ändert das; sie ändern nur, wann und wie viel gesetzt wird.</p>",
+        "<h3>Backtest (Strg+B)</h3>",
+        "<p>Spielt aufgezeichnete Permanenzen Abend für Abend mit den Einstellungen dieses Tisches durch, auf allen "
+        "Kernen, wie <code>tovelmark-backtest</code> (dieselben Zahlen); „Varianten“ probiert Listen von "
+        "Werten, „Als Befehl kopieren“ gibt den Aufruf für die Kommandozeile.</p>",
         "<h3>Sitzungen öffnen und speichern</h3>",
         "<p>„Sitzung speichern unter …“ schreibt alle Einstellungen und jede Eingabe der Sitzung in eine Textdatei. "
         "Eine gespeicherte Sitzung oder ein Skript öffnet Strg+O genau so, wie es gespielt wurde (und wie "
@@ -228,6 +232,7 @@ std::unique_ptr<QDialog> MakeShortGuide(QWidget* parent) {
         "<tr><td>Strg+G</td><td>Saldo-Verlauf</td></tr>"
         "<tr><td>Strg+K</td><td>Kesselanalyse</td></tr>"
         "<tr><td>Strg+R</td><td>Risiko</td></tr>"
+        "<tr><td>Strg+B</td><td>Backtest …</td></tr>"
         "<tr><td>Strg+,</td><td>Einstellungen</td></tr>"
         "<tr><td>F1</td><td>Kurzanleitung</td></tr>"
         "</table>",

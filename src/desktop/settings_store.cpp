@@ -176,4 +176,27 @@ bool SaveEveningLength(QSettings& store, std::int64_t length, std::int64_t fallb
     return store.status() == QSettings::NoError;
 }
 
+namespace {
+
+const QString kBacktestFilesKey = QStringLiteral("backtest/files");
+
+}  // namespace
+
+QStringList LoadBacktestFiles(QSettings& store) {
+    const QVariant value = store.value(kBacktestFilesKey);
+    if (value.typeId() == QMetaType::QString) return {value.toString()};  // a list of one reads as one text
+    if (value.typeId() != QMetaType::QStringList) return {};
+    return value.toStringList();
+}
+
+bool SaveBacktestFiles(QSettings& store, const QStringList& files) {
+    if (files.isEmpty()) {
+        store.remove(kBacktestFilesKey);
+    } else {
+        store.setValue(kBacktestFilesKey, files);
+    }
+    store.sync();
+    return store.status() == QSettings::NoError;
+}
+
 }  // namespace tovelmark::desktop

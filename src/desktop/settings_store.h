@@ -2,6 +2,7 @@
 
 #include <QSettings>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <memory>
@@ -67,5 +68,11 @@ bool SaveSettings(QSettings& store, const session::Settings& settings,
 // the file could not be written.
 std::int64_t LoadEveningLength(QSettings& store, std::int64_t fallback, std::int64_t longest);
 bool SaveEveningLength(QSettings& store, std::int64_t length, std::int64_t fallback);
+
+// The permanences the Backtest window played last, in order: the key "backtest/files" (a list of
+// paths). Reading gives an empty list when none is kept or the value is no list of texts; saving
+// an empty list removes the key. Save returns false when the file could not be written.
+QStringList LoadBacktestFiles(QSettings& store);
+bool SaveBacktestFiles(QSettings& store, const QStringList& files);
 
 }  // namespace tovelmark::desktop

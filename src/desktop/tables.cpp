@@ -175,6 +175,11 @@ MainView* Tables::MakeView(MainView* beside, const QString& title) {
          {QKeySequence(Qt::CTRL | Qt::Key_R)},
          [this, view] { ShowRisk(view); },
          QStringLiteral("risk")},
+        {QStringLiteral("Backtest …"),
+         QStringLiteral("Strg+B"),
+         {QKeySequence(Qt::CTRL | Qt::Key_B)},
+         [this, view] { ShowBacktest(view); },
+         QStringLiteral("backtest")},
         {QStringLiteral("Einstellungen …"),
          QStringLiteral("Strg+,"),
          {QKeySequence(Qt::CTRL | Qt::Key_Comma)},
@@ -235,13 +240,7 @@ void Tables::EditSettings(MainView* view) {
     if (!choice || !session::ValidateSettings(choice->settings).empty()) return;
     std::vector<session::Action> actions = session::SettingsActions(view->app().window(), choice->settings);
     if (choice->reset) actions.push_back({session::Action::Kind::Click, Button(1), false, {}});
-    const bool limit_changed = view->session().loss_limit() != choice->loss_limit.limit();
-    view->session().SetLossLimit(choice->loss_limit.limit());
-    view->session().Run(std::move(actions));
-    view->SessionChanged();
-    // A new loss limit alone runs no action, so the table's observers hear nothing of it.
-    if (TableWindow* risk = RiskOf(view); risk && limit_changed)
-        risk->SetTable(view->app(), view->session().loss_limit());
+    RunSettings(view, std::move(actions), choice->loss_limit.limit());
     kept_ = choice->settings;
     kept_loss_limit_ = choice->loss_limit;
     if (store_ && SaveSettings(*store_, kept_, kept_loss_limit_)) {
@@ -250,6 +249,16 @@ void Tables::EditSettings(MainView* view) {
         Report(view,
                QStringLiteral("Die Einstellungen können nicht in '%1' gespeichert werden.").arg(store_->fileName()));
     }
+}
+
+void Tables::RunSettings(MainView* view, std::vector<session::Action> actions, std::optional<std::int32_t> loss_limit) {
+    const bool limit_changed = view->session().loss_limit() != loss_limit;
+    view->session().SetLossLimit(loss_limit);
+    view->session().Run(std::move(actions));
+    view->SessionChanged();
+    // A new loss limit alone runs no action, so the table's observers hear nothing of it.
+    if (TableWindow* risk = RiskOf(view); risk && limit_changed)
+        risk->SetTable(view->app(), view->session().loss_limit());
 }
 
 }  // namespace tovelmark::desktop

@@ -113,6 +113,10 @@ public:
     // loss limit after every change of the session. The evening's length chosen in it is kept in
     // the settings store for the next Risiko windows and starts.
     TableWindow* ShowRisk(MainView* view);
+    // "Backtest" of `view`, made on first use and titled with its table: starts from the table's
+    // settings as they are then, the evening length the table keeps and the permanences last
+    // played (kept in the settings store). Null when the window module is not there.
+    QWidget* ShowBacktest(MainView* view);
     // The kept settings as the prelude of a new session: nothing when they are the defaults.
     std::vector<session::Action> KeptPrelude() const;
 
@@ -158,6 +162,10 @@ private:
     void PlaceBeside(MainView* view, QWidget* widget);
     // The visible windows placed by PlaceBeside, with the table each belongs to.
     std::vector<std::pair<QWidget*, MainView*>> BesideWindows() const;
+    // Runs `actions` on `view` as one step of its session, with `loss_limit` set above the table.
+    void RunSettings(MainView* view, std::vector<session::Action> actions, std::optional<std::int32_t> loss_limit);
+    // "Einstellung übernehmen" of the Backtest window: asks, then sets `settings` with a Reset.
+    bool ApplyBacktestSettings(MainView* view, QWidget* over, const backtest::Settings& settings);
     // The Risiko window of `view`; null when it has none.
     TableWindow* RiskOf(MainView* view) const;
 

@@ -1,14 +1,17 @@
-// Tables: the windows beside a table (Saldo-Verlauf, Kesselanalyse, Risiko), made on first use
-// and following the table's session.
+// Tables: the windows beside a table (Saldo-Verlauf, Kesselanalyse, Risiko, Backtest), made on
+// first use; all but Backtest follow the table's session.
 #include "desktop/tables.h"
 
+#include <QFileDialog>
 #include <QSettings>
 
 #include "core/controls.h"
 #include "desktop/settings_store.h"
 #include "desktop/tables_text.h"
+#include "desktop/translations.h"
 #include "platform/conversion.h"
 #include "risk/risk.h"
+#include "session/kept_settings.h"
 
 namespace tovelmark::desktop {
 
@@ -135,6 +138,97 @@ TableWindow* Tables::ShowRisk(MainView* view) {
     window->widget()->show();
     window->widget()->raise();
     return window;
+}
+
+QWidget* Tables::ShowBacktest(MainView* view) {
+    const QString name = QStringLiteral("backtestWindow");
+    QWidget* widget = view->findChild<QWidget*>(name, Qt::FindDirectChildrenOnly);
+    if (!widget) {
+        const WindowModule* module = presenters_.windows(view, QStringLiteral("Backtest"));
+        if (!module) return nullptr;
+        BacktestStart start;
+        start.settings = session::ReadSettings(view->app().window());
+        start.stop = StopValue(view->app().window());
+        start.loss_limit = view->session().loss_limit();
+        start.evening_length = evening_length_;
+        if (store_) start.files = LoadBacktestFiles(*store_);
+        start.settings_file = session::KeptSettingsPath();
+        BacktestHooks hooks;
+        hooks.table_spins = [view] {
+            std::vector<std::uint8_t> spins;
+            for (const session::CoupRow& row : view->session().coups()) {
+                spins.push_back(static_cast<std::uint8_t>(row.number));
+            }
+            return spins;
+        };
+        hooks.files_used = [this, view](const QStringList& files) {
+            if (store_ && !store_damaged_ && !SaveBacktestFiles(*store_, files)) {
+                Report(view, QStringLiteral("Die Liste der Permanenzen kann nicht in '%1' gespeichert werden.")
+                                 .arg(store_->fileName()));
+            }
+        };
+        hooks.ask_files = [this](QWidget* parent) {
+            EnsureQtTranslations();
+            const QStringList files = QFileDialog::getOpenFileNames(
+                parent, QStringLiteral("Permanenzen hinzufügen"), FileFolder(),
+                QStringLiteral("Permanenzen und Sitzungen (*.txt *.tovelmark);;Alle Dateien (*)"));
+            if (!files.isEmpty()) KeepFolderOf(files.front());
+            return files;
+        };
+        hooks.ask_folder = [this](QWidget* parent) {
+            EnsureQtTranslations();
+            const QString folder =
+                QFileDialog::getExistingDirectory(parent, QStringLiteral("Ordner mit Permanenzen"), FileFolder());
+            if (!folder.isEmpty()) KeepFolderOf(folder + QStringLiteral("/"));
+            return folder;
+        };
+        hooks.ask_save_path = [this](QWidget* parent, const QString& filter, const QString& file) {
+            const QString path = presenters_.save_file(parent, QStringLiteral("Ergebnis exportieren"), filter, file);
+            KeepFolderOf(path);
+            return path;
+        };
+        hooks.apply = [this, view](QWidget* over, const backtest::Settings& settings) {
+            return ApplyBacktestSettings(view, over, settings);
+        };
+        hooks.error = presenters_.error;
+        widget = module->MakeBacktest(std::move(start), std::move(hooks), view);
+        widget->setObjectName(name);
+        widget->setWindowTitle(QStringLiteral("Backtest – %1").arg(view->windowTitle().trimmed()));
+        PlaceBeside(view, widget);
+    }
+    widget->show();
+    widget->raise();
+    widget->activateWindow();
+    return widget;
+}
+
+bool Tables::ApplyBacktestSettings(MainView* view, QWidget* over, const backtest::Settings& s) {
+    const QString question = QStringLiteral(
+        "Diese Einstellung am Tisch übernehmen? Dazu wird der Tisch zurückgesetzt (Reset): Saldo 1000, leere "
+        "Permanenz. Rückgängig (Strg+Z) stellt alles wieder her.");
+    if (!presenters_.ask(over, question)) return false;
+    const Window& window = view->app().window();
+    session::Settings wanted = session::ReadSettings(window);
+    wanted.game_start = IntToStr(s.game_start);
+    wanted.game_end = IntToStr(s.game_end);
+    wanted.gate_equal = (s.gates & backtest::kGateEqual) != 0;
+    wanted.gate_greater = (s.gates & backtest::kGateGreater) != 0;
+    wanted.gate_less = (s.gates & backtest::kGateLess) != 0;
+    wanted.bet_sleepers = s.placement != backtest::Placement::Favourites;
+    wanted.bet_favourites = s.placement != backtest::Placement::Sleepers;
+    if (s.expected) {
+        for (std::size_t w = 0; w < wanted.expected.size(); ++w) wanted.expected[w] = IntToStr(s.expected->counts[w]);
+    }
+    std::vector<session::Action> actions = session::SettingsActions(window, wanted);
+    if (s.stop && window.Text(controls::kStopValue) != IntToStr(*s.stop)) {
+        actions.push_back({session::Action::Kind::Text, controls::kStopValue, false, IntToStr(*s.stop)});
+    }
+    if (window.Checked(controls::kStopSwitch) != s.stop.has_value()) {
+        actions.push_back({session::Action::Kind::Check, controls::kStopSwitch, s.stop.has_value(), {}});
+    }
+    actions.push_back({session::Action::Kind::Click, Button(1), false, {}});
+    RunSettings(view, std::move(actions), s.loss_limit);
+    return true;
 }
 
 }  // namespace tovelmark::desktop

@@ -1,14 +1,18 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "app/table_app.h"
+#include "backtest/settings.h"
 #include "session/coup_row.h"
+#include "session/settings.h"
 
 class QWidget;
 
@@ -48,6 +52,34 @@ protected:
     ~TableWindow() = default;  // owned by its Qt parent
 };
 
+// What a "Backtest" window starts with: the table's settings as it holds them now, and what the
+// table keeps for it.
+struct BacktestStart {
+    session::Settings settings;                // the table's fields and switches
+    std::optional<std::int32_t> stop;          // the stop value while "mit Stop bei" is on
+    std::optional<std::int32_t> loss_limit;    // the table's loss limit (none: off)
+    std::int64_t evening_length = 300;         // coups: the length of an evening the table keeps
+    QStringList files;                         // the permanences last played
+    std::optional<std::string> settings_file;  // the kept settings' file (--einstellungen), if any
+};
+
+// How a "Backtest" window reaches its table and the user. Every member may be empty.
+struct BacktestHooks {
+    // The spins the table has played, oldest first ("die Coups dieses Tisches").
+    std::function<std::vector<std::uint8_t>()> table_spins;
+    // The permanences of a run, kept for the next window.
+    std::function<void(const QStringList& files)> files_used;
+    // Asks for permanence files (several at once), a folder, a path to save to; empty: cancelled.
+    std::function<QStringList(QWidget* parent)> ask_files;
+    std::function<QString(QWidget* parent)> ask_folder;
+    std::function<QString(QWidget* parent, const QString& filter, const QString& name)> ask_save_path;
+    // "Einstellung übernehmen": asks first, then sets `settings` on the table as one step with a
+    // Reset; true when done.
+    std::function<bool(QWidget* parent, const backtest::Settings& settings)> apply;
+    // An error box over `parent`.
+    std::function<void(QWidget* parent, const QString& message)> error;
+};
+
 // What the window module makes. The chart and the analysis pull in Qt Charts, Qt SVG and OpenGL,
 // so they live in a module of their own that the program loads when one of them is first opened;
 // the table window starts without them.
@@ -62,6 +94,10 @@ public:
     virtual TableWindow* MakeRisk(std::int64_t length, std::function<void(std::int64_t)> length_chosen,
                                   QWidget* parent) const = 0;
 
+    // "Backtest", a child window of `parent`: plays recorded permanences through the table's
+    // settings and variants of them with the sweep of tovelmark-backtest.
+    virtual QWidget* MakeBacktest(BacktestStart start, BacktestHooks hooks, QWidget* parent) const = 0;
+
 protected:
     ~WindowModule() = default;
 };
@@ -72,6 +108,6 @@ using WindowModuleEntry = const WindowModule* (*)(const char* interface);
 inline constexpr const char* kWindowModuleEntry = "tovelmark_window_module";
 // Changes with every change of the classes above and with every version of the program, so a
 // module left from another build is refused rather than called.
-inline constexpr const char* kWindowModuleInterface = "tovelmark-windows/3/" TOVELMARK_VERSION;
+inline constexpr const char* kWindowModuleInterface = "tovelmark-windows/4/" TOVELMARK_VERSION;
 
 }  // namespace tovelmark::desktop

@@ -1,6 +1,7 @@
 #include "desktop/windows.h"
 
 #include "desktop/analysis_window.h"
+#include "desktop/backtest_window.h"
 #include "desktop/chart_window.h"
 #include "desktop/risk_window.h"
 
@@ -19,6 +20,9 @@ public:
     TableWindow* MakeRisk(std::int64_t length, std::function<void(std::int64_t)> length_chosen,
                           QWidget* parent) const override {
         return new RiskWindow(length, std::move(length_chosen), parent);
+    }
+    QWidget* MakeBacktest(BacktestStart start, BacktestHooks hooks, QWidget* parent) const override {
+        return new BacktestWindow(std::move(start), std::move(hooks), parent);
     }
 };
 
