@@ -46,7 +46,9 @@ namespace {
 template <typename RunTable>
 RunFigures PlayPermanences(RunTable& table, const Settings& settings, const std::vector<Permanence>& permanences,
                            std::atomic<std::uint64_t>* spins_done) {
-    FigureCounter counter;
+    std::uint64_t planned = 0;
+    for (const Permanence& permanence : permanences) planned += permanence.spins.size();
+    FigureCounter counter(planned);
     const bool file_sessions = settings.session.kind == SessionRule::Kind::File;
     session::EveningRule rule;
     rule.loss_limit = settings.loss_limit;
