@@ -387,7 +387,11 @@ namespace {
 std::string EveningsText(const Row& r) {
     std::string text = "(Lauf " + std::to_string(r.run) + ") ";
     const std::int64_t evenings = r.sessions();
-    if (evenings > 0) {
+    if (evenings > 0 && r.stop == StopName(std::nullopt)) {
+        const double per_evening = static_cast<double>(r.net) / static_cast<double>(evenings);
+        text += "spielt " + Counted(evenings, "Abend", "Abende") + " ohne Ziel (Stop aus); ein Abend " +
+                (r.net < 0 ? "kostet" : "bringt") + " im Mittel " + Amount(std::abs(per_evening)) + " Stücke, ";
+    } else if (evenings > 0) {
         const double share = 100.0 * static_cast<double>(r.sessions_won) / static_cast<double>(evenings);
         text += "endet an " + Thousands(r.sessions_won) + " von " + Counted(evenings, "Abend", "Abenden") +
                 " am Ziel (" + Fixed(share, "%.1f") + " %";

@@ -193,7 +193,12 @@ Fortsetzung ist eine Kopie des Tisches mit allen Einstellungen, Zählern,
 Permanenzen und dem Satz auf dem Brett. Es sind dieselben Zahlen wie im Fenster
 "Risiko" (Strg+R) für denselben Tisch und Seed.
   --risiko DATEI       der Tisch, der weitergespielt wird
-  --verlustgrenze WERT Verlustgrenze für die Fortsetzungen, "aus" für keine (aus)
+  --verlustgrenze WERT Verlustgrenze für die Fortsetzungen, "aus" für keine (aus).
+                       Sie gilt für die Abende ab dem Tisch, wie er jetzt steht:
+                       liegt der Saldo jetzt darunter, ist der Abend schon zu
+                       Ende; lag er früher einmal darunter und ist wieder
+                       darüber, zählt das nicht (die Grenze wirkt nicht
+                       rückwirkend)
   --sitzung N          Abendlänge in Coups seit dem letzten Reset, 1 bis 100.000 (300)
   --seed S             Seed des fairen Kessels (37); Abend k spielt Strom k
   --abende K           Zahl der Abende, 1 bis 1.000.000 (10.000)

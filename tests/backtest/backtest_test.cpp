@@ -219,11 +219,15 @@ TEST(Sweep, ALossLimitRunIsWhatReplayPrintsForTheJournalOfAWindowWithThatLimit) 
         without.loss_limit.reset();
         EXPECT_NE(PlayRun(without, Inputs()), figures);
     }
-    // The limit and how often it was reached go through the CSV of a shard unchanged.
+    // The limit and how often it was reached go through the CSV of a shard unchanged (rows judged
+    // as the program writes them, and judged again once read).
+    AdjustHolm(rows);
     std::string csv;
     WriteCsv(csv, rows);
     std::istringstream in(csv);
-    EXPECT_EQ(ReadCsv(in, "limits"), rows);
+    std::vector<Row> read = ReadCsv(in, "limits");
+    AdjustHolm(read);
+    EXPECT_EQ(read, rows);
     EXPECT_EQ(rows[1].loss_limit, "900");
 }
 
