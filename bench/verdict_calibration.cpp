@@ -1,9 +1,10 @@
 // The sweep's verdict on a fair wheel (its level) and the permanences of two biased wheels (for its
 // power, measured by bench/verdict_power.sh with any build of tovelmark-backtest).
 //
-//   build/release/bench/verdict_calibration level [PERMANENCES] [SEED] [THREADS]       (200 2026 all)
+//   build/release/bench/verdict_calibration level [PERMANENCES] [SEED] [THREADS] [SPINS]   (200 2026 all)
 //
-// Plays PERMANENCES fair permanences (stream k of SEED) of 1,461 and of 5,000 spins through the
+// Plays PERMANENCES fair permanences (stream k of SEED) of 1,461 and of 5,000 spins (or of SPINS
+// only) through the
 // grid of stop aus/1050/1159 × loss limit aus/900/950/980 × evenings datei/regel/300 × all eight
 // gates × sleepers/favourites (576 runs). Prints, per cell (length, stop, limit, evenings,
 // placement; its gates pooled), the share of staked runs called significant when the setting is
@@ -33,11 +34,13 @@
 #include "backtest/grid.h"
 #include "backtest/ranking.h"
 #include "backtest/sweep.h"
+#include "biased_wheels.h"
 #include "wheel/fair_wheel.h"
 
 namespace {
 
 using namespace tovelmark::backtest;
+using tovelmark::bench::BiasedPermanence;
 
 constexpr std::array<std::size_t, 2> kLengths = {1461, 5000};
 
@@ -57,9 +60,9 @@ struct Cell {
     std::int64_t alone = 0;
 };
 
-int Level(std::uint64_t permanences, std::uint64_t seed, unsigned threads) {
+int Level(std::uint64_t permanences, std::uint64_t seed, unsigned threads, const std::vector<std::size_t>& lengths) {
     const Grid grid = CalibrationGrid();
-    for (std::size_t length : kLengths) {
+    for (std::size_t length : lengths) {
         std::map<std::string, Cell> cells;
         std::int64_t any = 0;
         std::int64_t mean_any = 0;
@@ -124,36 +127,6 @@ int Level(std::uint64_t permanences, std::uint64_t seed, unsigned threads) {
     return 0;
 }
 
-// The spins of one biased wheel: weights per number, drawn by pcg32's bounded draw over their sum.
-std::vector<int> Biased(const std::string& wheel, std::uint64_t stream, std::size_t length) {
-    tovelmark::wheel::FairWheel source(1, stream);
-    std::vector<int> spins;
-    spins.reserve(length);
-    std::array<std::int64_t, 37> last_seen{};
-    last_seen.fill(-1000);
-    for (std::size_t t = 0; t < length; ++t) {
-        // Weights in hundredths: 115 for a sleeper (absent from the last 37 spins), else 100; or
-        // 200 for 7, 19 and 32.
-        std::array<std::uint32_t, 37> weight{};
-        std::uint32_t total = 0;
-        for (int n = 0; n < 37; ++n) {
-            if (wheel == "schlaefer") {
-                weight[static_cast<std::size_t>(n)] =
-                    static_cast<std::int64_t>(t) - last_seen[static_cast<std::size_t>(n)] > 37 ? 115 : 100;
-            } else {
-                weight[static_cast<std::size_t>(n)] = n == 7 || n == 19 || n == 32 ? 200 : 100;
-            }
-            total += weight[static_cast<std::size_t>(n)];
-        }
-        std::uint32_t draw = source.generator()(total);
-        int n = 0;
-        while (draw >= weight[static_cast<std::size_t>(n)]) draw -= weight[static_cast<std::size_t>(n++)];
-        spins.push_back(n);
-        last_seen[static_cast<std::size_t>(n)] = static_cast<std::int64_t>(t);
-    }
-    return spins;
-}
-
 int Wheels(const std::string& folder, std::uint64_t files, const std::vector<std::size_t>& lengths) {
     std::filesystem::create_directories(folder);
     for (const std::string wheel : {"schlaefer", "drei"}) {
@@ -161,7 +134,7 @@ int Wheels(const std::string& folder, std::uint64_t files, const std::vector<std
             for (std::uint64_t k = 0; k < files; ++k) {
                 std::ofstream out(folder + "/" + wheel + "-" + std::to_string(length) + "-" + std::to_string(k) +
                                   ".txt");
-                for (int spin : Biased(wheel, k, length)) out << spin << '\n';
+                for (int spin : BiasedPermanence(wheel, k, length)) out << spin << '\n';
             }
         }
     }
@@ -177,7 +150,9 @@ int main(int argc, char** argv) {
         const std::uint64_t seed = argc > 3 ? std::strtoull(argv[3], nullptr, 10) : 2026;
         const unsigned threads = argc > 4 ? static_cast<unsigned>(std::strtoul(argv[4], nullptr, 10))
                                           : std::max(1u, std::thread::hardware_concurrency());
-        return Level(permanences, seed, threads);
+        std::vector<std::size_t> lengths(kLengths.begin(), kLengths.end());
+        if (argc > 5) lengths = {static_cast<std::size_t>(std::strtoull(argv[5], nullptr, 10))};
+        return Level(permanences, seed, threads, lengths);
     }
     if (mode == "wheels" && argc > 4) {
         std::vector<std::size_t> lengths;

@@ -12,6 +12,7 @@
 #include <tuple>
 #include <vector>
 
+#include "../../bench/biased_wheels.h"
 #include "backtest/grid.h"
 #include "backtest/ranking.h"
 #include "backtest/settings.h"
@@ -941,6 +942,34 @@ TEST(Calibration, TheVerdictKeepsItsLevelUnderEveryRule) {
         // 5 % of 200 is 10; three standard errors (3.1 each) above it.
         EXPECT_LE(significant, 19);
         EXPECT_GT(largest, 0.0);  // the bettor does win now and then
+    }
+}
+
+// The two biased wheels of bench/verdict_power.sh, seeded: a setting that plays into the bias is
+// found, alone and on a long enough permanence (about 1.7 to 1.8 times the spins a one-sided z
+// test of fixed length needs; 64,000 spins find the hot numbers in 48 of 48 files there).
+TEST(Calibration, ABiasedWheelIsFound) {
+    const struct {
+        const char* wheel;
+        Placement placement;
+        std::size_t spins;
+    } cases[] = {
+        {"drei", Placement::Favourites, 64000},
+        {"schlaefer", Placement::Sleepers, 128000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.wheel);
+        Settings settings;
+        settings.stop.reset();
+        settings.session = SessionRule{SessionRule::Kind::Rule, 0};
+        settings.placement = c.placement;
+        Permanence biased{c.wheel, {}};
+        for (int spin : bench::BiasedPermanence(c.wheel, 0, c.spins))
+            biased.spins.push_back(static_cast<std::uint8_t>(spin));
+        std::vector<Row> rows{MakeRow(0, settings, PlayRun(settings, {biased}))};
+        AdjustHolm(rows);
+        EXPECT_GT(*rows[0].rate, kHouseEdge);
+        EXPECT_TRUE(rows[0].significant) << std::exp(rows[0].log_evidence);
     }
 }
 
