@@ -60,11 +60,12 @@ struct RunFigures {
 // the betting confidence sequences (Waudby-Smith & Ramdas), tuned to the run's length:
 // η = sqrt(2·ln 20 / V), V the null variance Σ p(1 − p) that the run's staked coups will have
 // summed up by its end, projected from the coups so far (this one's stake included) and the spins
-// the run plans to play. That is the fraction that makes a test at 1/20 of the run's length as
-// sharp as possible: a run at the edge of what can be found is found at about 1.6 times the spins
-// a one-sided z test of fixed length needs (that test holds only for a run without rules, this
-// one for every run). c is at most 1/2, so a coup never takes more than half the wealth. It uses
-// only the past and the stake on the board, so every property above holds exactly.
+// the run plans to play. Among fixed η this one makes the test at 1/20 sharpest for a run whose
+// hits have the variance V: an edge that can just be found is found in half the runs at about
+// 1.7 times the spins a one-sided z test of fixed length needs (measured on two biased wheels:
+// 1.65 and 1.8 times; that test holds only for a run without rules, this one for every run). c is
+// at most 1/2, so a coup never takes more than half the wealth. c uses only the past and the
+// stake on the board, so every property above holds exactly.
 class EdgeBettor {
 public:
     // `planned_spins`: the spins the run will play (all coups, staked or not); 0 when unknown,
@@ -80,7 +81,7 @@ public:
     // ln of the highest wealth so far: reaching ln(1/α) is a test at level α (Ville).
     double log_peak() const { return peak_; }
 
-    // The expectation of ln 20 that the tuning aims at: the single setting's threshold at 5 %.
+    // The threshold the tuning aims at: ln 20, a single setting's at 5 %.
     static constexpr double kTargetLog = 2.995732273553991;  // ln 20
     static constexpr double kMostFraction = 0.5;
 
