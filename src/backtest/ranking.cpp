@@ -406,7 +406,7 @@ std::string EveningsText(const Row& r) {
         text += "spielt keinen Abend; ";
     }
     const double thousand = 1000 * PerCoup(r);
-    text += Amount(std::abs(thousand)) + (r.net < 0 ? " Verlust" : " Gewinn") + " je 1.000 Coups";
+    text += Amount(std::abs(thousand)) + (r.net < 0 ? " Stücke Verlust" : " Stücke Gewinn") + " je 1.000 Coups";
     return text;
 }
 
@@ -428,10 +428,14 @@ std::string ComparisonNote(const std::vector<Row>& rows) {
     const auto best_threshold = static_cast<std::int64_t>(static_cast<double>(m) / kLevel);
     note +=
         "Urteil (E-Wert; gilt unter jeder Stoppregel, Verlustgrenze und Abendregel): ein Lauf ist nachweislich "
-        "besser als der Hausvorteil, wenn er am Ende besser als −2,70 % je Stück Einsatz steht und e-BH über " +
-        Counted(static_cast<std::int64_t>(m), "Lauf", "Läufe") +
-        " ihn zu 5 % annimmt (der Lauf mit dem größten E ab E ≥ " + Thousands(best_threshold) +
-        (m > 1 ? ", k Läufe zusammen ab je " + Thousands(best_threshold) + "/k" : "") + "). ";
+        "besser als der Hausvorteil, wenn er am Ende besser als −2,70 % je Stück Einsatz steht und ";
+    if (m > 1) {
+        note += "e-BH über " + Counted(static_cast<std::int64_t>(m), "Lauf", "Läufe") +
+                " ihn zu 5 % annimmt (der Lauf mit dem größten E ab E ≥ " + Thousands(best_threshold) +
+                ", k Läufe zusammen ab je " + Thousands(best_threshold) + "/k). ";
+    } else {
+        note += "sein E-Wert E mindestens 1/5 % = 20 erreicht. ";
+    }
     if (c.staked == 0) {
         note += "Kein Lauf hat einen Einsatz.\n";
     } else if (c.significant == 0) {

@@ -827,19 +827,27 @@ TEST(Statistics, EBenjaminiHochbergByHand) {
     EXPECT_FALSE(BetterThanEdge(0, 0));
 }
 
-// tovelmark-backtest --zufall 1461 --seed 103 (the window's settings, evenings of 300 coups): a
-// run that loses 5.54 % of its stakes, more than the house edge, and was once called significant
-// because its bettor had been ahead early. It is not.
+// tovelmark-backtest --zufall 1461 --seed 103 with the evenings of before (--sitzung regel): a run
+// that loses 5.54 % of its stakes, more than the house edge, and was called significant because
+// its bettor had been far ahead early. It is not, nor is the same seed with today's evenings of
+// 300 coups.
 TEST(Statistics, ARunWorseThanTheEdgeIsNeverSignificant) {
-    Settings settings;
-    settings.session = SessionRule{SessionRule::Kind::Length, 300};
-    const RunFigures f = PlayRun(settings, {FairPermanence(103, kRandomStream, 1461)});
-    std::vector<Row> rows{MakeRow(0, settings, f)};
-    AdjustHolm(rows);
-    ASSERT_GT(rows[0].units_staked, 0);
-    EXPECT_LT(*rows[0].rate, kHouseEdge);
-    EXPECT_FALSE(rows[0].significant);
-    EXPECT_EQ(Compare(rows).significant, 0);
+    for (const SessionRule& evenings :
+         {SessionRule{SessionRule::Kind::Rule, 0}, SessionRule{SessionRule::Kind::Length, 300}}) {
+        SCOPED_TRACE(SessionName(evenings));
+        Settings settings;
+        settings.session = evenings;
+        const RunFigures f = PlayRun(settings, {FairPermanence(103, kRandomStream, 1461)});
+        std::vector<Row> rows{MakeRow(0, settings, f)};
+        AdjustHolm(rows);
+        ASSERT_GT(rows[0].units_staked, 0);
+        EXPECT_LT(*rows[0].rate, kHouseEdge);
+        EXPECT_FALSE(rows[0].significant);
+        EXPECT_EQ(Compare(rows).significant, 0);
+        if (evenings.kind == SessionRule::Kind::Rule) {
+            EXPECT_NEAR(*rows[0].rate, -0.0554, 0.0001);
+        }
+    }
 }
 
 TEST(Statistics, TheReturnLiesInItsInterval) {
