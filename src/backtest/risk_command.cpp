@@ -258,6 +258,11 @@ int RunRisk(const std::vector<std::string>& args, std::string& out, std::string&
     cli.add_option("--abende", evenings_text);
     cli.add_option("--threads", threads_text);
     cli.add_option("--seed", seed);
+    // "--risiko --help" asks for this help, not for a table in a file named "--help".
+    if (std::any_of(args.begin(), args.end(), [](const std::string& a) { return a == "-h" || a == "--help"; })) {
+        out += kRiskUsage;
+        return 0;
+    }
     std::vector<std::string> reversed(args.rbegin(), args.rend());  // CLI11 takes them last first
     try {
         cli.parse(reversed);
