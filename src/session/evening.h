@@ -24,8 +24,8 @@ enum class EveningEnd { kNone, kWon, kLost, kOpen };
 inline constexpr std::int64_t kDefaultEveningLength = 300;
 inline constexpr std::int64_t kLongestEveningLength = 100'000;
 inline constexpr std::string_view kEveningLengthKey = "risk/eveningLength";
-// A kept length as the window reads it: a whole number from 1 to kLongestEveningLength (an
-// optional sign, blanks around it); anything else gives none, and the reader then takes the default.
+// A kept length as the window reads it: a whole number from 1 to kLongestEveningLength (a leading
+// "+" and blanks around it allowed); anything else gives none, and the reader takes the default.
 std::optional<std::int64_t> ParseEveningLength(std::string_view text);
 
 struct EveningRule {
