@@ -10,7 +10,15 @@
 # share of staked runs whose E reaches 20 (the setting judged alone at 5 %), with its Monte Carlo
 # standard error (taken at the larger of the share and 5 %), and the share of p < 5 % (the fixed-length test, shown for comparison: it holds
 # only without stop rule and loss limit). Then the share of permanences on which any run of the
-# grid is "signifikant" (Bonferroni over the 384 runs). About 1 s of one core per permanence.
+# grid is "signifikant" (after the grid's correction over the 384 runs). About 1 s of one core per
+# permanence. The CSV's decimals have a decimal comma; every figure is converted to a number
+# before it is compared (awk would compare "0,5" with 0.05 as text).
+#
+# What "E >= 20" measures depends on the build: where E is the running maximum of the bettor's
+# wealth (builds before the e-value was judged at the run's end), it is the setting's verdict
+# judged alone; where E is the e-value judged at the run's end (stopped at the grid's threshold),
+# it is that e-value reaching 20, a test at 5 % too but not the verdict alone, which
+# build/release/bench/verdict_calibration level measures.
 #
 # Otherwise: the fixed-length test. Plays PERMANENCES seeded fair
 # permanences (--zufall SPINS --seed 1..PERMANENCES), each alone, and prints for every placement
@@ -45,10 +53,11 @@ if [ "${1:-}" = verdict ]; then
         awk -F';' '$41 == "ja" { any = 1 } END { print "grid", any + 0 }' "$f"
         cat "$f"
     done | awk -F';' -v n="$permanences" '
+        function num(text) { gsub(",", ".", text); return text + 0 }
         $1 ~ /^grid/ { split($0, g, " "); grids++; anysig += g[2]; next }
-        $9 > 0 {
+        num($9) > 0 {
             key = sprintf("%5d %5s %5s %-6s %-9s", $8, $4, $20, $29, $6)
-            runs[key]++; if ($40 >= log(20)) alone[key]++; if ($23 != "" && $23 < 0.05) raw[key]++
+            runs[key]++; if (num($40) >= log(20)) alone[key]++; if ($23 != "" && num($23) < 0.05) raw[key]++
         }
         END {
             printf "%d fair permanences per length; the verdict E >= 20 (one setting alone, level 5 %%)\n", n
@@ -61,7 +70,7 @@ if [ "${1:-}" = verdict ]; then
                     100 * raw[k] / runs[k] | "sort -k1,1n -k2,2 -k3,3 -k4,4 -k5,5"
             }
             close("sort -k1,1n -k2,2 -k3,3 -k4,4 -k5,5")
-            printf "any run \"signifikant\" (Bonferroni over the 384 runs): %.2f %% of %d grids\n",
+            printf "any run \"signifikant\" (after the correction over the 384 runs): %.2f %% of %d grids\n",
                 100 * anysig / grids, grids
         }'
     exit 0
@@ -76,13 +85,14 @@ trap 'rm -rf "$out"' EXIT
 
 # Fields of the CSV: 4 Stop, 6 Satz, 9 Coups mit Einsatz, 19 Stopps, 23 p, 24 p exakt, 25 p (Holm).
 seq 1 "$permanences" | xargs -P "$jobs" -I{} sh -c \
-    "\"$program\" --zufall $spins --seed {} --satz restanten,favoriten,beide --stop aus,1159 --csv \
+    "\"$program\" --zufall $spins --seed {} --satz restanten,favoriten,beide --stop aus,1159 --sitzung regel --csv \
         --threads 1 2>/dev/null | tail -n +2 > \"$out/single.{}\""
 cat "$out"/single.* | awk -F';' -v n="$permanences" -v spins="$spins" '
-    $9 > 0 {
-        key = $6 " / Stop " $4; runs[key]++; coups[key] += $9; if ($24 == "ja") exact[key]++
-        if ($19 > 0) { stopped[key]++; if ($23 < 0.05) stopped_rejected[key]++ }
-        else { kept[key]++; if ($23 < 0.05) kept_rejected[key]++ }
+    function num(text) { gsub(",", ".", text); return text + 0 }
+    num($9) > 0 {
+        key = $6 " / Stop " $4; runs[key]++; coups[key] += num($9); if ($24 == "ja") exact[key]++
+        if (num($19) > 0) { stopped[key]++; if (num($23) < 0.05) stopped_rejected[key]++ }
+        else { kept[key]++; if (num($23) < 0.05) kept_rejected[key]++ }
     }
     END {
         printf "%d fair permanences of %d spins, the test against the house edge at 5 %%\n", n, spins
@@ -99,9 +109,10 @@ cat "$out"/single.* | awk -F';' -v n="$permanences" -v spins="$spins" '
 [ "$grid" = 0 ] && exit 0
 seq 1 "$permanences" | xargs -P "$jobs" -I{} sh -c \
     "\"$program\" --zufall $spins --seed {} --spielende 20,25,30,35,37 --vergleich gleich,größer,kleiner,gleich+kleiner \
-        --satz restanten,favoriten --stop aus --csv --threads 1 2>/dev/null | tail -n +2 > \"$out/grid.{}\""
+        --satz restanten,favoriten --stop aus --sitzung regel --csv --threads 1 2>/dev/null | tail -n +2 > \"$out/grid.{}\""
 for f in "$out"/grid.*; do
-    awk -F';' '$23 != "" { m++; if ($23 < 0.05) raw++; if ($25 != "" && $25 < 0.05) holm++ }
+    awk -F';' 'function num(text) { gsub(",", ".", text); return text + 0 }
+               $23 != "" { m++; if (num($23) < 0.05) raw++; if ($25 != "" && num($25) < 0.05) holm++ }
                END { printf "%d %d %d\n", m, raw, (holm > 0) }' "$f"
 done | awk -v n="$permanences" '
     { m += $1; raw += $2; any += $3 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "backtest/settings.h"
+#include "session/evening.h"
 
 namespace tovelmark::backtest {
 
@@ -28,7 +29,8 @@ struct Grid {
     std::vector<Placement> placements{Placement::Favourites};
     std::vector<ExpectedTable> expected{DefaultExpectedTable()};
     std::vector<std::optional<std::int32_t>> loss_limits{std::nullopt};
-    std::vector<SessionRule> sessions{SessionRule{SessionRule::Kind::Rule, 0}};
+    // Evenings end at the stop value, under the loss limit or after the kept length in coups.
+    std::vector<SessionRule> sessions{SessionRule{SessionRule::Kind::Length, session::kDefaultEveningLength}};
 
     std::uint64_t size() const;
     // Run `index` (below size()); its expected table points into this grid.

@@ -30,6 +30,7 @@ Grid KeptGrid(const session::KeptSettings& kept) {
     }
     grid.expected = {table};
     grid.loss_limits = {kept.loss_limit.limit()};
+    grid.sessions = {SessionRule{SessionRule::Kind::Length, kept.evening_length}};
     return grid;
 }
 

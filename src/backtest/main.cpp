@@ -64,9 +64,9 @@ getrennt; ohne Angabe gilt der Standardwert des Fensters, in Klammern):
   --einstellungen      von den Einstellungen ausgehen, die das Fenster behält
                        (~/.config/tovelmark/tovelmark.conf): Spielstart, Spielende,
                        Vergleiche, Satz, erwartete Restanten und, wenn eingeschaltet,
-                       die Verlustgrenze (wie --verlustgrenze); die Optionen unten
-                       ersetzen davon, was sie angeben. Der Stoppwert gehört nicht
-                       dazu.
+                       die Verlustgrenze (wie --verlustgrenze) und die Abendlänge
+                       (wie --sitzung N); die Optionen unten ersetzen davon, was
+                       sie angeben. Der Stoppwert gehört nicht dazu.
   --spielstart LISTE   Spielstart (2)
   --spielende LISTE    Spielende (37)
   --stop LISTE         Stoppwert von "mit Stop bei", "aus" für abgeschaltet (1159)
@@ -79,15 +79,17 @@ getrennt; ohne Angabe gilt der Standardwert des Fensters, in Klammern):
   --satz LISTE         restanten, favoriten oder beide (favoriten)
   --erwartung LISTE    Tabelle der erwarteten Restanten: standard, theorie
                        (37 · (36/37)^W gerundet) oder eine DATEI mit 37 Zahlen (standard)
-  --sitzung LISTE      wie ein Abend endet (regel): "regel" beendet eine Sitzung
-                       gewonnen direkt nach dem Coup, mit dem die Stoppregel greift,
-                       verloren direkt nach dem Coup, der den Saldo unter die
-                       Verlustgrenze bringt (gewonnen, wenn beides); dann "Reset",
-                       und der nächste Spin derselben Datei beginnt die nächste
-                       Sitzung. Eine Zahl N beendet sie zudem nach N Coups (offen).
-                       "datei": jede Datei ist eine Sitzung, ohne Reset (so spielt
-                       das Fenster). Eine vom Dateiende abgeschnittene Sitzung ist
-                       offen.
+  --sitzung LISTE      wie ein Abend endet (300, oder mit --einstellungen die
+                       Abendlänge, die das Fenster behält): eine Zahl N beendet
+                       einen Abend gewonnen direkt nach dem Coup, mit dem die
+                       Stoppregel greift, verloren direkt nach dem Coup, der den
+                       Saldo unter die Verlustgrenze bringt (gewonnen, wenn
+                       beides), sonst offen nach N Coups; dann "Reset", und der
+                       nächste Spin derselben Datei beginnt den nächsten Abend.
+                       "regel": ebenso, aber ohne Länge (ein Abend ohne Ziel kann
+                       bis zum Dateiende dauern). "datei": jede Datei ist ein
+                       Abend, ohne Reset (so spielt das Fenster). Ein vom
+                       Dateiende abgeschnittener Abend ist offen.
 
 Fairer Kessel (pcg32 mit unverzerrter Ziehung: gleicher Seed, gleiche Spins auf
 jedem Rechner, in jedem Thread und jedem Teil von --shard):
@@ -135,29 +137,36 @@ abweichen), z und zweiseitiges p (bis 2.000 Coups mit Einsatz exakt, darüber
 normal genähert), p Holm, E und Sig. (das Urteil), Drawdown (größter Rückgang vom
 Höchststand), Serie (längste Folge gesetzter Coups ohne Gewinn), Stopps (wie oft
 die Stoppregel griff), G-Stopps (wie oft die Verlustgrenze erreicht wurde), dann
-je Sitzung: Zahl, gewonnen/verloren/offen, Anteil gewonnen mit 95-%-KI (Wilson),
-Netto je Sitzung mit 95-%-KI, Median, 5-%- und 95-%-Punkt der Sitzungsnettos,
-Coups je Sitzung; mit --zufallsbasis auch Anteil gewonnen und Netto je Sitzung
-auf dem fairen Kessel.
+je Abend: Zahl, gewonnen/verloren/offen, Anteil gewonnen mit 95-%-KI (Wilson),
+Netto je Abend mit 95-%-KI, Median, 5-%- und 95-%-Punkt der Nettos der Abende,
+Coups je Abend; mit --zufallsbasis auch Anteil gewonnen und Netto je Abend
+auf dem fairen Kessel. (Die Spalten der CSV und die Schlüssel des JSON heißen
+weiter "Sitzung…" bzw. "sitzung…", damit Leser älterer Dateien sie finden.)
 
 Welche Zahl was belegt:
   E, Sig.    das Urteil. E ist das Vermögen eines Wettenden, der vor jedem Coup
-             einen festen Anteil seines Vermögens zu fairen Quoten auf die Zahlen
-             des Laufs setzt (Mittel aus 12 Anteilen 1/2 bis 1/4096), an seinem
-             höchsten Punkt. Auf einem fairen Kessel erreicht E den Wert 1/a nur mit
-             Wahrscheinlichkeit höchstens a, unter jeder Stoppregel, Verlustgrenze
-             und Sitzungsregel, ob sie griff oder nicht. Sig. = ja, wenn E
-             mindestens m/5 % ist, m die Läufe des ganzen Rasters (Bonferroni, auch
-             nach --merge). Ein Lauf, der schlechter ist als der Hausvorteil, hebt E
-             nie.
+             einen Anteil seines Vermögens zu fairen Quoten auf die Zahlen des
+             Laufs setzt; den Anteil lernt er aus dem bisherigen Lauf und der
+             Länge der DATEIen (je Stück Einsatz gleich viel je erwartetem
+             Treffer). E ist sein Vermögen am Ende des Laufs, oder m/5 %, wenn
+             es diesen Wert unterwegs erreicht hat (dann hört er auf zu setzen).
+             Auf einem fairen Kessel ist E im Mittel höchstens 1, unter jeder
+             Stoppregel, Verlustgrenze und Abendregel, ob sie griff oder nicht.
+             Sig. = ja, wenn der Lauf am Ende besser als der Hausvorteil steht
+             und e-BH über die m Läufe des ganzen Rasters (auch nach --merge)
+             ihn zu 5 % annimmt: allein ab E ≥ 20, der beste ab E ≥ m/5 %.
+             Auf einem fairen Kessel nennt das Raster so höchstens in 5 % der
+             Fälle irgendeinen Lauf signifikant.
   z, p, KI   gelten nur für Einstellungen ohne Stoppregel und ohne Verlustgrenze
              (feste Länge); sonst sind sie verzerrt, ob die Regel griff oder nicht,
              und mit * markiert. p Holm: Holm über diese Läufe.
   Basis p    (mit --zufallsbasis) gilt für jede Regel.
-Unter der Tabelle: ob eine Einstellung den Hausvorteil nach der Korrektur schlägt
-(gleiche Ergebnisse zählen einmal), was die beste und die schlechteste Einstellung
-je 1.000 Coups und je Sitzung gewinnen oder verlieren, und z und p dort, wo sie
-gelten. Auf einem Terminal zeigt die Standardfehlerausgabe den Fortschritt.
+Unter der Tabelle: für die beste und die schlechteste Einstellung, an wie vielen
+Abenden sie am Ziel enden (mit dem Anteil des fairen Kessels, wenn gespielt) und
+was ein Abend kostet; dann, ob eine Einstellung nachweislich besser als der
+Hausvorteil ist (gleiche Ergebnisse zählen einmal), und z und p dort, wo sie
+gelten (gezählt nur Läufe besser als der Hausvorteil). Auf einem Terminal zeigt
+die Standardfehlerausgabe den Fortschritt.
 
 Rückgabewert: 0 bei Erfolg; 1 bei einem Schreibfehler der Ausgabe oder der Datei
 von --schreibe (etwa voller Datenträger; es bleibt nichts zurück); 2 bei falschem

@@ -241,7 +241,8 @@ Row MakeRow(std::uint64_t run, const Settings& s, const RunFigures& f) {
     row.session_median = nets.median;
     row.session_p5 = nets.p5;
     row.session_p95 = nets.p95;
-    row.log_evidence = f.log_evidence;
+    row.log_evidence = f.log_wealth;
+    row.log_peak = f.log_peak;
     return row;
 }
 
@@ -309,10 +310,19 @@ void AdjustHolm(std::vector<Row>& rows) {
     for (const Row& r : rows) p.push_back(r.tested_p());
     const std::vector<std::optional<double>> adjusted = HolmAdjust(p);
     const std::uint64_t m = GridRuns(rows);
+    const double threshold = std::log(static_cast<double>(m) / kLevel);
+    std::vector<std::optional<double>> judged(rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        rows[i].p_holm = adjusted[i];
-        rows[i].significant = rows[i].staked_coups > 0 && SignificantEvidence(rows[i].log_evidence, m, kLevel);
+        Row& r = rows[i];
+        r.p_holm = adjusted[i];
+        // A row read back holds the judged e-value and no peak: it reaches the threshold exactly
+        // when it was judged there, so judging it again changes nothing.
+        r.log_evidence = StoppedEvidence(std::max(r.log_peak, r.log_evidence), r.log_evidence, threshold);
+        r.log_peak = r.log_evidence;  // judged: what a row read back holds
+        if (r.staked_coups > 0 && BetterThanEdge(r.units_staked, r.units_won)) judged[i] = r.log_evidence;
     }
+    const std::vector<bool> found = EBenjaminiHochberg(judged, m, kLevel);
+    for (std::size_t i = 0; i < rows.size(); ++i) rows[i].significant = found[i];
 }
 
 namespace {
@@ -331,92 +341,132 @@ Comparison Compare(const std::vector<Row>& rows) {
     };
     std::set<Result> staked_results;
     std::set<Result> significant_results;
+    std::set<Result> compared_results;
+    std::set<Result> raw_results;
+    std::set<Result> holm_results;
     Comparison c;
+    c.grid_runs = GridRuns(rows);
+    double evidence_sum = 0;
     for (const Row& r : rows) {
         if (r.staked_coups <= 0) continue;
         ++c.staked;
         staked_results.insert(result(r));
+        if (BetterThanEdge(r.units_staked, r.units_won)) evidence_sum += std::exp(r.log_evidence);
         if (r.significant) {
             ++c.significant;
             significant_results.insert(result(r));
         }
         if (r.tested_p()) {
             ++c.compared;
-            c.raw += *r.tested_p() < kLevel ? 1 : 0;
-            c.holm += r.p_holm && *r.p_holm < kLevel ? 1 : 0;
+            compared_results.insert(result(r));
+            // Only a run better than the house edge counts: p is two-sided, the question one-sided.
+            const bool better = r.z && *r.z > 0;
+            if (better && *r.tested_p() < kLevel) raw_results.insert(result(r));
+            if (better && r.p_holm && *r.p_holm < kLevel) holm_results.insert(result(r));
         }
         if (!c.best || PerCoup(r) > PerCoup(*c.best)) c.best = &r;
         if (!c.worst || PerCoup(r) < PerCoup(*c.worst)) c.worst = &r;
     }
     c.staked_results = static_cast<std::int64_t>(staked_results.size());
     c.significant_results = static_cast<std::int64_t>(significant_results.size());
-    c.grid_runs = GridRuns(rows);
-    c.by_chance = static_cast<double>(c.compared) * kLevel;
+    c.compared_results = static_cast<std::int64_t>(compared_results.size());
+    c.raw = static_cast<std::int64_t>(raw_results.size());
+    c.holm = static_cast<std::int64_t>(holm_results.size());
+    c.mean_evidence = c.grid_runs > 0 ? evidence_sum / static_cast<double>(c.grid_runs) : 0;
+    c.any = c.mean_evidence >= 1 / kLevel;
+    // A two-sided p below 5 % on the better side: 2.5 % of fair runs.
+    c.by_chance = static_cast<double>(c.compared_results) * kLevel / 2;
     c.with_rule = c.staked - c.compared;
     return c;
 }
 
+namespace {
+
+// What a player asks first of one setting: how many evenings ended at the stop value (of how
+// many, the fair wheel's share beside it when played) and what an evening cost or brought.
+std::string EveningsText(const Row& r) {
+    std::string text = "(Lauf " + std::to_string(r.run) + ") ";
+    const std::int64_t evenings = r.sessions();
+    if (evenings > 0 && r.stop == StopName(std::nullopt)) {
+        const double per_evening = static_cast<double>(r.net) / static_cast<double>(evenings);
+        text += "spielt " + Counted(evenings, "Abend", "Abende") + " ohne Ziel (Stop aus); ein Abend " +
+                (r.net < 0 ? "kostet" : "bringt") + " im Mittel " + Amount(std::abs(per_evening)) + " Stücke, ";
+    } else if (evenings > 0) {
+        const double share = 100.0 * static_cast<double>(r.sessions_won) / static_cast<double>(evenings);
+        text += "endet an " + Thousands(r.sessions_won) + " von " + Counted(evenings, "Abend", "Abenden") +
+                " am Ziel (" + Fixed(share, "%.1f") + " %";
+        if (r.baseline_sessions > 0) {
+            const double fair = 100.0 * static_cast<double>(r.baseline_won) / static_cast<double>(r.baseline_sessions);
+            text += "; fairer Kessel: " + Fixed(fair, "%.1f") + " %";
+        }
+        const double per_evening = static_cast<double>(r.net) / static_cast<double>(evenings);
+        text += std::string("); ein Abend ") + (r.net < 0 ? "kostet" : "bringt") + " im Mittel " +
+                Amount(std::abs(per_evening)) + " Stücke, ";
+    } else {
+        text += "spielt keinen Abend; ";
+    }
+    const double thousand = 1000 * PerCoup(r);
+    text += Amount(std::abs(thousand)) + (r.net < 0 ? " Stücke Verlust" : " Stücke Gewinn") + " je 1.000 Coups";
+    return text;
+}
+
+}  // namespace
+
 std::string ComparisonNote(const std::vector<Row>& rows) {
     const Comparison c = Compare(rows);
-    const std::int64_t staked = c.staked;
-    const std::int64_t significant = c.significant;
-    const std::int64_t tested = c.compared;
-    const std::int64_t raw = c.raw;
-    const std::int64_t holm = c.holm;
-    const Row* best = c.best;
-    const Row* worst = c.worst;
-    const auto per_coups = PerCoup;
     const std::uint64_t m = c.grid_runs;
-    std::string note = "Urteil: ein Lauf schlägt den Hausvorteil, wenn sein E-Wert E mindestens " +
-                       Thousands(static_cast<std::int64_t>(m)) +
-                       "/5 % = " + Thousands(static_cast<std::int64_t>(static_cast<double>(m) / kLevel)) +
-                       " erreicht (Bonferroni über " + Counted(static_cast<std::int64_t>(m), "Lauf", "Läufe") +
-                       "; gilt unter jeder Stoppregel, Verlustgrenze und Sitzungsregel). ";
-    if (staked == 0) {
-        note += "Kein Lauf hat einen Einsatz.\n";
-    } else if (significant == 0) {
-        note += "Keine Einstellung schlägt den Hausvorteil nach dieser Korrektur (" + Counted(staked, "Lauf", "Läufe") +
-                " mit Einsatz, " +
-                Counted(c.staked_results, "verschiedenes Ergebnis",
-                        "verschiedene Ergebnisse") +
-                ").\n";
-    } else {
-        note += Counted(significant, "Lauf schlägt", "Läufe schlagen") + " den Hausvorteil nach dieser Korrektur (" +
-                Counted(c.significant_results, "verschiedenes Ergebnis",
-                        "verschiedene Ergebnisse") +
-                " von " + Thousands(c.staked_results) + ").\n";
-    }
-    if (best) {
-        const auto loses = [&](const Row& r) {
-            const double thousand = 1000 * per_coups(r);
-            std::string text = "(Lauf " + std::to_string(r.run) + ") " + (r.net < 0 ? "verliert " : "gewinnt ") +
-                               Amount(std::abs(thousand)) + " Stück je 1.000 Coups";
-            // The mean per session only where there are sessions; computed here rather than kept in
-            // an optional, which GCC 12 takes for read uninitialised (-Wmaybe-uninitialized).
-            if (r.sessions() > 0) {
-                const double session = static_cast<double>(r.net) / static_cast<double>(r.sessions());
-                text += " und ";
-                text += Amount(std::abs(session));
-                text += " je Sitzung";
-            }
-            return text;
-        };
-        const bool all_lose = worst->net < 0 && best->net < 0;
-        if (best == worst) {
-            note += "Die einzige Einstellung mit Einsatz " + loses(*best) + ".\n";
+    std::string note;
+    if (c.best) {
+        const bool all_lose = c.worst->net < 0 && c.best->net < 0;
+        if (c.best == c.worst) {
+            note += "Die einzige Einstellung mit Einsatz " + EveningsText(*c.best) + ".\n";
         } else {
-            note += std::string(all_lose ? "Jede Einstellung verliert: die beste " : "Die beste Einstellung ") +
-                    loses(*best) + ", die schlechteste " + loses(*worst) + ".\n";
+            note += std::string(all_lose ? "Jede Einstellung verliert Geld. Die beste " : "Die beste Einstellung ") +
+                    EveningsText(*c.best) + "; die schlechteste " + EveningsText(*c.worst) + ".\n";
         }
     }
-    if (tested > 0) {
-        note += "z und p (Test fester Länge) gelten nur ohne Stoppregel und Verlustgrenze: hier für " +
-                Counted(tested, "Lauf", "Läufe") + "; davon p < 5 %: " + Thousands(raw) + " (Zufall allein: etwa " +
-                Fixed(static_cast<double>(tested) * kLevel, "%.1f") + "), nach Holm über diese " + Thousands(tested) +
-                ": " + Thousands(holm) + ".\n";
+    const auto best_threshold = static_cast<std::int64_t>(static_cast<double>(m) / kLevel);
+    note +=
+        "Urteil (E-Wert; gilt unter jeder Stoppregel, Verlustgrenze und Abendregel): ein Lauf ist nachweislich "
+        "besser als der Hausvorteil, wenn er am Ende besser als −2,70 % je Stück Einsatz steht und ";
+    if (m > 1) {
+        note += "e-BH über " + Counted(static_cast<std::int64_t>(m), "Lauf", "Läufe") +
+                " ihn zu 5 % annimmt (der Lauf mit dem größten E ab E ≥ " + Thousands(best_threshold) +
+                ", k Läufe zusammen ab je " + Thousands(best_threshold) + "/k). ";
+    } else {
+        note += "sein E-Wert E mindestens 1/5 % = 20 erreicht. ";
     }
-    if (tested < staked) {
-        note += "* Stoppregel oder Verlustgrenze gesetzt (" + Counted(staked - tested, "Lauf", "Läufe") +
+    if (c.staked == 0) {
+        note += "Kein Lauf hat einen Einsatz.\n";
+    } else if (c.significant == 0) {
+        note += "Keine Einstellung ist nachweislich besser als der Hausvorteil (" + Counted(c.staked, "Lauf", "Läufe") +
+                " mit Einsatz, " + Counted(c.staked_results, "verschiedenes Ergebnis", "verschiedene Ergebnisse") +
+                ").\n";
+    } else {
+        bool all_lose = true;
+        for (const Row& r : rows) all_lose = all_lose && (!r.significant || r.net < 0);
+        note += Counted(c.significant, "Lauf ist", "Läufe sind") + " nachweislich besser als der Hausvorteil (" +
+                Counted(c.significant_results, "verschiedenes Ergebnis", "verschiedene Ergebnisse") + " von " +
+                Thousands(c.staked_results) + ")" +
+                (all_lose ? std::string(c.significant == 1 ? ": er verliert" : ": sie verlieren") +
+                                " weniger, als der Hausvorteil erwarten lässt"
+                          : "") +
+                ".\n";
+    }
+    if (c.significant == 0 && c.any) {
+        note += "Zusammen ist das Raster besser als der Hausvorteil (Mittel der E-Werte " +
+                Fixed(c.mean_evidence, "%.2f") + " ≥ 20), ohne dass sich sagen lässt, welche Einstellung.\n";
+    }
+    if (c.compared > 0) {
+        note += "z und p (Test fester Länge) gelten nur ohne Stoppregel und Verlustgrenze: hier für " +
+                Counted(c.compared, "Lauf", "Läufe") + " (" +
+                Counted(c.compared_results, "verschiedenes Ergebnis", "verschiedene Ergebnisse") +
+                "); besser als der Hausvorteil mit p < 5 %: " + Thousands(c.raw) + " (Zufall allein: etwa " +
+                Fixed(c.by_chance, "%.1f") + "), davon nach Holm über diese " + Thousands(c.compared) + ": " +
+                Thousands(c.holm) + ".\n";
+    }
+    if (c.compared < c.staked) {
+        note += "* Stoppregel oder Verlustgrenze gesetzt (" + Counted(c.staked - c.compared, "Lauf", "Läufe") +
                 "): Rendite, Intervall, z und p sind dort verzerrt, ob die Regel griff oder nicht; es gilt nur E.\n";
     }
     return note;
@@ -452,11 +502,11 @@ void WriteTable(std::string& out, const std::vector<Row>& rows) {
     std::snprintf(line, sizeof line,
                   "%5s %6s %5s %5s %5s %6s %-7s %-21s %-9s %-9s %9s %9s %9s %9s %8s %9s %19s %4s %6s %8s %7s %8s %4s%s "
                   "%8s %6s %6s %8s %9s %14s %7s %17s %9s %21s %8s %8s %8s %8s%s\n",
-                  "Rang", "Lauf", "Start", "Ende", "Stop", "Grenze", "Sitzung", "Vergleich", "Satz", "Erwartung",
+                  "Rang", "Lauf", "Start", "Ende", "Stop", "Grenze", "Abend", "Vergleich", "Satz", "Erwartung",
                   "Coups", "m. Einsatz", "Einsatz", "Gewinn", "Netto", "Rendite %", "95-%-KI %", "HV?", "z", "p",
                   "p Holm", "E", "Sig.", baseline ? "  Basis p" : "", "Drawdown", "Serie", "Stopps", "G-Stopps",
-                  "Sitzungen", "gew./verl./off.", "gew. %", "95-%-KI %", "Netto/S.", "95-%-KI", "Median", "5 %", "95 %",
-                  "Coups/S.", baseline ? "  fair gew. %  fair Netto/S." : "");
+                  "Abende", "gew./verl./off.", "gew. %", "95-%-KI %", "Netto/A.", "95-%-KI", "Median", "5 %", "95 %",
+                  "Coups/A.", baseline ? "  fair gew. %  fair Netto/A." : "");
     out += line;
     std::size_t rank = 0;
     for (const Row& r : rows) {
@@ -602,6 +652,8 @@ void WriteJson(std::string& out, const std::vector<Row>& rows, const ResultInput
           {"verschiedeneErgebnisse", c.staked_results},
           {"verschiedeneSignifikant", c.significant_results},
           {"bonferroniUeber", c.grid_runs},
+          {"eWertMittel", c.mean_evidence},
+          {"rasterBesser", c.any},
           {"verglichen", c.compared},
           {"durchZufallErwartet", c.by_chance},
           {"pUnter5Prozent", c.raw},

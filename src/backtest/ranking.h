@@ -59,9 +59,14 @@ struct Row {
     std::optional<std::int64_t> session_median;
     std::optional<std::int64_t> session_p5;
     std::optional<std::int64_t> session_p95;
-    // The verdict: ln of the run's e-value (EdgeBettor), and whether it beats the house edge after
-    // Bonferroni over `grid_runs` runs (set by AdjustHolm).
+    // The verdict. log_evidence: ln of the run's e-value. MakeRow gives the bettor's wealth at the
+    // run's end (EdgeBettor) and log_peak its highest point; AdjustHolm turns it into the e-value
+    // judged, StoppedEvidence at the grid's threshold ln(m/α) (what CSV and JSON hold: a row read
+    // back keeps it, log_peak 0; once judged, log_peak is set to it too, so a row judged and the
+    // same row read back and judged are equal). Write AdjustHolm's rows only. significant: the run ended better than
+    // the house edge and e-BH over the grid's m runs keeps it (set by AdjustHolm).
     double log_evidence = 0;
+    double log_peak = 0;
     bool significant = false;
     std::uint64_t grid_runs = 0;  // runs of the whole grid, 0 when unknown (the rows at hand)
     // The fair baseline's sessions, summed over the replicates this row holds (added by CombineParts).
@@ -97,9 +102,14 @@ void SetBaseline(Row& row, std::int64_t replicates, std::int64_t first, std::int
 // replicates are not all there (a part missing). The result is in the order of the runs.
 std::vector<Row> CombineParts(std::vector<Row> rows);
 
-// Sets p_holm of every row (Holm's adjustment over all rows with a tested_p) and significant
-// (SignificantEvidence over the whole grid: the largest grid_runs of the rows, at least their
-// number).
+// Sets p_holm of every row (Holm's adjustment over all rows with a tested_p), log_evidence (the
+// e-value judged, see Row) and significant: e-BH at 5 % over the m runs of the whole grid (the
+// largest grid_runs of the rows, at least their number; runs not at hand, as in a shard, count as
+// e-value 0) on the e-values of the runs that ended better than the house edge (the others count
+// as 0: an e-value times a 0/1 factor is still one). What it guarantees: on a fair wheel the
+// chance that any run of the grid is called significant is at most 5 %, under every stop rule,
+// loss limit and evening rule; with a real edge the expected share of wrong ones among the
+// significant runs is at most 5 %. A run worse than the house edge at its end is never significant.
 void AdjustHolm(std::vector<Row>& rows);
 
 // The columns a ranking can be sorted by, best first. evidenz (the default) ranks by the verdict
@@ -122,13 +132,19 @@ struct Comparison {
     std::int64_t significant = 0;          // of them, those that beat the house edge after the correction
     std::int64_t staked_results = 0;       // distinct results among the staked runs (identical ones count once)
     std::int64_t significant_results = 0;  // distinct results among the significant runs
-    std::uint64_t grid_runs = 0;           // m of the correction: the runs of the whole grid
-    std::int64_t compared = 0;             // staked runs with the fixed-length test (no rule set)
-    double by_chance = 0;                  // compared · 5 %: how many pass by chance alone on a fair wheel
-    std::int64_t raw = 0;                  // tested p below 5 %
-    std::int64_t holm = 0;                 // Holm's p below 5 %
-    std::int64_t with_rule = 0;            // staked runs with a stop rule or loss limit: judged by E only
-    const Row* best = nullptr;             // the staked runs with the highest and the lowest net per coup
+    std::uint64_t grid_runs = 0;           // m of the correction (e-BH): the runs of the whole grid
+    // The mean of the e-values judged over the m runs (those not at hand and those worse than the
+    // house edge count 0): itself an e-value, so `any` (mean ≥ 20) says at level 5 % that some
+    // setting of the grid beats the house edge, without saying which.
+    double mean_evidence = 0;
+    bool any = false;
+    std::int64_t compared = 0;          // staked runs with the fixed-length test (no rule set)
+    std::int64_t compared_results = 0;  // distinct results among them
+    double by_chance = 0;               // compared_results · 2.5 %: how many beat the edge at p < 5 % by chance alone
+    std::int64_t raw = 0;               // distinct results better than the house edge (z > 0) with tested p below 5 %
+    std::int64_t holm = 0;              // of them, those with Holm's p below 5 %
+    std::int64_t with_rule = 0;         // staked runs with a stop rule or loss limit: judged by E only
+    const Row* best = nullptr;          // the staked runs with the highest and the lowest net per coup
     const Row* worst = nullptr;
 };
 Comparison Compare(const std::vector<Row>& rows);

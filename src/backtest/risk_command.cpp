@@ -193,7 +193,12 @@ Fortsetzung ist eine Kopie des Tisches mit allen Einstellungen, Zählern,
 Permanenzen und dem Satz auf dem Brett. Es sind dieselben Zahlen wie im Fenster
 "Risiko" (Strg+R) für denselben Tisch und Seed.
   --risiko DATEI       der Tisch, der weitergespielt wird
-  --verlustgrenze WERT Verlustgrenze für die Fortsetzungen, "aus" für keine (aus)
+  --verlustgrenze WERT Verlustgrenze für die Fortsetzungen, "aus" für keine (aus).
+                       Sie gilt für die Abende ab dem Tisch, wie er jetzt steht:
+                       liegt der Saldo jetzt darunter, ist der Abend schon zu
+                       Ende; lag er früher einmal darunter und ist wieder
+                       darüber, zählt das nicht (die Grenze wirkt nicht
+                       rückwirkend)
   --sitzung N          Abendlänge in Coups seit dem letzten Reset, 1 bis 100.000 (300)
   --seed S             Seed des fairen Kessels (37); Abend k spielt Strom k
   --abende K           Zahl der Abende, 1 bis 1.000.000 (10.000)
@@ -253,6 +258,11 @@ int RunRisk(const std::vector<std::string>& args, std::string& out, std::string&
     cli.add_option("--abende", evenings_text);
     cli.add_option("--threads", threads_text);
     cli.add_option("--seed", seed);
+    // "--risiko --help" asks for this help, not for a table in a file named "--help".
+    if (std::any_of(args.begin(), args.end(), [](const std::string& a) { return a == "-h" || a == "--help"; })) {
+        out += kRiskUsage;
+        return 0;
+    }
     std::vector<std::string> reversed(args.rbegin(), args.rend());  // CLI11 takes them last first
     try {
         cli.parse(reversed);

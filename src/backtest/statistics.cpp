@@ -53,55 +53,54 @@ double HitVariance(const RunFigures& f) {
 
 }  // namespace
 
-double EdgeBettor::Fraction(int bettor) { return std::ldexp(1.0, -(bettor + 1)); }
-
-void EdgeBettor::Coup(std::int32_t stake, std::int32_t win) {
-    if (stake <= 0) return;
-    // ln(1 − c) on a loss and ln(1 + c·(37/s − 1)) on a hit, from a table for the usual stakes.
-    struct Factors {
-        std::array<double, kBettors> loss{};
-        std::array<std::array<double, kBettors>, kPockets + 1> hit{};
-    };
-    static const Factors factors = [] {
-        Factors t;
-        for (int j = 0; j < kBettors; ++j) {
-            t.loss[static_cast<std::size_t>(j)] = std::log1p(-Fraction(j));
-            for (int s = 1; s <= kPockets; ++s) {
-                t.hit[static_cast<std::size_t>(s)][static_cast<std::size_t>(j)] =
-                    std::log1p(Fraction(j) * (static_cast<double>(kPockets) / s - 1));
-            }
-        }
-        return t;
-    }();
-    bool gained = false;
-    if (win == 0) {
-        for (int j = 0; j < kBettors; ++j)
-            log_wealth_[static_cast<std::size_t>(j)] += factors.loss[static_cast<std::size_t>(j)];
-    } else if (win == kPayout && stake <= kPockets) {
-        const auto& hit = factors.hit[static_cast<std::size_t>(stake)];
-        for (int j = 0; j < kBettors; ++j) log_wealth_[static_cast<std::size_t>(j)] += hit[static_cast<std::size_t>(j)];
-        gained = true;
-    } else {
-        // Any other payout: the same factor 1 + c·(37·w/(36·s) − 1), never below 1 − c.
-        const double ratio = kPockets * static_cast<double>(win) / (kPayout * static_cast<double>(stake)) - 1;
-        for (int j = 0; j < kBettors; ++j) {
-            log_wealth_[static_cast<std::size_t>(j)] += std::log1p(Fraction(j) * ratio);
-        }
-        gained = ratio > 0;
-    }
-    // The mean wealth only rises on a coup that pays better than fair odds, and it is never above
-    // the largest single wealth: the (costly) mean is taken only when it can be a new maximum.
-    if (!gained) return;
-    const double top = *std::max_element(log_wealth_.begin(), log_wealth_.end());
-    if (top <= best_) return;
-    double sum = 0;
-    for (double w : log_wealth_) sum += std::exp(w - top);
-    best_ = std::max(best_, top + std::log(sum / kBettors));
+double EdgeBettor::Fraction(std::int32_t stake) const {
+    if (stake <= 0) return 0;
+    const double p = static_cast<double>(std::min(stake, kPockets)) / kPockets;
+    const double variance = p * (1 - p);
+    // The null variance the run's staked coups will have summed up by its end, projected from
+    // the coups so far and this one; never less than what is known already.
+    const double so_far = variance_ + variance;
+    if (so_far <= 0) return 0;  // every number covered: a hit is no gain, nothing to bet on
+    const double coups = static_cast<double>(coups_ + 1);
+    const double horizon = planned_ > coups_ ? static_cast<double>(planned_) : 2 * coups;
+    const double projected = so_far * horizon / coups;
+    const double eta = std::sqrt(2 * kTargetLog / projected);
+    return std::min(eta * p, kMostFraction);
 }
 
-bool SignificantEvidence(double log_evidence, std::uint64_t runs, double level) {
-    if (runs == 0) return false;
-    return log_evidence >= std::log(static_cast<double>(runs) / level);
+void EdgeBettor::Coup(std::int32_t stake, std::int32_t win) {
+    if (stake > 0) {
+        const double c = Fraction(stake);
+        const double p = static_cast<double>(std::min(stake, kPockets)) / kPockets;
+        // 1 + c·(37·w/(36·s) − 1): 1 − c on a loss, 1 + c·(37/s − 1) on a single hit.
+        const double ratio = kPockets * static_cast<double>(win) / (kPayout * static_cast<double>(stake)) - 1;
+        log_wealth_ += std::log1p(c * ratio);
+        peak_ = std::max(peak_, log_wealth_);
+        variance_ += p * (1 - p);
+    }
+    ++coups_;
+}
+
+double StoppedEvidence(double log_peak, double log_wealth, double log_threshold) {
+    return log_peak >= log_threshold ? log_threshold : log_wealth;
+}
+
+std::vector<bool> EBenjaminiHochberg(const std::vector<std::optional<double>>& log_e, std::uint64_t m, double level) {
+    std::vector<bool> rejected(log_e.size(), false);
+    if (m == 0) return rejected;
+    std::vector<std::size_t> order;
+    for (std::size_t i = 0; i < log_e.size(); ++i) {
+        if (log_e[i]) order.push_back(i);
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [&log_e](std::size_t a, std::size_t b) { return *log_e[a] > *log_e[b]; });
+    const double log_m = std::log(static_cast<double>(m) / level);
+    std::size_t found = 0;  // k*
+    for (std::size_t k = 1; k <= order.size(); ++k) {
+        if (*log_e[order[k - 1]] >= log_m - std::log(static_cast<double>(k))) found = k;
+    }
+    for (std::size_t k = 0; k < found; ++k) rejected[order[k]] = true;
+    return rejected;
 }
 
 Share WilsonShare(std::int64_t hits, std::int64_t trials) {
@@ -163,7 +162,8 @@ void FigureCounter::EndSession(SessionEnd end) {
 void FigureCounter::Coup(std::int32_t stake, std::int32_t win, bool stop_fired) {
     RunFigures& f = figures_;
     bettor_.Coup(stake, win);
-    f.log_evidence = bettor_.log_evidence();
+    f.log_wealth = bettor_.log_wealth();
+    f.log_peak = bettor_.log_peak();
     ++f.coups;
     if (stop_fired) ++f.stops;
     f.units_won += win;

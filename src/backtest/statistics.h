@@ -24,8 +24,9 @@ struct RunFigures {
     std::int64_t sessions_lost = 0;
     std::int64_t sessions_open = 0;
     std::map<std::int64_t, std::int64_t> session_nets;
-    // The natural logarithm of the largest wealth the bettor of EdgeBettor reached: the run's e-value.
-    double log_evidence = 0;
+    // EdgeBettor's wealth: ln at the run's end (an e-value) and ln of its highest point.
+    double log_wealth = 0;
+    double log_peak = 0;
     // Sums over staked coups of x², x·s and s², x the coup's net and s its stake: the spread.
     std::int64_t sum_xx = 0;
     std::int64_t sum_xs = 0;
@@ -42,40 +43,76 @@ struct RunFigures {
 // A test by betting that a run does better than the house edge, valid whatever rule chose the
 // bets, stopped them or ended the run.
 //
-// Before each staked coup the stake s (units, one per number) is fixed by the table, and on a fair
-// wheel the coup pays w with E[w] = 36·s/37. A bettor who puts the fraction c of their wealth on
-// the same numbers at fair odds (37/s for 1) multiplies the wealth by 1 + c·(37·w/(36·s) − 1):
-// 1 − c on a loss, 1 + c·(37/s − 1) on a hit. Its expectation is exactly 1 for any fixed c in
-// [0, 1], and the factor is never negative, so on a fair wheel the wealth is a nonnegative
-// martingale started at 1; a wheel that pays less than fair odds (the house edge) makes it a
-// supermartingale. By Ville's inequality the chance that the wealth ever reaches 1/α is at most α,
-// at any stopping time and under any rule that chose the stakes from the past. A wheel that pays
-// better than the house edge lets the wealth grow.
+// Before each staked coup the stake s (units, one per number) is fixed by the table, so a hit has
+// the chance p = s/37 on a fair wheel and the coup pays w with E[w] = 36·s/37. A bettor stakes the
+// fraction c of their wealth on the same numbers at fair odds (37/s for 1) and multiplies the
+// wealth by 1 + c·(37·w/(36·s) − 1): 1 − c on a loss, 1 + c·(37/s − 1) on a hit. For any c in
+// [0, 1] fixed before the spin its expectation is exactly 1 and it is never negative, so on a fair
+// wheel the wealth is a nonnegative martingale started at 1; a wheel that pays less than fair odds
+// (the house edge) makes it a supermartingale. So (Ville) the chance that the wealth ever reaches
+// 1/α is at most α, and (optional stopping) its value at any stopping time, the run's end
+// included, has expectation at most 1: an e-value. Both hold under any rule that chose the stakes
+// and the run's end from the past (stop rule, loss limit, evening rule).
 //
-// No c is best for every run, so the evidence is the mean wealth of kBettors bettors with the fixed
-// fractions c = 1/2, 1/4, ..., 1/4096: itself a martingale started at 1 (no tuning, and no look at
-// the data), losing at most a factor kBettors against the best of them. Its running maximum is
-// the run's e-value E. Only bets that the run beats the house edge are placed: a run worse than
-// it never raises E. Coups without a stake leave the wealth as it is.
+// The fraction is learned, not fixed: c = η·p, so the bet is η units of wealth per unit of
+// "hits − expected hits" whatever the stake (the increments of the z test below, where a fixed c
+// weighted single-number coups 37/s times as much as they carry). η is the predictable plug-in of
+// the betting confidence sequences (Waudby-Smith & Ramdas), tuned to the run's length:
+// η = sqrt(2·ln 20 / V), V the null variance Σ p(1 − p) that the run's staked coups will have
+// summed up by its end, projected from the coups so far (this one's stake included) and the spins
+// the run plans to play. Among fixed η this one makes the test at 1/20 sharpest for a run whose
+// hits have the variance V: an edge that can just be found is found in half the runs at about
+// 1.7 times the spins a one-sided z test of fixed length needs (measured on two biased wheels:
+// 1.65 and 1.8 times; that test holds only for a run without rules, this one for every run). c is
+// at most 1/2, so a coup never takes more than half the wealth. c uses only the past and the
+// stake on the board, so every property above holds exactly.
 class EdgeBettor {
 public:
-    static constexpr int kBettors = 12;
-    static double Fraction(int bettor);  // c of bettor 0 to kBettors − 1: 2^−(bettor + 1)
+    // `planned_spins`: the spins the run will play (all coups, staked or not); 0 when unknown,
+    // then the horizon is taken as twice the coups so far.
+    explicit EdgeBettor(std::uint64_t planned_spins = 0) : planned_(planned_spins) {}
 
-    // A coup that settled `stake` units and paid `win` (0 for none).
+    // A coup that settled `stake` units (0 for none) and paid `win` (0 for none).
     void Coup(std::int32_t stake, std::int32_t win);
-    // ln of the largest mean wealth so far (0 at the start: wealth 1).
-    double log_evidence() const { return best_; }
+    // The fraction c this bettor stakes on a coup with `stake` units now (before the coup).
+    double Fraction(std::int32_t stake) const;
+    // ln of the wealth now (0 at the start: wealth 1): an e-value at whatever moment the run ends.
+    double log_wealth() const { return log_wealth_; }
+    // ln of the highest wealth so far: reaching ln(1/α) is a test at level α (Ville).
+    double log_peak() const { return peak_; }
+
+    // The threshold the tuning aims at: ln 20, a single setting's at 5 %.
+    static constexpr double kTargetLog = 2.995732273553991;  // ln 20
+    static constexpr double kMostFraction = 0.5;
 
 private:
-    std::array<double, kBettors> log_wealth_{};
-    double best_ = 0;
+    std::uint64_t planned_ = 0;
+    std::uint64_t coups_ = 0;  // coups so far, staked or not
+    double variance_ = 0;      // Σ p(1 − p) over the staked coups so far
+    double log_wealth_ = 0;
+    double peak_ = 0;
 };
 
-// A run's e-value judged among `runs` runs tested together: significant when E ≥ runs/α
-// (Bonferroni on e-values: the chance that any of them gets there on a fair wheel is at most α,
-// whatever their dependence and whenever each stopped).
-bool SignificantEvidence(double log_evidence, std::uint64_t runs, double level = 0.05);
+// The e-value of a run judged against the threshold ln(m/α) of its grid: the wealth of a bettor
+// who stops betting as soon as the wealth reaches m/α (a stopping time, so by optional stopping
+// again an e-value): ln(m/α) when the peak got there, else the wealth at the run's end. It is at
+// least the end wealth, and it reaches the threshold exactly when the running maximum did.
+double StoppedEvidence(double log_peak, double log_wealth, double log_threshold);
+
+// Whether a run did better than the house edge at its end: return net/staked above −1/37, in
+// integers (37·won > 36·staked).
+inline bool BetterThanEdge(std::int64_t units_staked, std::int64_t units_won) {
+    return units_staked > 0 && 37 * units_won > 36 * units_staked;
+}
+
+// e-BH (Wang & Ramdas) over m e-values, of which `log_e` holds those at hand (none: not judged;
+// the runs not at hand count as e-value 0, which keeps the guarantee): with e₍₁₎ ≥ e₍₂₎ ≥ … the
+// k* largest are rejected for the largest k with e₍k₎ ≥ m/(α·k). The expected share of false
+// findings among the findings is at most α whatever the dependence between the e-values, so on a
+// fair wheel (all of them null) the chance of any finding is at most α. Each rejected run alone
+// meets m/(α·k*) ≥ 1/α. Returns one flag per entry of `log_e`.
+std::vector<bool> EBenjaminiHochberg(const std::vector<std::optional<double>>& log_e, std::uint64_t m,
+                                     double level = 0.05);
 
 // How a session ended (the evening rule's verdict), for FigureCounter::EndSession.
 enum class SessionEnd { Won, Lost, Open };
@@ -104,6 +141,8 @@ SessionNets SummariseSessions(const std::map<std::int64_t, std::int64_t>& nets);
 // Adds coups to a run's figures in the order they were played.
 class FigureCounter {
 public:
+    // `planned_spins`: the spins the run will play, for EdgeBettor's tuning (0: unknown).
+    explicit FigureCounter(std::uint64_t planned_spins = 0) : bettor_(planned_spins) {}
     // A coup that settled `stake` units (0 for none) and paid `win` units.
     void Coup(std::int32_t stake, std::int32_t win, bool stop_fired);
     // The coup just counted crossed the loss limit.

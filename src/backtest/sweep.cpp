@@ -57,7 +57,9 @@ template <typename RunTable, typename Watcher = NoWatcher>
 RunFigures PlayPermanences(RunTable& table, const Settings& settings, const std::vector<Permanence>& permanences,
                            std::atomic<std::uint64_t>* spins_done, const std::atomic<bool>* cancel,
                            Watcher watcher = {}) {
-    FigureCounter counter;
+    std::uint64_t planned = 0;
+    for (const Permanence& permanence : permanences) planned += permanence.spins.size();
+    FigureCounter counter(planned);
     const bool file_sessions = settings.session.kind == SessionRule::Kind::File;
     session::EveningRule rule;
     rule.loss_limit = settings.loss_limit;

@@ -28,8 +28,8 @@ namespace tovelmark::risk {
 
 inline constexpr std::size_t kEvenings = 10'000;
 inline constexpr std::size_t kFirstEstimate = 1'000;
-inline constexpr std::int64_t kDefaultLength = 300;
-inline constexpr std::int64_t kLongestLength = 100'000;
+inline constexpr std::int64_t kDefaultLength = session::kDefaultEveningLength;
+inline constexpr std::int64_t kLongestLength = session::kLongestEveningLength;
 
 struct Options {
     std::optional<std::int32_t> loss_limit;  // none: off

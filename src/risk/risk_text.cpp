@@ -57,7 +57,14 @@ std::string EndsText(const Estimate& e) {
         s += std::string("an der Verlustgrenze, sobald ") + (e.stop_value ? "er" : "der Saldo") + " unter " +
              GroupedText(*e.loss_limit) + " fällt, ";
     }
-    return s + "sonst offen nach " + length + " seit dem letzten Reset" + played + ".";
+    s += "sonst offen nach " + length + " seit dem letzten Reset" + played + ".";
+    if (e.loss_limit) {
+        // The limit is judged on the table as it stands: a fall under it before it was set, from
+        // which the balance came back, ended no evening then and ends none now.
+        s += " Die Verlustgrenze gilt ab dem Tisch, wie er jetzt steht: lag der Saldo früher schon einmal darunter "
+             "und ist wieder darüber, zählt das nicht rückwirkend.";
+    }
+    return s;
 }
 
 std::string StopExplanation() {

@@ -2,20 +2,31 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 #include "app/table_app.h"
 
 namespace tovelmark::session {
 
-// An evening ("Sitzung" in the sweep, "Abend" in the Risiko window) is what a player plays between
-// two clicks on "Reset". It ends right after a coup:
+// An evening ("Abend" in every text a player reads) is what a player plays between two clicks on
+// "Reset". It ends right after a coup:
 // - won  ("Ziel"): the coup fired the stop rule ("mit Stop bei" checked and the balance above
 //   the stop value, exactly when CheckStop restarts the counter);
 // - lost ("Verlustgrenze"): the coup left the balance under the loss limit (strict, signed);
 // - open: the evening's length in coups ran out.
 // Won is taken over lost when one coup does both, and either over open. The rule reads the table
-// only; it clicks nothing. The sweep and the Risiko window both judge evenings by it.
+// only; it clicks nothing. The sweep, the Risiko window and the Backtest window judge evenings by it.
 enum class EveningEnd { kNone, kWon, kLost, kOpen };
+
+// The evening's length in coups, one for every program: kept in the window's settings file
+// (kEveningLengthKey, a text), read there by the desktop and by KeptSettings, the default of the
+// Risiko window, the Backtest window and tovelmark-backtest's evening rule.
+inline constexpr std::int64_t kDefaultEveningLength = 300;
+inline constexpr std::int64_t kLongestEveningLength = 100'000;
+inline constexpr std::string_view kEveningLengthKey = "risk/eveningLength";
+// A kept length as the window reads it: a whole number from 1 to kLongestEveningLength (a leading
+// "+" and blanks around it allowed); anything else gives none, and the reader takes the default.
+std::optional<std::int64_t> ParseEveningLength(std::string_view text);
 
 struct EveningRule {
     std::optional<std::int32_t> loss_limit;  // none: no loss limit

@@ -206,6 +206,9 @@ KeptSettingsReading ReadKeptSettings(std::string_view text) {
         if (auto problem = integer_problem(kLossLimitValueKey, **value)) return fail(*problem);
         kept.loss_limit.value = StrToInt(**value);
     }
+    if (const std::optional<std::string>* value = lookup(kEveningLengthKey); value != nullptr && *value) {
+        kept.evening_length = ParseEveningLength(**value).value_or(kDefaultEveningLength);
+    }
     if (HoldsControlBytes(text)) return fail("fehlerhaftes Format: keine Textdatei");
     return {kept, std::nullopt};
 }

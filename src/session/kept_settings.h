@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "session/evening.h"
 #include "session/loss_limit.h"
 #include "session/settings.h"
 
@@ -16,7 +17,9 @@ namespace tovelmark::session {
 // lines, ";" or "#" comment lines. Keys: "expected/1" to "expected/37", "limits/gameStart",
 // "limits/gameEnd" (texts the window's integer conversion reads), "switches/gateEqual",
 // "switches/gateGreater", "switches/gateLess", "switches/betSleepers", "switches/betFavourites",
-// "lossLimit/on" ("true" or "false") and "lossLimit/value" (a text). A key that is missing keeps
+// "lossLimit/on" ("true" or "false"), "lossLimit/value" (a text) and "risk/eveningLength" (the
+// evening's length, session/evening.h; as the window reads it, a value that is no length from 1
+// to 100.000 gives the default 300 rather than a problem). A key that is missing keeps
 // the window's default; other keys (the window's own, such as the folder last used) are ignored.
 // Values are read as the INI writer escapes them: a quoted part "…" keeps blanks, ";" and ",";
 // backslash escapes; a leading "@@" is one "@". An unquoted "," makes a list and a leading "@"
@@ -24,6 +27,7 @@ namespace tovelmark::session {
 struct KeptSettings {
     Settings settings = DefaultSettings();
     LossLimitSetting loss_limit;
+    std::int64_t evening_length = kDefaultEveningLength;
 
     friend bool operator==(const KeptSettings&, const KeptSettings&) = default;
 };

@@ -7,11 +7,12 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <tuple>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "../../bench/biased_wheels.h"
 #include "backtest/grid.h"
 #include "backtest/ranking.h"
 #include "backtest/settings.h"
@@ -219,11 +220,15 @@ TEST(Sweep, ALossLimitRunIsWhatReplayPrintsForTheJournalOfAWindowWithThatLimit) 
         without.loss_limit.reset();
         EXPECT_NE(PlayRun(without, Inputs()), figures);
     }
-    // The limit and how often it was reached go through the CSV of a shard unchanged.
+    // The limit and how often it was reached go through the CSV of a shard unchanged (rows judged
+    // as the program writes them, and judged again once read).
+    AdjustHolm(rows);
     std::string csv;
     WriteCsv(csv, rows);
     std::istringstream in(csv);
-    EXPECT_EQ(ReadCsv(in, "limits"), rows);
+    std::vector<Row> read = ReadCsv(in, "limits");
+    AdjustHolm(read);
+    EXPECT_EQ(read, rows);
     EXPECT_EQ(rows[1].loss_limit, "900");
 }
 
@@ -610,32 +615,36 @@ TEST(Calibration, TheTestRejectsAtItsLevelOnAFairWheel) {
 }
 
 TEST(Ranking, EvidenceRanksByTheVerdictAlone) {
-    // 6 runs: significant from E ≥ 6/0.05 = 120, ln 120 = 4.787.
+    // 6 runs, m = 6: e-BH takes the k largest e-values of the runs better than the house edge
+    // when the k-th is at least 6/(0.05·k) = 120/k.
     struct Case {
         std::uint64_t run;
         std::int64_t staked;
+        std::int64_t won;
         double log_e;
         double z;
         std::string stop;
-        std::int64_t net;
     };
     const Case cases[] = {
-        {0, 400, 4.0, 4.5, "aus", -12},      // large z on few coups, E short of 120: not evidence
-        {1, 20000, 5.0, 2.2, "1159", -900},  // E past 120 under a stop rule: evidence all the same
-        {2, 30000, 6.0, 5.0, "aus", -500},   // evidence
-        {3, 5000, 6.0, 3.9, "1050", -500},   // the same result as run 2 (every figure equal): counted once
-        {4, 25000, 0.0, -1.0, "aus", -700},  // worse than the house edge: E stays at its start
-        {5, 0, 0, 0, "aus", 0},              // no stake
+        {0, 400, 396, std::log(50.0), 4.5, "aus"},        // E 50 alone falls short of 120, with two more of 40
+        {1, 20000, 19800, std::log(45.0), 2.2, "1159"},   // better than the edge (−1 %), under a stop rule
+        {2, 30000, 29900, std::log(130.0), 5.0, "aus"},   // E ≥ 120: the first finding
+        {3, 5000, 4950, std::log(130.0), 3.9, "1050"},    // the same result as run 2: counted once
+        {4, 25000, 24000, std::log(500.0), -1.0, "aus"},  // E high, but worse than the edge at its end
+        {5, 0, 0, 0, 0, "aus"},                           // no stake
     };
     std::vector<Row> rows;
     for (const Case& c : cases) {
         Row r;
         r.run = c.run;
         r.staked_coups = c.staked;
+        r.units_staked = c.staked;
+        r.units_won = c.won;
+        r.net = c.won - c.staked;
         r.coups = 40000;
-        r.net = c.net;
         r.sessions_open = 2;
         r.log_evidence = c.log_e;
+        r.log_peak = c.log_e;
         r.game_start = "2";
         r.game_end = "35";
         r.stop = c.stop;
@@ -647,25 +656,39 @@ TEST(Ranking, EvidenceRanksByTheVerdictAlone) {
         rows.push_back(r);
     }
     rows[3].staked_coups = rows[2].staked_coups;  // identical figures
+    rows[3].units_staked = rows[2].units_staked;
+    rows[3].units_won = rows[2].units_won;
+    rows[3].net = rows[2].net;
     AdjustHolm(rows);
     Rank(rows, SortKey::Evidence);
     std::vector<std::uint64_t> order;
     for (const Row& r : rows) order.push_back(r.run);
-    EXPECT_EQ(order, (std::vector<std::uint64_t>{2, 3, 1, 0, 4, 5}));
-    EXPECT_EQ(std::count_if(rows.begin(), rows.end(), [](const Row& r) { return r.significant; }), 3);
+    // Significant: 2 and 3 (stopped at 120 ≥ 120/2), 0 (50 ≥ 120/3 = 40) and 1 (45 ≥ 120/4 = 30).
+    // Run 4 is worse than the edge and never one, whatever its E.
+    EXPECT_EQ(order, (std::vector<std::uint64_t>{2, 3, 0, 1, 4, 5}));
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.run);
+        EXPECT_EQ(r.significant, r.run <= 3);
+    }
+    // Run 4's E (500) is stopped at the grid's threshold 120; the others keep theirs.
+    EXPECT_NEAR(std::exp(std::find_if(rows.begin(), rows.end(), [](const Row& r) { return r.run == 4; })->log_evidence),
+                120.0, 1e-9);
     EXPECT_FALSE(std::find_if(rows.begin(), rows.end(), [](const Row& r) { return r.run == 1; })->p_holm);
     const std::string note = ComparisonNote(rows);
-    EXPECT_NE(note.find("mindestens 6/5 % = 120 erreicht"), std::string::npos) << note;
-    EXPECT_NE(note.find("3 Läufe schlagen den Hausvorteil nach dieser Korrektur (2 verschiedene Ergebnisse von 4)"),
+    EXPECT_NE(note.find("e-BH über 6 Läufe ihn zu 5 % annimmt (der Lauf mit dem größten E ab E ≥ 120, k Läufe "
+                        "zusammen ab je 120/k)"),
               std::string::npos)
         << note;
-    // Per 1,000 coups: -12/40000 and -900/40000; per session: -6 and -450.
-    EXPECT_NE(note.find("Jede Einstellung verliert: die beste (Lauf 0) verliert 0,3 Stück je 1.000 Coups und 6,0 je "
-                        "Sitzung, die schlechteste (Lauf 1) verliert 22,5 Stück je 1.000 Coups und 450,0 je Sitzung."),
+    EXPECT_NE(note.find("4 Läufe sind nachweislich besser als der Hausvorteil (3 verschiedene Ergebnisse von 4): sie "
+                        "verlieren weniger, als der Hausvorteil erwarten lässt."),
               std::string::npos)
         << note;
-    EXPECT_NE(note.find("hier für 3 Läufe"), std::string::npos) << note;
-    EXPECT_EQ(note.find("1 Läufe"), std::string::npos) << note;
+    EXPECT_EQ(note.find("schlagen"), std::string::npos) << note;
+    // The p line: runs 0, 2 and 4 have no rule; 4 lies below the edge (z < 0) and does not count.
+    EXPECT_NE(note.find("hier für 3 Läufe (3 verschiedene Ergebnisse); besser als der Hausvorteil mit p < 5 %: 2 "
+                        "(Zufall allein: etwa 0,1)"),
+              std::string::npos)
+        << note;
 
     // Read back from a shard's CSV, a run is judged over the whole grid it came from.
     rows[0].grid_runs = 1000;
@@ -675,39 +698,156 @@ TEST(Ranking, EvidenceRanksByTheVerdictAlone) {
     std::vector<Row> read = ReadCsv(in, "shard");
     AdjustHolm(read);
     EXPECT_EQ(std::count_if(read.begin(), read.end(), [](const Row& r) { return r.significant; }), 0);
+    // Judged again over the same grid, a row read back keeps its verdict.
+    std::istringstream again(csv);
+    std::vector<Row> same = ReadCsv(again, "whole");
+    for (Row& r : same) r.grid_runs = 6;
+    AdjustHolm(same);
+    EXPECT_EQ(std::count_if(same.begin(), same.end(), [](const Row& r) { return r.significant; }), 4);
 }
 
-TEST(Statistics, EValueOfAHandMadeRun) {
-    // Stakes and wins, then the e-value worked out by hand: the mean over c = 1/2 ... 1/4096 of
-    // the product of 1 − c (a loss) and 1 + c·(37/s − 1) (a hit), at its highest.
+TEST(Ranking, ThePLineCountsRunsBetterThanTheEdgeOnce) {
+    // Four runs without rules that lose more than the edge at p < 5 % (two pairs of identical
+    // results) and one better than it: the p line counts one.
+    std::vector<Row> rows;
+    for (int i = 0; i < 5; ++i) {
+        Row r;
+        r.run = static_cast<std::uint64_t>(i);
+        r.stop = "aus";
+        r.loss_limit = "aus";
+        r.coups = 10000;
+        r.staked_coups = 4000 + (i / 2);
+        r.units_staked = 8000 + (i / 2);
+        r.units_won = i < 4 ? 7400 : 8100;
+        r.net = r.units_won - r.units_staked;
+        r.z = i < 4 ? -2.5 : 2.1;
+        r.p = 0.03;
+        rows.push_back(r);
+    }
+    AdjustHolm(rows);
+    const Comparison c = Compare(rows);
+    EXPECT_EQ(c.compared, 5);
+    EXPECT_EQ(c.compared_results, 3);
+    EXPECT_EQ(c.raw, 1);
+    EXPECT_EQ(c.holm, 0);  // 5 · 0.03 > 5 %
+    EXPECT_NEAR(c.by_chance, 3 * 0.025, 1e-12);
+}
+
+TEST(Statistics, TheBettorIsFairOnAFairWheel) {
+    // Whatever came before, the wealth's factor on the next coup has mean exactly 1 on a fair
+    // wheel: p·(hit factor) + (1 − p)·(loss factor), p = s/37, enumerated over both outcomes.
     const struct {
         std::string name;
-        std::vector<std::pair<std::int32_t, std::int32_t>> coups;
-        double evidence;
+        std::uint64_t planned;
+        std::vector<std::pair<std::int32_t, std::int32_t>> before;
     } cases[] = {
-        {"one number hits once: 1 + 36·mean(c) = 1 + 3·(1 − 1/4096)", {{1, 36}}, 3.999267578125},
-        {"a loss first", {{1, 0}, {1, 36}}, 2.9159546494483948},
-        {"the highest wealth, not the last",
-         {{18, 0}, {18, 36}, {18, 36}, {1, 0}, {0, 0}, {3, 36}, {5, 0}, {5, 0}},
-         1.6768323097522837},
-        {"losses only: never above the start", {{18, 0}, {2, 0}, {37, 0}}, 1.0},
-        {"every number covered: a hit is no gain", {{37, 36}, {37, 36}}, 1.0},
+        {"a fresh bettor, a long run", 100000, {}},
+        {"a fresh bettor, a run of unknown length", 0, {}},
+        {"after hits and losses", 500, {{1, 36}, {5, 0}, {0, 0}, {18, 36}, {2, 0}}},
+        {"a short run, the fraction at its cap", 3, {{1, 36}}},
+        {"past the planned length", 2, {{3, 0}, {3, 0}, {3, 36}}},
+    };
+    for (const auto& c : cases) {
+        for (std::int32_t stake : {1, 2, 5, 12, 18, 36, 37}) {
+            SCOPED_TRACE(c.name + ", stake " + std::to_string(stake));
+            EdgeBettor bettor(c.planned);
+            for (const auto& [s, w] : c.before) bettor.Coup(s, w);
+            EdgeBettor hit = bettor;
+            EdgeBettor loss = bettor;
+            hit.Coup(stake, 36);
+            loss.Coup(stake, 0);
+            const double p = stake / 37.0;
+            const double mean = p * std::exp(hit.log_wealth() - bettor.log_wealth()) +
+                                (1 - p) * std::exp(loss.log_wealth() - bettor.log_wealth());
+            EXPECT_NEAR(mean, 1.0, 1e-12);
+            EXPECT_LE(bettor.Fraction(stake), 0.5);
+            EXPECT_GE(std::exp(loss.log_wealth() - bettor.log_wealth()), 0.5 - 1e-15);  // never more than half
+        }
+    }
+}
+
+TEST(Statistics, TheBettorsWealthByHand) {
+    // One number, a hit on the first coup of a run of 100 spins: V = 100·p(1 − p) projected,
+    // η = sqrt(2·ln 20 / V), c = η·p, wealth 1 + 36·c. A loss after it: × (1 − c'), c' from
+    // V = (2·p(1 − p))·100/2.
+    const double p = 1 / 37.0;
+    const double c1 = std::sqrt(2 * std::log(20.0) / (100 * p * (1 - p))) * p;
+    EdgeBettor bettor(100);
+    bettor.Coup(1, 36);
+    EXPECT_NEAR(std::exp(bettor.log_wealth()), 1 + 36 * c1, 1e-12);
+    bettor.Coup(0, 0);  // no stake: the wealth stays, the coup counts
+    bettor.Coup(1, 0);  // V = 2·p(1 − p)·100/3
+    const double c3 = std::sqrt(2 * std::log(20.0) / (2 * p * (1 - p) * 100 / 3)) * p;
+    EXPECT_NEAR(std::exp(bettor.log_wealth()), (1 + 36 * c1) * (1 - c3), 1e-12);
+    EXPECT_NEAR(std::exp(bettor.log_peak()), 1 + 36 * c1, 1e-12);
+
+    FigureCounter counter(100);
+    counter.Coup(1, 36, false);
+    counter.Coup(0, 0, false);
+    counter.Coup(1, 0, false);
+    EXPECT_EQ(counter.figures().log_wealth, bettor.log_wealth());
+    EXPECT_EQ(counter.figures().log_peak, bettor.log_peak());
+
+    // Every number covered: a hit is no gain, the wealth stays 1.
+    EdgeBettor all(10);
+    all.Coup(37, 36);
+    all.Coup(37, 36);
+    EXPECT_EQ(all.log_wealth(), 0.0);
+}
+
+TEST(Statistics, EBenjaminiHochbergByHand) {
+    const struct {
+        std::string name;
+        std::vector<std::optional<double>> e;  // e-values (not logs)
+        std::uint64_t m;
+        std::vector<bool> rejected;
+    } cases[] = {
+        {"one run: E ≥ 20", {20.0}, 1, {true}},
+        {"one run: E short of 20", {19.99}, 1, {false}},
+        {"four of ten: 200, 100, 67, 50 meet 200/k",
+         {200.0, 100.0, 67.0, 50.0, 10.0},
+         10,
+         {true, true, true, true, false}},
+        {"the second fails, the third carries it", {250.0, 90.0, 80.0}, 10, {true, true, true}},
+        {"runs not at hand count as 0", {150.0, std::nullopt}, 10, {false, false}},
+        {"ties at the boundary go together", {100.0, 100.0}, 10, {true, true}},
+        {"no grid", {1e9}, 0, {false}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EdgeBettor bettor;
-        FigureCounter counter;
-        for (const auto& [stake, win] : c.coups) {
-            bettor.Coup(stake, win);
-            counter.Coup(stake, win, false);
-        }
-        EXPECT_NEAR(std::exp(bettor.log_evidence()), c.evidence, 1e-12);
-        EXPECT_EQ(counter.figures().log_evidence, bettor.log_evidence());
+        std::vector<std::optional<double>> logs;
+        for (const auto& e : c.e) logs.push_back(e ? std::optional<double>(std::log(*e)) : std::nullopt);
+        EXPECT_EQ(EBenjaminiHochberg(logs, c.m), c.rejected);
     }
-    // Bonferroni: E ≥ m/α.
-    EXPECT_TRUE(SignificantEvidence(std::log(640.0), 32));
-    EXPECT_FALSE(SignificantEvidence(std::log(639.0), 32));
-    EXPECT_FALSE(SignificantEvidence(0, 0));
+    // Stopped at the threshold: the threshold once the peak got there, else the end.
+    EXPECT_EQ(StoppedEvidence(5.0, -1.0, 3.0), 3.0);
+    EXPECT_EQ(StoppedEvidence(2.9, -1.0, 3.0), -1.0);
+    EXPECT_TRUE(BetterThanEdge(36, 36));   // return 0 %
+    EXPECT_FALSE(BetterThanEdge(37, 36));  // exactly the house edge: not better
+    EXPECT_FALSE(BetterThanEdge(0, 0));
+}
+
+// tovelmark-backtest --zufall 1461 --seed 103 with the evenings of before (--sitzung regel): a run
+// that loses 5.54 % of its stakes, more than the house edge, and was called significant because
+// its bettor had been far ahead early. It is not, nor is the same seed with today's evenings of
+// 300 coups.
+TEST(Statistics, ARunWorseThanTheEdgeIsNeverSignificant) {
+    for (const SessionRule& evenings :
+         {SessionRule{SessionRule::Kind::Rule, 0}, SessionRule{SessionRule::Kind::Length, 300}}) {
+        SCOPED_TRACE(SessionName(evenings));
+        Settings settings;
+        settings.session = evenings;
+        const RunFigures f = PlayRun(settings, {FairPermanence(103, kRandomStream, 1461)});
+        std::vector<Row> rows{MakeRow(0, settings, f)};
+        AdjustHolm(rows);
+        ASSERT_GT(rows[0].units_staked, 0);
+        EXPECT_LT(*rows[0].rate, kHouseEdge);
+        EXPECT_FALSE(rows[0].significant);
+        EXPECT_EQ(Compare(rows).significant, 0);
+        if (evenings.kind == SessionRule::Kind::Rule) {
+            EXPECT_NEAR(*rows[0].rate, -0.0554, 0.0001);
+        }
+    }
 }
 
 TEST(Statistics, TheReturnLiesInItsInterval) {
@@ -813,6 +953,34 @@ TEST(Calibration, TheVerdictKeepsItsLevelUnderEveryRule) {
     }
 }
 
+// The two biased wheels of bench/verdict_power.sh, seeded: a setting that plays into the bias is
+// found, alone and on a long enough permanence (about 1.7 to 1.8 times the spins a one-sided z
+// test of fixed length needs; 64,000 spins find the hot numbers in 48 of 48 files there).
+TEST(Calibration, ABiasedWheelIsFound) {
+    const struct {
+        const char* wheel;
+        Placement placement;
+        std::size_t spins;
+    } cases[] = {
+        {"drei", Placement::Favourites, 64000},
+        {"schlaefer", Placement::Sleepers, 128000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.wheel);
+        Settings settings;
+        settings.stop.reset();
+        settings.session = SessionRule{SessionRule::Kind::Rule, 0};
+        settings.placement = c.placement;
+        Permanence biased{c.wheel, {}};
+        for (int spin : bench::BiasedPermanence(c.wheel, 0, c.spins))
+            biased.spins.push_back(static_cast<std::uint8_t>(spin));
+        std::vector<Row> rows{MakeRow(0, settings, PlayRun(settings, {biased}))};
+        AdjustHolm(rows);
+        EXPECT_GT(*rows[0].rate, kHouseEdge);
+        EXPECT_TRUE(rows[0].significant) << std::exp(rows[0].log_evidence);
+    }
+}
+
 TEST(Grid, ListsAndTheirErrors) {
     EXPECT_EQ(ParseIntegers("--x", "2,5..7,10..16:3,-1"), (std::vector<std::int32_t>{2, 5, 6, 7, 10, 13, 16, -1}));
     EXPECT_EQ(ParseStops("aus,1100..1200:100"), (std::vector<std::optional<std::int32_t>>{std::nullopt, 1100, 1200}));
@@ -874,8 +1042,10 @@ TEST(Ranking, ShardsConcatenatedMergeToTheWholeRanking) {
     const auto rows_of = [&](std::uint64_t first, std::uint64_t last) {
         std::vector<Row> rows;
         const std::vector<RunFigures> figures = Sweep(grid, first, last, Inputs(), 2);
-        for (std::size_t k = 0; k < figures.size(); ++k)
+        for (std::size_t k = 0; k < figures.size(); ++k) {
             rows.push_back(MakeRow(first + k, grid.At(first + k), figures[k]));
+            rows.back().grid_runs = total;  // as the program judges a part: over the whole grid
+        }
         return rows;
     };
     std::vector<Row> whole = rows_of(0, total);
@@ -885,14 +1055,15 @@ TEST(Ranking, ShardsConcatenatedMergeToTheWholeRanking) {
     for (std::uint64_t part = 1; part <= 3; ++part) {
         const Shard shard{part, 3};
         std::vector<Row> rows = rows_of(shard.first(total), shard.last(total));
+        AdjustHolm(rows);  // as the program writes a part
         Rank(rows, SortKey::Net);
         WriteCsv(concatenated, rows);
     }
     std::istringstream in(concatenated);
     std::vector<Row> merged = ReadCsv(in, "merged");
     Rank(merged, SortKey::Low);
-    EXPECT_EQ(merged, whole);
-    // Holm over the merged rows is Holm over the whole grid, not over a shard.
+    // Holm over the merged rows is Holm over the whole grid, not over a shard; the e-values a part
+    // wrote were judged over the whole grid already (the CSV holds them judged, not the bettor's peak).
     AdjustHolm(whole);
     AdjustHolm(merged);
     EXPECT_EQ(merged, whole);
@@ -1010,7 +1181,12 @@ TEST(Ranking, MergedPartsOfABaselineAddTheirCounts) {
     std::string csv;
     WriteCsv(csv, {part(0, 6, 2), part(6, 4, 1)});
     std::istringstream in(csv);
-    EXPECT_EQ(CombineParts(ReadCsv(in, "parts")), std::vector<Row>{whole});
+    // Compared as judged: the CSV holds the judged e-value, not the bettor's peak.
+    std::vector<Row> combined = CombineParts(ReadCsv(in, "parts"));
+    std::vector<Row> judged{whole};
+    AdjustHolm(combined);
+    AdjustHolm(judged);
+    EXPECT_EQ(combined, judged);
     std::string old;
     WriteCsv(old, {whole});
     const std::string counts = ";0;10;3\n";

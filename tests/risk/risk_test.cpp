@@ -353,6 +353,23 @@ TEST(Risk, WilsonIntervalsAndGermanTexts) {
     EXPECT_EQ(GroupedText(-1234567), "-1.234.567");
 }
 
+TEST(Risk, TheHelpSaysTheLossLimitIsNotAppliedToThePast) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--risiko", "--help"}, std::vector<std::string>{"--risiko", "tisch.txt", "-h"}}) {
+        std::string out, err;
+        ASSERT_EQ(backtest::RunRisk(args, out, err), 0) << err;
+        EXPECT_TRUE(out.starts_with("Aufruf: tovelmark-backtest --risiko")) << out;
+        EXPECT_NE(out.find("die Grenze wirkt nicht\n                       rückwirkend"), std::string::npos) << out;
+    }
+    // And the report, as the window's first line: with a loss limit, from the table as it stands.
+    Estimate e;
+    e.length = 300;
+    e.loss_limit = 950;
+    EXPECT_NE(EndsText(e).find("Die Verlustgrenze gilt ab dem Tisch, wie er jetzt steht"), std::string::npos);
+    e.loss_limit.reset();
+    EXPECT_EQ(EndsText(e).find("Verlustgrenze gilt"), std::string::npos);
+}
+
 TEST(Risk, TheCommandLineGivesTheLibrarysFigures) {
     const std::string path = ::testing::TempDir() + "/risk_table.txt";
     std::ofstream(path) << kBusyTable;

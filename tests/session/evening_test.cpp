@@ -46,5 +46,29 @@ TEST(Evening, WonBeatsLostBeatsOpen) {
     }
 }
 
+TEST(Evening, TheKeptLengthReadsAsTheWindowReadsIt) {
+    const struct {
+        const char* text;
+        std::optional<std::int64_t> length;
+    } cases[] = {
+        {"300", 300},
+        {" 120 ", 120},
+        {"+5", 5},
+        {"1", 1},
+        {"100000", 100000},
+        {"100001", std::nullopt},
+        {"0", std::nullopt},
+        {"-3", std::nullopt},
+        {"", std::nullopt},
+        {"12a", std::nullopt},
+        {"99999999999999999999", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(ParseEveningLength(c.text), c.length);
+    }
+    EXPECT_EQ(kDefaultEveningLength, 300);
+}
+
 }  // namespace
 }  // namespace tovelmark::session

@@ -35,6 +35,7 @@ constexpr std::string_view kConf =
     "[expected]\n3=\"  30\"\n12=$A\n20=4\n\n"
     "[limits]\ngameStart=3\ngameEnd=+33\n\n"
     "[lossLimit]\non=true\nvalue=985\n\n"
+    "[risk]\neveningLength=120\n\n"
     "[switches]\ngateEqual=false\ngateGreater=true\nbetFavourites=false\nbetSleepers=true\n";
 
 std::string Spins() {
@@ -95,6 +96,7 @@ TEST_F(KeptSettingsOnTheCommandLine, TheFileReadsAsTheWindowWroteIt) {
     expected.bet_sleepers = true;
     EXPECT_EQ(reading.kept.settings, expected);
     EXPECT_EQ(reading.kept.loss_limit, (LossLimitSetting{true, 985}));
+    EXPECT_EQ(reading.kept.evening_length, 120);
     ::setenv("XDG_CONFIG_HOME", root_.c_str(), 1);
     EXPECT_EQ(KeptSettingsPath(), (root_ / "tovelmark" / "tovelmark.conf").string());
     EXPECT_EQ(LoadKeptSettings(*KeptSettingsPath()), reading);
@@ -171,7 +173,8 @@ TEST_F(KeptSettingsOnTheCommandLine, BacktestStartsFromTheKeptSettingsAndTheGrid
 
     const std::string program = TOVELMARK_BACKTEST;
     const std::string spins = (root_ / "plain.txt").string();
-    const Output with = RunProgram(root_.string(), program + " --json --stop aus --sitzung datei --einstellungen " + spins);
+    const Output with =
+        RunProgram(root_.string(), program + " --json --stop aus --sitzung datei --einstellungen " + spins);
     ASSERT_EQ(with.status, 0);
     const nlohmann::json doc = nlohmann::json::parse(with.out);
     ASSERT_EQ(doc["laeufe"].size(), 1u);
@@ -198,6 +201,38 @@ TEST_F(KeptSettingsOnTheCommandLine, BacktestStartsFromTheKeptSettingsAndTheGrid
         EXPECT_EQ(r["satz"], "restanten");
         EXPECT_EQ(r["verlustgrenze"], 985);
     }
+}
+
+TEST_F(KeptSettingsOnTheCommandLine, TheKeptEveningLengthIsTheBacktestsEveningRule) {
+    // As the Risiko window reads the key: a length from 1 to 100.000, else the default 300.
+    struct Case {
+        const char* name;
+        std::string conf;
+        std::int64_t length;
+    };
+    for (const Case& c : {Case{"kept", std::string(kConf), 120}, Case{"none kept", "[limits]\ngameStart=3\n", 300},
+                          Case{"no number", "[risk]\neveningLength=lang\n", 300},
+                          Case{"too long", "[risk]\neveningLength=100001\n", 300},
+                          Case{"the longest", "[risk]\neveningLength=100000\n", 100000}}) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ReadKeptSettings(c.conf).kept.evening_length, c.length);
+        std::ofstream(root_ / "tovelmark" / "tovelmark.conf", std::ios::trunc) << c.conf;
+        const Output out = RunProgram(root_.string(), std::string(TOVELMARK_BACKTEST) + " --json --einstellungen " +
+                                                          (root_ / "plain.txt").string());
+        ASSERT_EQ(out.status, 0);
+        EXPECT_EQ(nlohmann::json::parse(out.out)["laeufe"][0]["sitzung"], std::to_string(c.length));
+    }
+    // Without the option: evenings of the default length; --sitzung still takes regel and datei.
+    const std::string plain = " " + (root_ / "plain.txt").string();
+    EXPECT_EQ(nlohmann::json::parse(RunProgram(root_.string(), std::string(TOVELMARK_BACKTEST) + " --json" + plain)
+                                        .out)["laeufe"][0]["sitzung"],
+              "300");
+    const nlohmann::json rules =
+        nlohmann::json::parse(RunProgram(root_.string(), std::string(TOVELMARK_BACKTEST) +
+                                                             " --json --sortierung lauf --sitzung regel,datei" + plain)
+                                  .out);
+    EXPECT_EQ(rules["laeufe"][0]["sitzung"], "regel");
+    EXPECT_EQ(rules["laeufe"][1]["sitzung"], "datei");
 }
 
 TEST_F(KeptSettingsOnTheCommandLine, AnUnusableFileIsRefusedNotReplacedByTheDefaults) {
