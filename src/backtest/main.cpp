@@ -23,8 +23,11 @@
 #include "backtest/risk_command.h"
 #include "backtest/sweep.h"
 #include "backtest/thread_pool.h"
+#include "output/delivery.h"
+#include "output/german_number.h"
 #include "platform/cli_messages.h"
 #include "platform/cli_program.h"
+#include "platform/line_input.h"
 #include "platform/safe_echo.h"
 #include "wheel/fair_wheel.h"
 
@@ -174,18 +177,54 @@ int Emit(const std::string& text) { return tovelmark::cli::WriteOut(kName, text)
 
 enum class Output { Table, Csv, Json };
 
+// Where the result goes: standard output, or the file of --ausgabe.
+struct Destination {
+    std::string path = "-";
+    tovelmark::Existing existing = tovelmark::Existing::Refuse;
+};
+
+// The line about the fair wheel under the table (on standard error with --csv and --json): its
+// seed, the spins of --zufall and R of --zufallsbasis, and whether R can pass at all. The smallest
+// "Basis p" is 1/(R + 1); a pass after Bonferroni over the m runs of the grid needs p < 5 %/m, so
+// R + 1 > 20·m.
+std::string FairWheelNote(std::uint64_t seed, std::optional<std::uint64_t> random_spins, std::uint64_t replicates,
+                          std::uint64_t grid_runs) {
+    std::string note = "Fairer Kessel: pcg32, --seed " + std::to_string(seed) +
+                       (random_spins ? ", --zufall " + std::to_string(*random_spins) + " Spins" : "") +
+                       (replicates > 0 ? ", --zufallsbasis " + std::to_string(replicates) : "") + "\n";
+    const std::uint64_t needed = 20 * grid_runs;  // R + 1 must exceed it
+    if (replicates > 0 && replicates + 1 <= needed) {
+        const auto n = [](std::uint64_t v) { return tovelmark::output::GroupedText(static_cast<std::int64_t>(v)); };
+        note += "--zufallsbasis " + n(replicates) +
+                " ist für dieses Raster zu klein: „Basis p“ ist nie kleiner als 1/" + n(replicates + 1) +
+                ", nach Bonferroni über " + n(grid_runs) + (grid_runs == 1 ? " Lauf" : " Läufe") +
+                " bestünde erst p < 5 %/" + n(grid_runs) + "; dafür braucht es R ≥ " + n(needed) + "\n";
+    }
+    return note;
+}
+
+// Writes the note line by line on standard error, each after the program's name.
+void NoteOnStderr(const std::string& note) {
+    for (std::size_t begin = 0, end; (end = note.find('\n', begin)) != std::string::npos; begin = end + 1) {
+        std::cerr << kName << std::string_view(note).substr(begin, end + 1 - begin);
+    }
+}
+
 // `note`: a line for the end of the table; `inputs`: what the JSON names as the result's inputs.
-int Write(std::vector<Row>& rows, SortKey key, Output output, const ResultInputs& inputs,
-          const std::string& note = "") {
+int Write(std::vector<Row>& rows, SortKey key, Output output, const ResultInputs& inputs, const TableColumns& columns,
+          const Destination& destination, const std::string& note = "") {
     AdjustHolm(rows);
     Rank(rows, key);
     std::string text;
     switch (output) {
-        case Output::Table: WriteTable(text, rows); text += note; break;
+        case Output::Table:
+            WriteTable(text, rows, columns);
+            text += note;
+            break;
         case Output::Csv: WriteCsv(text, rows); break;
         case Output::Json: WriteJson(text, rows, inputs); break;
     }
-    return Emit(text);
+    return tovelmark::output::Deliver(kName, destination.path, text, destination.existing);
 }
 
 constexpr std::uint64_t kMaxRandomSpins = 100'000'000;
@@ -255,6 +294,9 @@ int main(int argc, char** argv) {
     std::uint64_t replicates = 0;
     std::string write_path;
     bool replace = false;
+    bool wide = false;
+    std::string columns_text;
+    Destination destination;
     cli.add_flag("--csv", csv);
     cli.add_flag("--json", json);
     cli.add_flag("--merge", merge);
@@ -273,6 +315,9 @@ int main(int argc, char** argv) {
     cli.add_option("--zufallsbasis", replicates);
     cli.add_option("--schreibe", write_path);
     cli.add_flag("--ueberschreiben", replace);
+    cli.add_option("--ausgabe", destination.path);
+    cli.add_flag("--breit", wide);
+    cli.add_option("--spalten", columns_text);
     cli.add_option("DATEI", files);
     if (const std::optional<int> done = program.Parse(argc, argv, files)) return *done;
     if (csv && json) return BadInput("--csv und --json schließen einander aus");
@@ -289,7 +334,20 @@ int main(int argc, char** argv) {
         if (!random || merge || !files.empty()) return BadInput("--schreibe DATEI nimmt nur --zufall N und --seed S");
         return WriteRandom(write_path, seed, random_spins, replace);
     }
-    if (replace) return BadInput("--ueberschreiben gehört zu --schreibe");
+    if (replace && cli.count("--ausgabe") == 0) return BadInput("--ueberschreiben gehört zu --schreibe oder --ausgabe");
+    if (destination.path.empty()) return BadInput("--ausgabe: kein Dateiname");
+    if (replace) destination.existing = tovelmark::Existing::Replace;
+    if (wide && cli.count("--spalten") > 0) return BadInput("--breit und --spalten schließen einander aus");
+    if (output != Output::Table && (wide || cli.count("--spalten") > 0)) {
+        return BadInput("--breit und --spalten gelten nur für die Tabelle, nicht für --csv oder --json");
+    }
+    TableColumns columns = wide ? WideColumns() : NarrowColumns();
+    if (cli.count("--spalten") > 0) {
+        std::string problem;
+        const std::optional<TableColumns> chosen = ParseColumns(columns_text, problem);
+        if (!chosen) return BadInput("--spalten: " + problem);
+        columns = *chosen;
+    }
     if (merge && (random || cli.count("--zufallsbasis") || cli.count("--seed"))) {
         return BadInput("--merge nimmt kein --zufall, --zufallsbasis oder --seed");
     }
@@ -312,23 +370,33 @@ int main(int argc, char** argv) {
             if (kept_settings) return BadInput("--merge nimmt keine Einstellungen, nur CSV-Dateien");
             std::vector<Row> rows;
             for (const std::string& path : files) {
-                std::ifstream file;
-                if (path != "-") {
-                    std::error_code ec;
-                    if (std::filesystem::is_directory(path, ec))
-                        return BadInput("'" + SafeEcho(path, kArgumentEchoLimit) +
-                                        "' ist ein Verzeichnis, keine Datei");
-                    file.open(path, std::ios::binary);
-                    if (!file)
-                        return BadInput("'" + SafeEcho(path, kArgumentEchoLimit) + "' kann nicht gelesen werden");
+                std::optional<tovelmark::InputFile> file;
+                try {
+                    file.emplace(path);
+                } catch (const tovelmark::InputOpenError& e) {
+                    return BadInput(e.what());
                 }
-                for (Row& row : ReadCsv(path == "-" ? std::cin : file, path)) rows.push_back(std::move(row));
+                for (Row& row : ReadCsv(file->stream(), path)) rows.push_back(std::move(row));
             }
             rows = CombineParts(std::move(rows));
+            // The parts' rows carry the fair wheel they played and the size of the whole grid: the
+            // merged result names them as the direct run does.
             ResultInputs inputs;
             inputs.files = files;
             inputs.merged = true;
-            return Write(rows, *key, output, inputs);
+            std::string note;
+            if (!rows.empty()) {
+                const Row& first = rows.front();
+                inputs.random_spins = first.random_spins;
+                inputs.seed = first.seed;
+                inputs.replicates = static_cast<std::uint64_t>(first.baseline_runs);
+                inputs.grid_runs = rows.size();
+                for (const Row& r : rows) inputs.grid_runs = std::max(inputs.grid_runs, r.grid_runs);
+                if (first.seed)
+                    note = FairWheelNote(*first.seed, first.random_spins, inputs.replicates, inputs.grid_runs);
+                if (output != Output::Table) NoteOnStderr(note);
+            }
+            return Write(rows, *key, output, inputs, columns, destination, note);
         }
 
         Grid grid;
@@ -367,20 +435,15 @@ int main(int argc, char** argv) {
         for (const Permanence& p : permanences) spins += p.spins.size();
         std::string note;
         if (random || replicates > 0) {
-            note = "Fairer Kessel: pcg32, --seed " + std::to_string(seed) +
-                   (random ? ", --zufall " + std::to_string(random_spins) + " Spins" : "") +
-                   (replicates > 0 ? ", --zufallsbasis " + std::to_string(replicates) : "") + "\n";
+            note = FairWheelNote(seed, random ? std::optional<std::uint64_t>(random_spins) : std::nullopt, replicates,
+                                 grid.size());
             if (replicates > 0 && shard.parts > 1) {
                 // A part's rows may hold only some of a run's replicates: its "Basis p" is theirs.
                 note += "Teil " + std::to_string(shard.part) + "/" + std::to_string(shard.parts) +
                         ": \"Basis p\" nur aus den fairen Läufen dieses Teils; das ganze Ergebnis gibt --merge "
                         "der CSVs aller Teile\n";
             }
-            if (output != Output::Table) {
-                for (std::size_t begin = 0, end; (end = note.find('\n', begin)) != std::string::npos; begin = end + 1) {
-                    std::cerr << kName << std::string_view(note).substr(begin, end + 1 - begin);
-                }
-            }
+            if (output != Output::Table) NoteOnStderr(note);
         }
 
         // With a baseline a part holds a share of the pairs (run, replicate), so that even one
@@ -423,6 +486,8 @@ int main(int argc, char** argv) {
         rows.reserve(figures.size());
         for (std::size_t k = 0; k < figures.size(); ++k) {
             rows.push_back(MakeRow(first + k, grid.At(first + k), figures[k]));
+            if (random || replicates > 0) rows.back().seed = seed;
+            if (random) rows.back().random_spins = random_spins;
             rows.back().grid_runs = grid.size();  // a shard's verdict is judged over the whole grid too
             if (replicates > 0) {
                 SetBaseline(rows.back(), static_cast<std::int64_t>(replicates),
@@ -443,7 +508,7 @@ int main(int argc, char** argv) {
         inputs.shards = shard.parts;
         inputs.grid_runs = grid.size();
         inputs.kept_settings = kept_path;
-        return Write(rows, *key, output, inputs, note);
+        return Write(rows, *key, output, inputs, columns, destination, note);
     } catch (const InputError& e) {
         return BadInput(e.what());
     }

@@ -1,15 +1,9 @@
 #include "backtest/risk_command.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <optional>
 
 #include "app/main_window.h"
@@ -17,6 +11,7 @@
 #include "backtest/thread_pool.h"
 #include "output/json_format.h"
 #include "platform/cli_messages.h"
+#include "platform/line_input.h"
 #include "platform/safe_echo.h"
 #include "replay/replay.h"
 #include "risk/risk.h"
@@ -32,34 +27,24 @@ constexpr std::size_t kMostEvenings = 1'000'000;
 
 std::string Quoted(const std::string& path) { return "'" + SafeEcho(path, kArgumentEchoLimit) + "'"; }
 
-// The regular file at `path`, whole; never blocks on a pipe or a device.
+// The file at `path` ("-": standard input, also a pipe or a FIFO), whole, at most kLargestFile bytes.
 std::string ReadBoundedFile(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) throw InputError(Quoted(path) + " kann nicht gelesen werden: " + std::strerror(errno));
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) throw InputError(Quoted(path) + " kann nicht gelesen werden: " + std::strerror(errno));
-    if (S_ISDIR(info.st_mode)) throw InputError(Quoted(path) + " ist ein Verzeichnis, keine Datei");
-    if (!S_ISREG(info.st_mode)) throw InputError(Quoted(path) + " ist keine gewöhnliche Datei");
-    const auto too_large = [&path] { return InputError(Quoted(path) + " ist größer als 200 MB"); };
-    if (info.st_size > kLargestFile) throw too_large();
-    std::string bytes(static_cast<std::size_t>(info.st_size) + 1, '\0');  // one more byte tells a file that grew
-    std::size_t got = 0;
-    for (;;) {
-        if (got == bytes.size()) {
-            if (got > static_cast<std::size_t>(kLargestFile)) throw too_large();
-            bytes.resize(std::min<std::size_t>(2 * got, kLargestFile + 1));
-        }
-        const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) throw InputError("Lesefehler in " + Quoted(path) + ": " + std::strerror(errno));
-        if (n == 0) break;
-        got += static_cast<std::size_t>(n);
+    std::optional<InputFile> file;
+    try {
+        file.emplace(path);
+    } catch (const InputOpenError& e) {
+        throw InputError(e.what());
     }
-    bytes.resize(got);
+    const auto too_large = [&path] { return InputError(Quoted(path) + " ist größer als 200 MB"); };
+    std::string bytes;
+    std::istream& in = file->stream();
+    char block[1 << 16];
+    while (in.read(block, sizeof block) || in.gcount() > 0) {
+        bytes.append(block, static_cast<std::size_t>(in.gcount()));
+        if (bytes.size() > static_cast<std::size_t>(kLargestFile)) throw too_large();
+        if (!in) break;
+    }
+    if (in.bad()) throw InputError("Lesefehler in " + Quoted(path));
     return bytes;
 }
 
