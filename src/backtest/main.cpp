@@ -48,7 +48,8 @@ constexpr std::string_view kUsage = R"(Aufruf: tovelmark-backtest [OPTIONEN] DAT
        tovelmark-backtest --zufall N [--seed S] --schreibe DATEI [--ueberschreiben]
        tovelmark-backtest --merge [--csv | --json] [--sortierung SPALTE] CSV...
        tovelmark-backtest --risiko DATEI [--verlustgrenze WERT] [--sitzung N] [--seed S]
-                          [--json]   (siehe tovelmark-backtest --risiko --help)
+                          [--abende K] [--json] [--bericht DATEI.html]
+                          (siehe tovelmark-backtest --risiko --help)
 
 Spielt aufgezeichnete Permanenzen (eine Zahl von 0 bis 36 je Zeile; leere Zeilen und
 Zeilen mit "#" am Anfang zählen nicht; eine gespeicherte Sitzung oder ein Journal des
@@ -113,9 +114,23 @@ Ausgabe:
   --sortierung SPALTE  evidenz, netto, rendite, ki-unten, drawdown, serie oder lauf
                        (evidenz: nur nach dem Urteil: erst die signifikanten Läufe,
                        dann die übrigen mit Einsatz, dann die ohne; je Stufe nach E)
+  --breit              die ganze Tabelle mit allen Zahlen je Lauf (über 300 Zeichen
+                       breit); ohne: Rang, die Einstellung in kurzen Worten, Abende,
+                       Anteil gewonnen mit 95-%-KI, Netto je Abend und je 1.000 Coups,
+                       E und Urteil (höchstens etwa 100 Zeichen)
+  --spalten LISTE      nur diese Spalten, in dieser Reihenfolge: rang, lauf,
+                       einstellung, spielstart, spielende, stop, verlustgrenze,
+                       vergleich, satz, erwartung, sitzung, coups, einsatz, netto,
+                       rendite, drawdown, serie, p, basis-p, abende, gewonnen,
+                       netto-abend, netto-1000, e, urteil
   --csv                CSV (Semikolon, Dezimalkomma, UTF-8) statt der Tabelle
   --json               JSON statt der Tabelle (mit "format": 1, den Eingaben, dem
                        Seed und der Zusammenfassung)
+  --ausgabe DATEI      das Ergebnis in DATEI schreiben statt auf die Standardausgabe,
+                       ganz oder gar nicht; nur eine neue Datei: ein Gerät, eine
+                       Pipe, ein Verzeichnis oder eine symbolische Verknüpfung wird
+                       nie ersetzt ("-": die Standardausgabe)
+  --ueberschreiben     mit --ausgabe oder --bericht: eine vorhandene Datei ersetzen
   --threads N          Zahl der Threads (alle Kerne)
   --shard K/N          nur den K-ten von N gleichen Teilen des Rasters rechnen (mit
                        --zufallsbasis: der Paare aus Lauf und fairem Lauf, so verteilt
