@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "backtest/grid.h"
+#include "backtest/html_report.h"
 #include "backtest/kept_grid.h"
 #include "backtest/ranking.h"
 #include "backtest/risk_command.h"
@@ -25,6 +26,8 @@
 #include "backtest/thread_pool.h"
 #include "output/delivery.h"
 #include "output/german_number.h"
+#include "output/html_report.h"
+#include "output/sha256.h"
 #include "platform/cli_messages.h"
 #include "platform/cli_program.h"
 #include "platform/line_input.h"
@@ -225,11 +228,27 @@ void NoteOnStderr(const std::string& note) {
     }
 }
 
+// The HTML report of --bericht: where it goes, and what it says beyond the rows.
+struct ReportRequest {
+    std::optional<std::string> path;
+    ReportContext context;
+    // Plays the runs the plots follow, once the rows are ranked; none after --merge.
+    std::function<ReportCurves(const std::vector<Row>&)> curves;
+};
+
 // `note`: a line for the end of the table; `inputs`: what the JSON names as the result's inputs.
+// With a report to standard output the result goes nowhere else unless --ausgabe names a file.
 int Write(std::vector<Row>& rows, SortKey key, Output output, const ResultInputs& inputs, const TableColumns& columns,
-          const Destination& destination, const std::string& note = "") {
+          const Destination& destination, const ReportRequest& report, const std::string& note = "") {
     AdjustHolm(rows);
     Rank(rows, key);
+    if (report.path) {
+        std::string html;
+        const ReportCurves curves = report.curves ? report.curves(rows) : ReportCurves{};
+        WriteHtmlReport(html, rows, inputs, report.context, report.curves ? &curves : nullptr);
+        const int status = tovelmark::output::Deliver(kName, *report.path, html, destination.existing);
+        if (status != kExitOk || (*report.path == "-" && destination.path == "-")) return status;
+    }
     std::string text;
     switch (output) {
         case Output::Table:
@@ -240,6 +259,20 @@ int Write(std::vector<Row>& rows, SortKey key, Output output, const ResultInputs
         case Output::Json: WriteJson(text, rows, inputs); break;
     }
     return tovelmark::output::Deliver(kName, destination.path, text, destination.existing);
+}
+
+// The context of a report: this program, now, and the options as given (the files are listed
+// with their spins and checksums apart).
+ReportContext ReportContextFor(int argc, char** argv, const std::vector<std::string>& files) {
+    ReportContext context;
+    context.program = std::string(kVersion);
+    context.date = tovelmark::output::html::Now();
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (std::find(files.begin(), files.end(), arg) != files.end()) continue;
+        context.settings += (context.settings.empty() ? "" : " ") + arg;
+    }
+    return context;
 }
 
 constexpr std::uint64_t kMaxRandomSpins = 100'000'000;
@@ -312,6 +345,8 @@ int main(int argc, char** argv) {
     bool wide = false;
     std::string columns_text;
     Destination destination;
+    ReportRequest report;
+    std::string report_path;
     cli.add_flag("--csv", csv);
     cli.add_flag("--json", json);
     cli.add_flag("--merge", merge);
@@ -331,6 +366,7 @@ int main(int argc, char** argv) {
     cli.add_option("--schreibe", write_path);
     cli.add_flag("--ueberschreiben", replace);
     cli.add_option("--ausgabe", destination.path);
+    cli.add_option("--bericht", report_path);
     cli.add_flag("--breit", wide);
     cli.add_option("--spalten", columns_text);
     cli.add_option("DATEI", files);
@@ -349,7 +385,14 @@ int main(int argc, char** argv) {
         if (!random || merge || !files.empty()) return BadInput("--schreibe DATEI nimmt nur --zufall N und --seed S");
         return WriteRandom(write_path, seed, random_spins, replace);
     }
-    if (replace && cli.count("--ausgabe") == 0) return BadInput("--ueberschreiben gehört zu --schreibe oder --ausgabe");
+    if (replace && cli.count("--ausgabe") == 0 && cli.count("--bericht") == 0) {
+        return BadInput("--ueberschreiben gehört zu --schreibe, --ausgabe oder --bericht");
+    }
+    if (cli.count("--bericht") > 0) {
+        if (report_path.empty()) return BadInput("--bericht: kein Dateiname");
+        report.path = report_path;
+        report.context = ReportContextFor(argc, argv, files);
+    }
     if (destination.path.empty()) return BadInput("--ausgabe: kein Dateiname");
     if (replace) destination.existing = tovelmark::Existing::Replace;
     if (wide && cli.count("--spalten") > 0) return BadInput("--breit und --spalten schließen einander aus");
@@ -411,7 +454,7 @@ int main(int argc, char** argv) {
                     note = FairWheelNote(*first.seed, first.random_spins, inputs.replicates, inputs.grid_runs);
                 if (output != Output::Table) NoteOnStderr(note);
             }
-            return Write(rows, *key, output, inputs, columns, destination, note);
+            return Write(rows, *key, output, inputs, columns, destination, report, note);
         }
 
         Grid grid;
@@ -523,7 +566,15 @@ int main(int argc, char** argv) {
         inputs.shards = shard.parts;
         inputs.grid_runs = grid.size();
         inputs.kept_settings = kept_path;
-        return Write(rows, *key, output, inputs, columns, destination, note);
+        if (report.path) {
+            for (const Permanence& p : permanences) {
+                report.context.checksums.push_back(tovelmark::output::Sha256Hex(PermanenceText(p)));
+            }
+            report.curves = [&](const std::vector<Row>& ranked) {
+                return ReplayForReport(grid, first, figures, ranked, permanences, threads);
+            };
+        }
+        return Write(rows, *key, output, inputs, columns, destination, report, note);
     } catch (const InputError& e) {
         return BadInput(e.what());
     }

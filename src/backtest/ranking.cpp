@@ -663,6 +663,26 @@ std::optional<TableColumns> ParseColumns(std::string_view list, std::string& pro
     return columns;
 }
 
+SettingWords DescribeSettings(const std::vector<Row>& rows) {
+    SettingWords words;
+    std::vector<const SettingWord*> varying;
+    for (const SettingWord& word : kSettingWords) {
+        const bool differs = std::any_of(rows.begin(), rows.end(),
+                                         [&](const Row& r) { return word.text(r) != word.text(rows.front()); });
+        if (differs) {
+            varying.push_back(&word);
+        } else if (!rows.empty()) {
+            words.shared += (words.shared.empty() ? "" : ", ") + word.text(rows.front());
+        }
+    }
+    words.varying = [varying](const Row& r) {
+        std::string text;
+        for (const SettingWord* word : varying) text += (text.empty() ? "" : " · ") + word->text(r);
+        return text.empty() ? std::string("wie oben") : text;
+    };
+    return words;
+}
+
 void WriteTable(std::string& out, const std::vector<Row>& rows, const TableColumns& columns) {
     if (columns.wide) {
         WriteWideTable(out, rows);
@@ -670,22 +690,9 @@ void WriteTable(std::string& out, const std::vector<Row>& rows, const TableColum
     }
     // The settings that differ between the rows go into the column "Einstellung"; those every row
     // shares into one line above the table.
-    std::vector<const SettingWord*> varying;
-    std::string shared;
-    for (const SettingWord& word : kSettingWords) {
-        const bool differs = std::any_of(rows.begin(), rows.end(),
-                                         [&](const Row& r) { return word.text(r) != word.text(rows.front()); });
-        if (differs) {
-            varying.push_back(&word);
-        } else if (!rows.empty()) {
-            shared += (shared.empty() ? "" : ", ") + word.text(rows.front());
-        }
-    }
-    const auto setting = [&varying](const Row& r) {
-        std::string text;
-        for (const SettingWord* word : varying) text += (text.empty() ? "" : " · ") + word->text(r);
-        return text.empty() ? std::string("wie oben") : text;
-    };
+    const SettingWords words = DescribeSettings(rows);
+    const std::string& shared = words.shared;
+    const auto& setting = words.varying;
     std::vector<const Column*> chosen;
     for (const std::string& name : columns.names) {
         for (const Column& c : kColumns) {
@@ -699,7 +706,7 @@ void WriteTable(std::string& out, const std::vector<Row>& rows, const TableColum
         for (const Row& r : rows) setting_width = std::max(setting_width, Characters(setting(r)));
         setting_width = std::min(setting_width, kWidestSettings);
     }
-    if (has_setting && !shared.empty()) out += "Alle Läufe: " + SafeEcho(shared, kArgumentEchoLimit) + "\n";
+    if (has_setting && !shared.empty()) out += "Alle Läufe: " + shared + "\n";
     const auto cell = [&](const Column& c, const std::string& text) {
         if (c.name == "einstellung") return PadRight(Cut(text, setting_width), setting_width);
         const std::size_t width = std::max(c.width, c.heading.size());

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <istream>
 #include <optional>
 #include <string>
@@ -130,6 +131,15 @@ TableColumns WideColumns();
 // `problem` saying which.
 std::optional<TableColumns> ParseColumns(std::string_view list, std::string& problem);
 extern const std::string_view kColumnNames;
+
+// The settings of rows in short words: `shared` those every row has ("Start 2, Ende 37, …"),
+// `varying` of a row those in which the rows differ ("Stop 1159 · gleich+größer"; "wie oben" when
+// none differ). Texts from the command line (a file name of --erwartung) made safe by SafeEcho.
+struct SettingWords {
+    std::string shared;
+    std::function<std::string(const Row&)> varying;
+};
+SettingWords DescribeSettings(const std::vector<Row>& rows);
 
 // The ranking with German headings, one line per row with its rank, and under it how many runs
 // were compared and what chance alone would make of them at 5 %. Numbers right-aligned, German.

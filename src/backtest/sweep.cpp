@@ -45,7 +45,7 @@ namespace {
 // The permanences of a run on `table`: a CoupKernel, or the engine itself (session::EngineTable).
 template <typename RunTable>
 RunFigures PlayPermanences(RunTable& table, const Settings& settings, const std::vector<Permanence>& permanences,
-                           std::atomic<std::uint64_t>* spins_done) {
+                           std::atomic<std::uint64_t>* spins_done, const CoupObserver& after_coup) {
     FigureCounter counter;
     const bool file_sessions = settings.session.kind == SessionRule::Kind::File;
     session::EveningRule rule;
@@ -67,6 +67,7 @@ RunFigures PlayPermanences(RunTable& table, const Settings& settings, const std:
             // A stop is counted when it fires, not for every coup the table is then held.
             const bool stop_fired = table.StopFired();
             counter.Coup(stake, table.win(), stop_fired && !stopped);
+            if (after_coup) after_coup(counter.figures());
             stopped = stop_fired;
             if (settings.loss_limit) {
                 // The clicks a window with this loss limit makes after the coup.
@@ -107,7 +108,7 @@ RunFigures PlayPermanences(RunTable& table, const Settings& settings, const std:
 }  // namespace
 
 RunFigures PlayRun(const Settings& settings, const std::vector<Permanence>& permanences,
-                   std::atomic<std::uint64_t>* spins_done, TableModel model) {
+                   std::atomic<std::uint64_t>* spins_done, TableModel model, const CoupObserver& after_coup) {
     bool error = false;
     TableApp app([] { return std::string(); }, [&error](const std::string&) { error = true; });
     app.Activate();
@@ -116,11 +117,11 @@ RunFigures PlayRun(const Settings& settings, const std::vector<Permanence>& perm
 
     if (model == TableModel::Kernel) {
         if (std::optional<CoupKernel> kernel = CoupKernel::From(app)) {
-            return PlayPermanences(*kernel, settings, permanences, spins_done);
+            return PlayPermanences(*kernel, settings, permanences, spins_done, after_coup);
         }
     }
     session::EngineTable table(app);
-    const RunFigures figures = PlayPermanences(table, settings, permanences, spins_done);
+    const RunFigures figures = PlayPermanences(table, settings, permanences, spins_done, after_coup);
     assert(!error);
     return figures;
 }

@@ -33,9 +33,12 @@ Permanence ReadPermanence(const std::string& path);
 // The run is played on a CoupKernel made from the window once it has its settings, which does
 // exactly what the window's engine does and is many times faster; TableModel::Window plays every
 // input through the engine instead (the kernel's tests compare the two).
+// `after_coup`, if given, sees the figures so far after every coup (a report's curves).
 enum class TableModel { Kernel, Window };
+using CoupObserver = std::function<void(const RunFigures&)>;
 RunFigures PlayRun(const Settings& settings, const std::vector<Permanence>& permanences,
-                   std::atomic<std::uint64_t>* spins_done = nullptr, TableModel model = TableModel::Kernel);
+                   std::atomic<std::uint64_t>* spins_done = nullptr, TableModel model = TableModel::Kernel,
+                   const CoupObserver& after_coup = {});
 
 // How far a sweep has come, for a progress display; read while the runs go.
 struct Progress {
