@@ -193,7 +193,6 @@ void WriteHtmlReport(std::string& out, const std::vector<Row>& rows, const Resul
         const Share won = WilsonShare(r.sessions_won, r.sessions());
         html::IntervalBar bar;
         bar.label = "Lauf " + std::to_string(r.run) + ": " + words.varying(r);
-        if (bar.label.size() > 40) bar.label = bar.label.substr(0, 37) + "…";
         bar.key = std::to_string(r.run);
         bar.value = won.share;
         bar.low = won.low;

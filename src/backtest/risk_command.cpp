@@ -9,11 +9,14 @@
 #include "app/main_window.h"
 #include "backtest/sweep.h"
 #include "backtest/thread_pool.h"
+#include "output/html_report.h"
 #include "output/json_format.h"
+#include "output/sha256.h"
 #include "platform/cli_messages.h"
 #include "platform/line_input.h"
 #include "platform/safe_echo.h"
 #include "replay/replay.h"
+#include "risk/html_report.h"
 #include "risk/risk.h"
 #include "session/script.h"
 
@@ -168,6 +171,7 @@ std::string Json(const std::string& path, const risk::Estimate& e) {
 
 const std::string_view kRiskUsage = R"(Aufruf: tovelmark-backtest --risiko DATEI [--verlustgrenze WERT] [--sitzung N]
                           [--seed S] [--abende K] [--threads N] [--json]
+                          [--bericht DATEI.html [--ueberschreiben]]
 
 Spielt DATEI (ein Journal, eine gespeicherte Sitzung, ein Skript oder eine
 Permanenz) wie tovelmark-replay und wie Strg+O im Fenster, und spielt den Tisch
@@ -186,6 +190,13 @@ Permanenzen und dem Satz auf dem Brett. Es sind dieselben Zahlen wie im Fenster
   --json               JSON statt des Berichts (anteilZiel, anteilVerlustgrenze,
                        anteilOffen als Anteile von 0 bis 1, abende, mittelNetto in
                        Stücken je Abend, dazu Intervalle, Coups und Endsaldo)
+  --bericht DATEI.html zusätzlich ein Bericht als eine HTML-Datei zum Weitergeben
+                       (die drei Anteile und der Endsaldo als Bilder; ohne Netz und
+                       ohne Skript lesbar, druckbar); nur eine neue Datei, nie ein
+                       Gerät, eine Pipe oder eine Verknüpfung; "-" schreibt ihn
+                       statt des Berichts auf die Standardausgabe
+  --ueberschreiben     mit --bericht: eine vorhandene Datei ersetzen
+  -h, --help           diese Hilfe
 Ausgabe: die drei Anteile mit 95-%-Intervall (Wilson), Mittel und Median der
 Coups bis zum Ende, das Netto je Abend (mit 95-%-Intervall) und je 100 Coups
 neben dem, was der Hausvorteil (1/37 der Einsätze) erwartet, die Verteilung des
@@ -198,7 +209,12 @@ bool WantsRisk(const std::vector<std::string>& args) {
 }
 
 std::unique_ptr<session::Session> PlayFile(const std::string& path) {
-    const std::string bytes = ReadBoundedFile(path);
+    std::string bytes;
+    return PlayFile(path, bytes);
+}
+
+std::unique_ptr<session::Session> PlayFile(const std::string& path, std::string& bytes) {
+    bytes = ReadBoundedFile(path);
     if (bytes.find('\0') != std::string::npos) {
         throw InputError(Quoted(path) + " ist eine Binärdatei, keine Aktionen und keine Permanenz");
     }
@@ -238,6 +254,10 @@ int RunRisk(const std::vector<std::string>& args, std::string& out, std::string&
     cli.add_option("--abende", evenings_text);
     cli.add_option("--threads", threads_text);
     cli.add_option("--seed", seed);
+    std::string report_path;
+    bool replace = false;
+    cli.add_option("--bericht", report_path);
+    cli.add_flag("--ueberschreiben", replace);
     std::vector<std::string> reversed(args.rbegin(), args.rend());  // CLI11 takes them last first
     try {
         cli.parse(reversed);
@@ -255,6 +275,9 @@ int RunRisk(const std::vector<std::string>& args, std::string& out, std::string&
         return 0;
     }
     if (path.empty()) return bad("--risiko: kein Dateiname");
+    const bool report = cli.count("--bericht") > 0;
+    if (report && report_path.empty()) return bad("--bericht: kein Dateiname");
+    if (replace && !report) return bad("--ueberschreiben gehört zu --bericht");
 
     risk::Options options;
     options.seed = seed;
@@ -278,8 +301,26 @@ int RunRisk(const std::vector<std::string>& args, std::string& out, std::string&
     options.first_estimate = 0;
 
     try {
-        const std::unique_ptr<session::Session> played = PlayFile(path);
+        std::string bytes;
+        const std::unique_ptr<session::Session> played = PlayFile(path, bytes);
         const std::optional<risk::Estimate> e = risk::Simulate(played->app(), options);
+        if (report) {
+            const risk::ReportContext context{SafeEcho(path, kArgumentEchoLimit), output::Sha256Hex(bytes),
+                                              "tovelmark-backtest 0.1.0", output::html::Now()};
+            const std::string html = risk::HtmlReport(*e, context);
+            if (report_path == "-") {
+                out += html;
+                return 0;
+            }
+            if (const std::optional<FileWriteFailure> failure = WriteWholeFile(
+                    report_path, html, replace ? Existing::Replace : Existing::Refuse)) {
+                err += "tovelmark-backtest: " + failure->message +
+                       (failure->refused && !replace && failure->message.ends_with(" gibt es schon")
+                            ? " (--ueberschreiben ersetzt sie)\n"
+                            : "\n");
+                return failure->refused ? 2 : 1;
+            }
+        }
         out += json ? Json(path, *e) : Report(path, *e);
         return 0;
     } catch (const InputError& e) {

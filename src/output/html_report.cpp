@@ -33,6 +33,8 @@ td.n,th.n{text-align:right;font-variant-numeric:tabular-nums}
 th[aria-sort]{cursor:pointer}
 figure{margin:1rem 0}
 figure svg{width:100%;height:auto;display:block}
+.chartbox{overflow-x:auto;-webkit-overflow-scrolling:touch}
+.chartbox svg.chart:not(.wheel){min-width:640px}
 figcaption{color:var(--soft);font-size:.9rem}
 svg text{font:12px system-ui,sans-serif;fill:var(--ink)}
 svg .axis{stroke:#888;stroke-width:1}
@@ -42,7 +44,7 @@ svg .grid{stroke:#e4e4ea;stroke-width:1}
 footer{color:var(--soft);font-size:.85rem;margin-top:2rem}
 @media (max-width:40rem){body{padding:.6rem;font-size:15px}h1{font-size:1.3rem}
 dl.facts{grid-template-columns:1fr}dl.facts dd{margin-bottom:.4rem}}
-@media print{body{max-width:none;padding:0;font-size:11pt}section{break-before:page;page-break-before:always}
+@media print{body{max-width:none;padding:0;font-size:11pt}.chartbox svg.chart:not(.wheel){min-width:0}section{break-before:page;page-break-before:always}
 section:first-of-type{break-before:auto;page-break-before:auto}.scroll{overflow:visible;border:0}
 th{position:static}figure{break-inside:avoid;page-break-inside:avoid}a{color:inherit}}
 )";
@@ -115,6 +117,22 @@ std::vector<double> Ticks(double low, double high, int count) {
     for (double t = std::ceil(low / step) * step; t <= high + step * 1e-9; t += step) ticks.push_back(t);
     return ticks;
 }
+
+// At most `most` characters of UTF-8 text, the last "…" where it was longer.
+std::string Shortened(std::string_view text, std::size_t most) {
+    std::size_t characters = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
+        if (++characters == most) {
+            std::size_t rest = 0;
+            for (std::size_t j = i; j < text.size(); ++j) rest += (static_cast<unsigned char>(text[j]) & 0xC0) != 0x80;
+            if (rest > 1) return std::string(text.substr(0, i)) + "…";
+        }
+    }
+    return std::string(text);
+}
+
+constexpr std::size_t kLabelCharacters = 32;
 
 int Decimals(double step) { return step >= 1 ? 0 : static_cast<int>(std::ceil(-std::log10(step) - 1e-9)); }
 
@@ -198,8 +216,11 @@ void Document::Table(std::string_view id, const std::vector<TableColumn>& column
 }
 
 void Document::Figure(std::string_view svg, std::string_view caption) {
-    body_ += "<figure>";
-    body_ += svg;
+    body_ += "<figure><div class=\"chartbox\">";
+    const std::size_t legend = svg.find("<div class=\"legend\">");
+    body_ += svg.substr(0, legend);
+    body_ += "</div>";
+    if (legend != std::string_view::npos) body_ += svg.substr(legend);
     body_ += "<figcaption>" + Escape(caption) + "</figcaption></figure>\n";
 }
 
@@ -245,8 +266,8 @@ std::string IntervalChart(const std::vector<IntervalBar>& bars, double most, boo
     for (std::size_t i = 0; i < bars.size(); ++i) {
         const IntervalBar& b = bars[i];
         const double y = kTop + kRow * static_cast<double>(i);
-        svg += "<text x=\"" + C(kLabel - 6) + "\" y=\"" + C(y + 16) + "\" text-anchor=\"end\">" + Escape(b.label) +
-               "</text>";
+        svg += "<text x=\"" + C(kLabel - 6) + "\" y=\"" + C(y + 16) + "\" text-anchor=\"end\">" +
+               Escape(Shortened(b.label, kLabelCharacters)) + "</text>";
         if (b.band_low && b.band_high) {
             svg += "<rect class=\"band\" data-key=\"" + Escape(b.key) + "\" x=\"" + C(x(*b.band_low)) + "\" y=\"" +
                    C(y + 2) + "\" width=\"" + C(std::max(x(*b.band_high) - x(*b.band_low), 1.0)) + "\" height=\"" +
@@ -395,15 +416,22 @@ std::string ExpectationChart(const std::vector<ExpectedBar>& bars, double expect
     f.x_low = 0;
     f.x_high = static_cast<double>(std::max<std::size_t>(bars.size(), 1));
     double most = band_high;
-    for (const ExpectedBar& b : bars) most = std::max(most, b.value);
-    f.y_high = most * 1.08;
+    double least = band_low;
+    for (const ExpectedBar& b : bars) {
+        most = std::max(most, b.value);
+        least = std::min(least, b.value);
+    }
+    // The axis starts below the smallest count by the band's width (at 0 at most), so that the
+    // band and the differences between the counts can be seen.
+    f.y_low = std::max(0.0, least - (band_high - band_low));
+    f.y_high = most + (most - f.y_low) * 0.08;
     std::string svg =
         "<svg class=\"chart expectation\" viewBox=\"0 0 720 290\" role=\"img\" "
         "xmlns=\"http://www.w3.org/2000/svg\">";
     svg += "<g class=\"plot\" data-x0=\"" + C(f.left) + "\" data-x1=\"" + C(f.right) + "\" data-min=\"0\" data-max=\"" +
-           D(f.x_high) + "\" data-y0=\"" + C(f.bottom) + "\" data-y1=\"" + C(f.top) + "\" data-low=\"0\" data-high=\"" +
-           D(f.y_high) + "\">";
-    for (double t : Ticks(0, f.y_high, 5)) {
+           D(f.x_high) + "\" data-y0=\"" + C(f.bottom) + "\" data-y1=\"" + C(f.top) + "\" data-low=\"" + D(f.y_low) +
+           "\" data-high=\"" + D(f.y_high) + "\">";
+    for (double t : Ticks(f.y_low, f.y_high, 5)) {
         svg += "<line class=\"grid\" x1=\"" + C(f.left) + "\" x2=\"" + C(f.right) + "\" y1=\"" + C(f.Y(t)) +
                "\" y2=\"" + C(f.Y(t)) + "\"/><text x=\"" + C(f.left - 6) + "\" y=\"" + C(f.Y(t) + 4) +
                "\" text-anchor=\"end\">" + Number(t, 0) + "</text>";
