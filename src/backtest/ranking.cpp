@@ -610,7 +610,7 @@ const Column kColumns[] = {
     {"p", "p", 8, true, [](const Row& r, std::size_t) { return PValue(r.p) + (r.meaningful() || !r.p ? "" : "*"); }},
     {"basis-p", "Basis p", 8, true, [](const Row& r, std::size_t) { return PValue(r.baseline_p); }},
     {"abende", "Abende", 7, true, [](const Row& r, std::size_t) { return Thousands(r.sessions()); }},
-    {"gewonnen", "gewonnen % (95 %)", 17, true,
+    {"gewonnen", "gewonnen % (95 %)", 18, true,
      [](const Row& r, std::size_t) {
          const Share won = WilsonShare(r.sessions_won, r.sessions());
          if (!won.share) return std::string("-");
@@ -628,7 +628,7 @@ const Column kColumns[] = {
      [](const Row& r, std::size_t) { return r.staked_coups > 0 ? YesNo(r.significant) : std::string("-"); }},
 };
 
-constexpr std::size_t kWidestSettings = 34;
+constexpr std::size_t kWidestSettings = 28;  // so that the narrow table stays within 100 columns
 
 }  // namespace
 
