@@ -133,6 +133,13 @@ Ausgabe:
                        ganz oder gar nicht; nur eine neue Datei: ein Gerät, eine
                        Pipe, ein Verzeichnis oder eine symbolische Verknüpfung wird
                        nie ersetzt ("-": die Standardausgabe)
+  --bericht DATEI.html zusätzlich ein Bericht als eine HTML-Datei zum Weitergeben:
+                       Eingaben, der Satz unter der Tabelle, Anteil gewonnener Abende
+                       je Einstellung, Nettos der Abende, Netto und E über die Coups
+                       der besten Einstellungen, die Tabelle; ohne Netz und ohne
+                       Skript lesbar, auf dem Telefon und gedruckt; wie --ausgabe
+                       geschrieben; "-" schreibt ihn statt des Ergebnisses auf die
+                       Standardausgabe
   --ueberschreiben     mit --ausgabe oder --bericht: eine vorhandene Datei ersetzen
   --threads N          Zahl der Threads (alle Kerne)
   --shard K/N          nur den K-ten von N gleichen Teilen des Rasters rechnen (mit
