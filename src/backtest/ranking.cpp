@@ -11,6 +11,7 @@
 #include "backtest/grid.h"
 #include "output/csv_field.h"
 #include "output/german_number.h"
+#include "output/html_report.h"
 #include "output/json_format.h"
 #include "platform/line_input.h"
 #include "platform/safe_echo.h"
@@ -542,18 +543,6 @@ std::string PadLeft(std::string_view text, std::size_t width) {
     return padded;
 }
 
-// The first `width` characters of `text`, the last of them "…" where it is longer.
-std::string Cut(std::string_view text, std::size_t width) {
-    std::size_t characters = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
-        if (++characters == width) {
-            if (Characters(text.substr(i)) > 1) return std::string(text.substr(0, i)) + "…";
-        }
-    }
-    return std::string(text);
-}
-
 // One setting of a row in short words: "Stop 1159", "gleich+größer".
 struct SettingWord {
     const char* label;
@@ -599,7 +588,7 @@ const Column kColumns[] = {
     {"vergleich", "Vergleich", 21, false, [](const Row& r, std::size_t) { return r.gates; }},
     {"satz", "Satz", 9, false, [](const Row& r, std::size_t) { return r.placement; }},
     {"erwartung", "Erwartung", 12, false,
-     [](const Row& r, std::size_t) { return Cut(SafeEcho(r.expected, kArgumentEchoLimit), 12); }},
+     [](const Row& r, std::size_t) { return output::html::Shortened(SafeEcho(r.expected, kArgumentEchoLimit), 12); }},
     {"sitzung", "Abend", 7, false, [](const Row& r, std::size_t) { return r.session; }},
     {"coups", "Coups", 10, true, [](const Row& r, std::size_t) { return Thousands(r.coups); }},
     {"einsatz", "Einsatz", 11, true, [](const Row& r, std::size_t) { return Thousands(r.units_staked); }},
@@ -708,7 +697,7 @@ void WriteTable(std::string& out, const std::vector<Row>& rows, const TableColum
     }
     if (has_setting && !shared.empty()) out += "Alle Läufe: " + shared + "\n";
     const auto cell = [&](const Column& c, const std::string& text) {
-        if (c.name == "einstellung") return PadRight(Cut(text, setting_width), setting_width);
+        if (c.name == "einstellung") return PadRight(output::html::Shortened(text, setting_width), setting_width);
         const std::size_t width = std::max(c.width, c.heading.size());
         return c.right ? PadLeft(text, width) : PadRight(text, width);
     };

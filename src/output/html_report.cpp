@@ -118,20 +118,6 @@ std::vector<double> Ticks(double low, double high, int count) {
     return ticks;
 }
 
-// At most `most` characters of UTF-8 text, the last "…" where it was longer.
-std::string Shortened(std::string_view text, std::size_t most) {
-    std::size_t characters = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
-        if (++characters == most) {
-            std::size_t rest = 0;
-            for (std::size_t j = i; j < text.size(); ++j) rest += (static_cast<unsigned char>(text[j]) & 0xC0) != 0x80;
-            if (rest > 1) return std::string(text.substr(0, i)) + "…";
-        }
-    }
-    return std::string(text);
-}
-
 constexpr std::size_t kLabelCharacters = 32;
 
 int Decimals(double step) { return step >= 1 ? 0 : static_cast<int>(std::ceil(-std::log10(step) - 1e-9)); }
@@ -157,6 +143,19 @@ std::string Escape(std::string_view text) {
         }
     }
     return out;
+}
+
+std::string Shortened(std::string_view text, std::size_t most) {
+    std::size_t characters = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
+        if (++characters == most) {
+            std::size_t rest = 0;
+            for (std::size_t j = i; j < text.size(); ++j) rest += (static_cast<unsigned char>(text[j]) & 0xC0) != 0x80;
+            if (rest > 1) return std::string(text.substr(0, i)) + "…";
+        }
+    }
+    return std::string(text);
 }
 
 std::string Now() {

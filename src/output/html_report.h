@@ -17,6 +17,9 @@ namespace tovelmark::output::html {
 // U+FFFD, so that no byte of a file name can open a tag or end an attribute.
 std::string Escape(std::string_view text);
 
+// At most `most` characters of UTF-8 text (not bytes), the last of them "…" where it was longer.
+std::string Shortened(std::string_view text, std::size_t most);
+
 // The present moment for a report's "Erstellt": "2026-12-17 23:59 UTC".
 std::string Now();
 
