@@ -2,6 +2,7 @@
 // dependence, one by one and pooled.
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
@@ -13,9 +14,13 @@
 #include <vector>
 
 #include "analysis/analysis.h"
+#include "analysis/html_report.h"
 #include "analysis/permanence_file.h"
 #include "analysis/report.h"
+#include "output/delivery.h"
 #include "output/german_number.h"
+#include "output/html_report.h"
+#include "output/sha256.h"
 #include "platform/cli_messages.h"
 #include "platform/cli_program.h"
 #include "platform/safe_echo.h"
@@ -59,6 +64,15 @@ Optionen:
   --zufall N    zusätzlich eine faire Permanenz aus N Coups auswerten (1 bis
                 20.000.000), um zu sehen, wie der Zufall allein aussieht
   --seed S      Startwert der fairen Permanenz (37)
+  --bericht DATEI.html
+                zusätzlich ein Bericht als eine HTML-Datei zum Weitergeben (mit
+                dem Kessel nach z gefärbt, den Anzahlen gegen die Erwartung und
+                den Tests; ohne Netz und ohne Skript lesbar, druckbar); nur eine
+                neue Datei, nie ein Gerät, eine Pipe oder eine Verknüpfung; "-"
+                schreibt ihn statt des Berichts auf die Standardausgabe
+  --ueberschreiben
+                mit --bericht: eine vorhandene Datei ersetzen (sie behält ihre
+                Rechte)
   -h, --help    diese Hilfe
   --version     Version ausgeben
 
@@ -94,6 +108,10 @@ int main(int argc, char** argv) {
     std::int64_t random_spins = 0;
     std::uint64_t seed = tovelmark::wheel::FairWheel::kDefaultSeed;
     std::vector<std::string> files;
+    std::string report_path;
+    bool replace = false;
+    cli.add_option("--bericht", report_path);
+    cli.add_flag("--ueberschreiben", replace);
     cli.add_flag("--csv", csv);
     cli.add_flag("--json", json);
     cli.add_option("--zufall", random_spins);
@@ -107,6 +125,12 @@ int main(int argc, char** argv) {
     }
     if (cli.count("--seed") > 0 && !random) return BadInput("--seed gilt nur mit --zufall");
     if (files.empty() && !random) return BadInput("keine Permanenzdatei angegeben (oder --zufall N)");
+    const bool report = cli.count("--bericht") > 0;
+    if (report && report_path.empty()) return BadInput("--bericht: kein Dateiname");
+    if (replace && !report) return BadInput("--ueberschreiben gehört zu --bericht");
+    // With the report on standard output nothing else goes there.
+    const bool emit = !(report && report_path == "-");
+    std::vector<ReportedAnalysis> reported;
 
     std::vector<Input> inputs;
     try {
@@ -136,6 +160,12 @@ int main(int argc, char** argv) {
         } catch (const std::exception& e) {
             return BadInput(tovelmark::SafeEcho(inputs[i].title, tovelmark::kArgumentEchoLimit) + ": " + e.what());
         }
+        if (report) {
+            std::string spins;
+            for (int spin : inputs[i].spins) spins += std::to_string(spin) + "\n";
+            reported.push_back({inputs[i].title, tovelmark::output::Sha256Hex(spins), a});
+        }
+        if (!emit) continue;
         if (csv) {
             WriteCsv(text, inputs[i].title, a);
         } else if (json) {
@@ -148,6 +178,26 @@ int main(int argc, char** argv) {
         // Each analysis is written as it is done, so a long run shows its first results early.
         if (const int status = Emit(text); status != kExitOk) return status;
         text.clear();
+    }
+    if (report) {
+        ReportContext context;
+        context.program = std::string(kVersion);
+        context.date = tovelmark::output::html::Now();
+        for (int i = 1; i < argc; ++i) {
+            const std::string arg = argv[i];
+            if (std::find(files.begin(), files.end(), arg) == files.end()) {
+                context.settings += (context.settings.empty() ? "" : " ") + arg;
+            }
+        }
+        const int status =
+            tovelmark::output::Deliver(kName, report_path, HtmlReport(reported, context),
+                                       replace ? tovelmark::Existing::Replace : tovelmark::Existing::Refuse);
+        if (!emit) return status;
+        if (status != kExitOk) {
+            // What was written stays whole; the status says the report is missing.
+            if (json) Emit(JsonDocumentTail());
+            return status;
+        }
     }
     if (json) text += JsonDocumentTail();
     return Emit(text);

@@ -45,6 +45,29 @@ std::string Sector(const std::vector<int>& pockets) {
     return s;
 }
 
+// A sector's pockets in lines of at most `width` characters after the first, which starts at
+// column `indent`; the lines after it are indented as far, so that the table stays within a
+// terminal of `width` columns. Breaks follow a "-".
+std::string WrappedSector(const std::string& sector, std::size_t indent, std::size_t width) {
+    std::string out;
+    std::size_t column = indent;
+    for (std::size_t at = 0; at < sector.size();) {
+        std::size_t end = sector.find('-', at);
+        end = end == std::string::npos ? sector.size() : end + 1;
+        if (column + (end - at) > width && column > indent) {
+            out += "\n" + std::string(indent, ' ');
+            column = indent;
+        }
+        out.append(sector, at, end - at);
+        column += end - at;
+        at = end;
+    }
+    return out;
+}
+
+constexpr std::size_t kWidestLine = 100;
+constexpr std::size_t kSectorColumn = 69;  // where the column "Sektor" begins
+
 }  // namespace
 
 void WriteReport(std::string& out, std::string_view title, const Analysis& a) {
@@ -79,7 +102,8 @@ void WriteReport(std::string& out, std::string_view title, const Analysis& a) {
     for (const SectorStat& s : a.best_sectors) {
         out += Pad(std::to_string(s.width), 7) + Pad(Th(s.count), 12) + Pad(ThDec(s.expected, 1), 14) +
                Pad(Signed(s.z, 2), 8) + Pad(FormatP(s.p_single).substr(4), 12) +
-               Pad(FormatP(s.p_corrected).substr(4), 14) + "  " + Sector(s.pockets) + "\n";
+               Pad(FormatP(s.p_corrected).substr(4), 14) + "  " +
+               WrappedSector(Sector(s.pockets), kSectorColumn, kWidestLine) + "\n";
     }
     out += "Bester Sektor über alle Breiten, korrigiert auch für die 18 Breiten: " + FormatP(a.best_sector_p) + "\n\n";
 

@@ -3,9 +3,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <filesystem>
-#include <fstream>
-#include <iostream>
 #include <limits>
 #include <sstream>
 
@@ -75,15 +72,13 @@ ExpectedTable ReadExpectedTable(const std::string& path) {
     std::string quoted = "'";
     quoted += SafeEcho(path, kArgumentEchoLimit);
     quoted += '\'';
-    std::ifstream file;
-    if (path != "-") {
-        std::error_code ec;
-        if (std::filesystem::is_directory(path, ec))
-            throw InputError("--erwartung: " + quoted + " ist ein Verzeichnis, keine Datei");
-        file.open(path, std::ios::binary);
-        if (!file) throw InputError("--erwartung: " + quoted + " kann nicht gelesen werden");
+    std::optional<InputFile> file;
+    try {
+        file.emplace(path);
+    } catch (const InputOpenError& e) {
+        throw InputError("--erwartung: " + std::string(e.what()));
     }
-    LineInput input(path == "-" ? std::cin : file, kExpectedTableLimits);
+    LineInput input(file->stream(), kExpectedTableLimits);
     ExpectedTable table{path, {}};
     std::size_t count = 0;
     std::string_view line;

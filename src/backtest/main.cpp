@@ -18,14 +18,20 @@
 #include <vector>
 
 #include "backtest/grid.h"
+#include "backtest/html_report.h"
 #include "backtest/kept_grid.h"
 #include "backtest/ranking.h"
 #include "backtest/risk_command.h"
 #include "backtest/run_sweep.h"
 #include "backtest/sweep.h"
 #include "backtest/thread_pool.h"
+#include "output/delivery.h"
+#include "output/german_number.h"
+#include "output/html_report.h"
+#include "output/sha256.h"
 #include "platform/cli_messages.h"
 #include "platform/cli_program.h"
+#include "platform/line_input.h"
 #include "platform/safe_echo.h"
 #include "wheel/fair_wheel.h"
 
@@ -46,7 +52,8 @@ constexpr std::string_view kUsage = R"(Aufruf: tovelmark-backtest [OPTIONEN] DAT
        tovelmark-backtest --zufall N [--seed S] --schreibe DATEI [--ueberschreiben]
        tovelmark-backtest --merge [--csv | --json] [--sortierung SPALTE] CSV...
        tovelmark-backtest --risiko DATEI [--verlustgrenze WERT] [--sitzung N] [--seed S]
-                          [--json]   (siehe tovelmark-backtest --risiko --help)
+                          [--abende K] [--json] [--bericht DATEI.html]
+                          (siehe tovelmark-backtest --risiko --help)
 
 Spielt aufgezeichnete Permanenzen (eine Zahl von 0 bis 36 je Zeile; leere Zeilen und
 Zeilen mit "#" am Anfang zählen nicht; eine gespeicherte Sitzung oder ein Journal des
@@ -113,9 +120,30 @@ Ausgabe:
   --sortierung SPALTE  evidenz, netto, rendite, ki-unten, drawdown, serie oder lauf
                        (evidenz: nur nach dem Urteil: erst die signifikanten Läufe,
                        dann die übrigen mit Einsatz, dann die ohne; je Stufe nach E)
+  --breit              die ganze Tabelle mit allen Zahlen je Lauf (über 300 Zeichen
+                       breit); ohne: Rang, die Einstellung in kurzen Worten, Abende,
+                       Anteil gewonnen mit 95-%-KI, Netto je Abend und je 1.000 Coups,
+                       E und Urteil (höchstens etwa 100 Zeichen)
+  --spalten LISTE      nur diese Spalten, in dieser Reihenfolge: rang, lauf,
+                       einstellung, spielstart, spielende, stop, verlustgrenze,
+                       vergleich, satz, erwartung, sitzung, coups, einsatz, netto,
+                       rendite, drawdown, serie, p, basis-p, abende, gewonnen,
+                       netto-abend, netto-1000, e, urteil
   --csv                CSV (Semikolon, Dezimalkomma, UTF-8) statt der Tabelle
   --json               JSON statt der Tabelle (mit "format": 1, den Eingaben, dem
                        Seed und der Zusammenfassung)
+  --ausgabe DATEI      das Ergebnis in DATEI schreiben statt auf die Standardausgabe,
+                       ganz oder gar nicht; nur eine neue Datei: ein Gerät, eine
+                       Pipe, ein Verzeichnis oder eine symbolische Verknüpfung wird
+                       nie ersetzt ("-": die Standardausgabe)
+  --bericht DATEI.html zusätzlich ein Bericht als eine HTML-Datei zum Weitergeben:
+                       Eingaben, der Satz unter der Tabelle, Anteil gewonnener Abende
+                       je Einstellung, Nettos der Abende, Netto und E über die Coups
+                       der besten Einstellungen, die Tabelle; ohne Netz und ohne
+                       Skript lesbar, auf dem Telefon und gedruckt; wie --ausgabe
+                       geschrieben; "-" schreibt ihn statt des Ergebnisses auf die
+                       Standardausgabe
+  --ueberschreiben     mit --ausgabe oder --bericht: eine vorhandene Datei ersetzen
   --threads N          Zahl der Threads (alle Kerne)
   --shard K/N          nur den K-ten von N gleichen Teilen des Rasters rechnen (mit
                        --zufallsbasis: der Paare aus Lauf und fairem Lauf, so verteilt
@@ -184,18 +212,84 @@ int Emit(const std::string& text) { return tovelmark::cli::WriteOut(kName, text)
 
 enum class Output { Table, Csv, Json };
 
+// Where the result goes: standard output, or the file of --ausgabe.
+struct Destination {
+    std::string path = "-";
+    tovelmark::Existing existing = tovelmark::Existing::Refuse;
+};
+
+// The line about the fair wheel under the table (on standard error with --csv and --json): its
+// seed, the spins of --zufall and R of --zufallsbasis, and whether R can pass at all. The smallest
+// "Basis p" is 1/(R + 1); a pass after Bonferroni over the m runs of the grid needs p < 5 %/m, so
+// R + 1 > 20·m.
+std::string FairWheelNote(std::uint64_t seed, std::optional<std::uint64_t> random_spins, std::uint64_t replicates,
+                          std::uint64_t grid_runs) {
+    std::string note = "Fairer Kessel: pcg32, --seed " + std::to_string(seed) +
+                       (random_spins ? ", --zufall " + std::to_string(*random_spins) + " Spins" : "") +
+                       (replicates > 0 ? ", --zufallsbasis " + std::to_string(replicates) : "") + "\n";
+    const std::uint64_t needed = 20 * grid_runs;  // R + 1 must exceed it
+    if (replicates > 0 && replicates + 1 <= needed) {
+        const auto n = [](std::uint64_t v) { return tovelmark::output::GroupedText(static_cast<std::int64_t>(v)); };
+        note += "--zufallsbasis " + n(replicates) +
+                " ist für dieses Raster zu klein: „Basis p“ ist nie kleiner als 1/" + n(replicates + 1) +
+                ", nach Bonferroni über " + n(grid_runs) + (grid_runs == 1 ? " Lauf" : " Läufe") +
+                " bestünde erst p < 5 %/" + n(grid_runs) + "; dafür braucht es R ≥ " + n(needed) + "\n";
+    }
+    return note;
+}
+
+// Writes the note line by line on standard error, each after the program's name.
+void NoteOnStderr(const std::string& note) {
+    for (std::size_t begin = 0, end; (end = note.find('\n', begin)) != std::string::npos; begin = end + 1) {
+        std::cerr << kName << std::string_view(note).substr(begin, end + 1 - begin);
+    }
+}
+
+// The HTML report of --bericht: where it goes, and what it says beyond the rows.
+struct ReportRequest {
+    std::optional<std::string> path;
+    ReportContext context;
+    // Plays the runs the plots follow, once the rows are ranked; none after --merge.
+    std::function<ReportCurves(const std::vector<Row>&)> curves;
+};
+
 // `note`: a line for the end of the table; `inputs`: what the JSON names as the result's inputs.
-int Write(std::vector<Row>& rows, SortKey key, Output output, const ResultInputs& inputs,
-          const std::string& note = "") {
+// With a report to standard output the result goes nowhere else unless --ausgabe names a file.
+int Write(std::vector<Row>& rows, SortKey key, Output output, const ResultInputs& inputs, const TableColumns& columns,
+          const Destination& destination, const ReportRequest& report, const std::string& note = "") {
     AdjustHolm(rows);
     Rank(rows, key);
+    if (report.path) {
+        std::string html;
+        const ReportCurves curves = report.curves ? report.curves(rows) : ReportCurves{};
+        WriteHtmlReport(html, rows, inputs, report.context, report.curves ? &curves : nullptr);
+        const int status = tovelmark::output::Deliver(kName, *report.path, html, destination.existing);
+        if (status != kExitOk || (*report.path == "-" && destination.path == "-")) return status;
+    }
     std::string text;
     switch (output) {
-        case Output::Table: WriteTable(text, rows); text += note; break;
+        case Output::Table:
+            WriteTable(text, rows, columns);
+            text += note;
+            break;
         case Output::Csv: WriteCsv(text, rows); break;
         case Output::Json: WriteJson(text, rows, inputs); break;
     }
-    return Emit(text);
+    return tovelmark::output::Deliver(kName, destination.path, text, destination.existing);
+}
+
+// The context of a report: this program, now, and the options as given (the files are listed
+// with their spins and checksums apart).
+ReportContext ReportContextFor(int argc, char** argv, const std::vector<std::string>& files) {
+    ReportContext context;
+    context.program = std::string(kVersion);
+    context.date = tovelmark::output::html::Now();
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (std::find(files.begin(), files.end(), arg) != files.end()) continue;
+        context.settings += (context.settings.empty() ? "" : " ") + arg;
+    }
+    return context;
 }
 
 constexpr std::uint64_t kMaxRandomSpins = 100'000'000;
@@ -265,6 +359,11 @@ int main(int argc, char** argv) {
     std::uint64_t replicates = 0;
     std::string write_path;
     bool replace = false;
+    bool wide = false;
+    std::string columns_text;
+    Destination destination;
+    ReportRequest report;
+    std::string report_path;
     cli.add_flag("--csv", csv);
     cli.add_flag("--json", json);
     cli.add_flag("--merge", merge);
@@ -273,16 +372,24 @@ int main(int argc, char** argv) {
     cli.add_option("--shard", shard_text);
     cli.add_option("--threads", threads_text);
     CLI::Option* grid_options[] = {
-        cli.add_option("--spielstart", starts), cli.add_option("--spielende", ends),
-        cli.add_option("--stop", stops),        cli.add_option("--vergleich", gates),
-        cli.add_option("--satz", placements),   cli.add_option("--erwartung", expected),
-        cli.add_option("--verlustgrenze", loss_limits), cli.add_option("--sitzung", sessions),
+        cli.add_option("--spielstart", starts),
+        cli.add_option("--spielende", ends),
+        cli.add_option("--stop", stops),
+        cli.add_option("--vergleich", gates),
+        cli.add_option("--satz", placements),
+        cli.add_option("--erwartung", expected),
+        cli.add_option("--verlustgrenze", loss_limits),
+        cli.add_option("--sitzung", sessions),
     };
     cli.add_option("--zufall", random_spins);
     cli.add_option("--seed", seed);
     cli.add_option("--zufallsbasis", replicates);
     cli.add_option("--schreibe", write_path);
     cli.add_flag("--ueberschreiben", replace);
+    cli.add_option("--ausgabe", destination.path);
+    cli.add_option("--bericht", report_path);
+    cli.add_flag("--breit", wide);
+    cli.add_option("--spalten", columns_text);
     cli.add_option("DATEI", files);
     if (const std::optional<int> done = program.Parse(argc, argv, files)) return *done;
     if (csv && json) return BadInput("--csv und --json schließen einander aus");
@@ -299,7 +406,27 @@ int main(int argc, char** argv) {
         if (!random || merge || !files.empty()) return BadInput("--schreibe DATEI nimmt nur --zufall N und --seed S");
         return WriteRandom(write_path, seed, random_spins, replace);
     }
-    if (replace) return BadInput("--ueberschreiben gehört zu --schreibe");
+    if (replace && cli.count("--ausgabe") == 0 && cli.count("--bericht") == 0) {
+        return BadInput("--ueberschreiben gehört zu --schreibe, --ausgabe oder --bericht");
+    }
+    if (cli.count("--bericht") > 0) {
+        if (report_path.empty()) return BadInput("--bericht: kein Dateiname");
+        report.path = report_path;
+        report.context = ReportContextFor(argc, argv, files);
+    }
+    if (destination.path.empty()) return BadInput("--ausgabe: kein Dateiname");
+    if (replace) destination.existing = tovelmark::Existing::Replace;
+    if (wide && cli.count("--spalten") > 0) return BadInput("--breit und --spalten schließen einander aus");
+    if (output != Output::Table && (wide || cli.count("--spalten") > 0)) {
+        return BadInput("--breit und --spalten gelten nur für die Tabelle, nicht für --csv oder --json");
+    }
+    TableColumns columns = wide ? WideColumns() : NarrowColumns();
+    if (cli.count("--spalten") > 0) {
+        std::string problem;
+        const std::optional<TableColumns> chosen = ParseColumns(columns_text, problem);
+        if (!chosen) return BadInput("--spalten: " + problem);
+        columns = *chosen;
+    }
     if (merge && (random || cli.count("--zufallsbasis") || cli.count("--seed"))) {
         return BadInput("--merge nimmt kein --zufall, --zufallsbasis oder --seed");
     }
@@ -322,23 +449,33 @@ int main(int argc, char** argv) {
             if (kept_settings) return BadInput("--merge nimmt keine Einstellungen, nur CSV-Dateien");
             std::vector<Row> rows;
             for (const std::string& path : files) {
-                std::ifstream file;
-                if (path != "-") {
-                    std::error_code ec;
-                    if (std::filesystem::is_directory(path, ec))
-                        return BadInput("'" + SafeEcho(path, kArgumentEchoLimit) +
-                                        "' ist ein Verzeichnis, keine Datei");
-                    file.open(path, std::ios::binary);
-                    if (!file)
-                        return BadInput("'" + SafeEcho(path, kArgumentEchoLimit) + "' kann nicht gelesen werden");
+                std::optional<tovelmark::InputFile> file;
+                try {
+                    file.emplace(path);
+                } catch (const tovelmark::InputOpenError& e) {
+                    return BadInput(e.what());
                 }
-                for (Row& row : ReadCsv(path == "-" ? std::cin : file, path)) rows.push_back(std::move(row));
+                for (Row& row : ReadCsv(file->stream(), path)) rows.push_back(std::move(row));
             }
             rows = CombineParts(std::move(rows));
+            // The parts' rows carry the fair wheel they played and the size of the whole grid: the
+            // merged result names them as the direct run does.
             ResultInputs inputs;
             inputs.files = files;
             inputs.merged = true;
-            return Write(rows, *key, output, inputs);
+            std::string note;
+            if (!rows.empty()) {
+                const Row& first = rows.front();
+                inputs.random_spins = first.random_spins;
+                inputs.seed = first.seed;
+                inputs.replicates = static_cast<std::uint64_t>(first.baseline_runs);
+                inputs.grid_runs = rows.size();
+                for (const Row& r : rows) inputs.grid_runs = std::max(inputs.grid_runs, r.grid_runs);
+                if (first.seed)
+                    note = FairWheelNote(*first.seed, first.random_spins, inputs.replicates, inputs.grid_runs);
+                if (output != Output::Table) NoteOnStderr(note);
+            }
+            return Write(rows, *key, output, inputs, columns, destination, report, note);
         }
 
         Grid grid;
@@ -362,9 +499,9 @@ int main(int argc, char** argv) {
         if (cli.count("--erwartung")) grid.expected = ParseExpectedTables(expected);
         if (cli.count("--sitzung")) grid.sessions = ParseSessions(sessions);
         long double runs = 1;
-        for (std::size_t n : {grid.game_starts.size(), grid.game_ends.size(), grid.stops.size(),
-                              grid.loss_limits.size(), grid.gates.size(), grid.placements.size(), grid.expected.size(),
-                              grid.sessions.size()}) {
+        for (std::size_t n :
+             {grid.game_starts.size(), grid.game_ends.size(), grid.stops.size(), grid.loss_limits.size(),
+              grid.gates.size(), grid.placements.size(), grid.expected.size(), grid.sessions.size()}) {
             runs *= static_cast<long double>(n);
         }
         if (runs > 1e9L) return BadInput("das Raster hat mehr als eine Milliarde Läufe");
@@ -377,20 +514,15 @@ int main(int argc, char** argv) {
         for (const Permanence& p : permanences) spins += p.spins.size();
         std::string note;
         if (random || replicates > 0) {
-            note = "Fairer Kessel: pcg32, --seed " + std::to_string(seed) +
-                   (random ? ", --zufall " + std::to_string(random_spins) + " Spins" : "") +
-                   (replicates > 0 ? ", --zufallsbasis " + std::to_string(replicates) : "") + "\n";
+            note = FairWheelNote(seed, random ? std::optional<std::uint64_t>(random_spins) : std::nullopt, replicates,
+                                 grid.size());
             if (replicates > 0 && shard.parts > 1) {
                 // A part's rows may hold only some of a run's replicates: its "Basis p" is theirs.
                 note += "Teil " + std::to_string(shard.part) + "/" + std::to_string(shard.parts) +
                         ": \"Basis p\" nur aus den fairen Läufen dieses Teils; das ganze Ergebnis gibt --merge "
                         "der CSVs aller Teile\n";
             }
-            if (output != Output::Table) {
-                for (std::size_t begin = 0, end; (end = note.find('\n', begin)) != std::string::npos; begin = end + 1) {
-                    std::cerr << kName << std::string_view(note).substr(begin, end + 1 - begin);
-                }
-            }
+            if (output != Output::Table) NoteOnStderr(note);
         }
 
         // With a baseline a part holds a share of the pairs (run, replicate), so that even one
@@ -427,6 +559,12 @@ int main(int argc, char** argv) {
             std::fputc('\n', stderr);
         }
 
+        if (random) {
+            for (Row& row : rows) {
+                row.seed = seed;
+                row.random_spins = random_spins;
+            }
+        }
         ResultInputs inputs;
         inputs.files = files;
         for (std::size_t i = 0; i < files.size(); ++i) inputs.spins.push_back(permanences[i].spins.size());
@@ -437,7 +575,15 @@ int main(int argc, char** argv) {
         inputs.shards = shard.parts;
         inputs.grid_runs = grid.size();
         inputs.kept_settings = kept_path;
-        return Write(rows, *key, output, inputs, note);
+        if (report.path) {
+            for (const Permanence& p : permanences) {
+                report.context.checksums.push_back(tovelmark::output::Sha256Hex(PermanenceText(p)));
+            }
+            report.curves = [&](const std::vector<Row>& ranked) {
+                return ReplayForReport(grid, first, figures, ranked, permanences, threads);
+            };
+        }
+        return Write(rows, *key, output, inputs, columns, destination, report, note);
     } catch (const InputError& e) {
         return BadInput(e.what());
     }

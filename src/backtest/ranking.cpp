@@ -11,6 +11,7 @@
 #include "backtest/grid.h"
 #include "output/csv_field.h"
 #include "output/german_number.h"
+#include "output/html_report.h"
 #include "output/json_format.h"
 #include "platform/line_input.h"
 #include "platform/safe_echo.h"
@@ -26,8 +27,9 @@ constexpr std::string_view kCsvHeader =
     "Sitzung;Sitzungen;Sitzungen gewonnen;Sitzungen verloren;Sitzungen offen;Netto je Sitzung;"
     "Netto je Sitzung KI unten;Netto je Sitzung KI oben;Sitzungsnetto Median;Sitzungsnetto 5 %;"
     "Sitzungsnetto 95 %;ln E;Signifikant;Läufe im Raster;Zufallsbasis Sitzungen;Zufallsbasis Sitzungen gewonnen;"
-    "Zufallsbasis Netto;Zufallsläufe ab;Zufallsläufe gespielt;Zufallsläufe mit Netto ≥";
-constexpr std::size_t kCsvFields = 48;
+    "Zufallsbasis Netto;Zufallsläufe ab;Zufallsläufe gespielt;Zufallsläufe mit Netto ≥;Seed;Zufall";
+constexpr std::size_t kCsvFields = 50;
+constexpr std::size_t kCsvFieldsBeforeTheSeed = 48;       // results written before the seed was kept: none
 constexpr std::size_t kCsvFieldsBeforeSessions = 28;      // results written before sessions: "datei", no e-value,
                                                           // all R replicates, their count from p
 constexpr std::size_t kCsvFieldsBeforeTheLossLimit = 19;  // results written before it existed: "aus"
@@ -173,6 +175,16 @@ bool ParseOptional(const std::string& text, std::optional<double>& value) {
 }
 
 bool ParseDecimal(const std::string& text, double& value) { return output::ParseCsvDecimal(text, value); }
+
+// An unsigned whole number, or none for an empty field.
+bool OptionalWhole(const std::string& text, std::optional<std::uint64_t>& value) {
+    value.reset();
+    if (text.empty()) return true;
+    std::uint64_t v = 0;
+    if (!ParseNumber(text, v)) return false;
+    value = v;
+    return true;
+}
 
 bool IsInteger(const std::string& text) {
     std::int32_t value = 0;
@@ -496,7 +508,7 @@ void Rank(std::vector<Row>& rows, SortKey key) {
     });
 }
 
-void WriteTable(std::string& out, const std::vector<Row>& rows) {
+static void WriteWideTable(std::string& out, const std::vector<Row>& rows) {
     const bool baseline = std::any_of(rows.begin(), rows.end(), [](const Row& r) { return r.baseline_runs > 0; });
     char line[1024];
     std::snprintf(line, sizeof line,
@@ -564,6 +576,200 @@ void WriteTable(std::string& out, const std::vector<Row>& rows) {
     out += ComparisonNote(rows);
 }
 
+namespace {
+
+// The characters of UTF-8 text (not its bytes).
+std::size_t Characters(std::string_view text) {
+    return static_cast<std::size_t>(
+        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+// `text` padded with blanks to `width` characters on the left.
+std::string PadLeft(std::string_view text, std::size_t width) {
+    const std::size_t characters = Characters(text);
+    std::string padded;
+    if (characters < width) padded.assign(width - characters, ' ');
+    padded += text;
+    return padded;
+}
+
+// One setting of a row in short words: "Stop 1159", "gleich+größer".
+struct SettingWord {
+    const char* label;
+    std::string (*text)(const Row&);
+};
+const SettingWord kSettingWords[] = {
+    {"Start", [](const Row& r) { return "Start " + r.game_start; }},
+    {"Ende", [](const Row& r) { return "Ende " + r.game_end; }},
+    {"Stop", [](const Row& r) { return "Stop " + r.stop; }},
+    {"Grenze", [](const Row& r) { return "Grenze " + r.loss_limit; }},
+    {"Vergleich", [](const Row& r) { return r.gates; }},
+    {"Satz", [](const Row& r) { return r.placement; }},
+    {"Erwartung", [](const Row& r) { return "Erwartung " + SafeEcho(r.expected, kArgumentEchoLimit); }},
+    {"Abend", [](const Row& r) { return "Abend " + r.session; }},
+};
+
+// An amount with one decimal, thousands dots and its sign: "+1.234,5", "-56,0", "0,0".
+std::string Signed(const std::optional<double>& value) {
+    if (!value) return "-";
+    std::string text = output::GermanGrouped(*value, 1);
+    if (*value > 0 && text != "0,0") text.insert(0, "+");
+    return text;
+}
+
+// A column of the table: its name for --spalten, its heading, its width, and its text for a row
+// of the given rank. Numbers are right-aligned, words left-aligned.
+struct Column {
+    std::string_view name;
+    std::string_view heading;
+    std::size_t width;
+    bool right;
+    std::string (*text)(const Row&, std::size_t rank);
+};
+
+const Column kColumns[] = {
+    {"rang", "Rang", 4, true, [](const Row&, std::size_t rank) { return std::to_string(rank); }},
+    {"lauf", "Lauf", 6, true, [](const Row& r, std::size_t) { return std::to_string(r.run); }},
+    {"einstellung", "Einstellung", 0, false, nullptr},  // the settings that differ: set per table
+    {"spielstart", "Start", 5, true, [](const Row& r, std::size_t) { return r.game_start; }},
+    {"spielende", "Ende", 5, true, [](const Row& r, std::size_t) { return r.game_end; }},
+    {"stop", "Stop", 5, true, [](const Row& r, std::size_t) { return r.stop; }},
+    {"verlustgrenze", "Grenze", 7, true, [](const Row& r, std::size_t) { return r.loss_limit; }},
+    {"vergleich", "Vergleich", 21, false, [](const Row& r, std::size_t) { return r.gates; }},
+    {"satz", "Satz", 9, false, [](const Row& r, std::size_t) { return r.placement; }},
+    {"erwartung", "Erwartung", 12, false,
+     [](const Row& r, std::size_t) { return output::html::Shortened(SafeEcho(r.expected, kArgumentEchoLimit), 12); }},
+    {"sitzung", "Abend", 7, false, [](const Row& r, std::size_t) { return r.session; }},
+    {"coups", "Coups", 10, true, [](const Row& r, std::size_t) { return Thousands(r.coups); }},
+    {"einsatz", "Einsatz", 11, true, [](const Row& r, std::size_t) { return Thousands(r.units_staked); }},
+    {"netto", "Netto", 10, true, [](const Row& r, std::size_t) { return Thousands(r.net); }},
+    {"rendite", "Rendite %", 9, true, [](const Row& r, std::size_t) { return Percent(r.rate); }},
+    {"drawdown", "Drawdown", 9, true, [](const Row& r, std::size_t) { return Thousands(r.max_drawdown); }},
+    {"serie", "Serie", 6, true, [](const Row& r, std::size_t) { return Thousands(r.longest_dry); }},
+    {"p", "p", 8, true, [](const Row& r, std::size_t) { return PValue(r.p) + (r.meaningful() || !r.p ? "" : "*"); }},
+    {"basis-p", "Basis p", 8, true, [](const Row& r, std::size_t) { return PValue(r.baseline_p); }},
+    {"abende", "Abende", 7, true, [](const Row& r, std::size_t) { return Thousands(r.sessions()); }},
+    {"gewonnen", "gewonnen % (95 %)", 18, true,
+     [](const Row& r, std::size_t) {
+         const Share won = WilsonShare(r.sessions_won, r.sessions());
+         if (!won.share) return std::string("-");
+         return Fixed(*won.share * 100, "%.1f") + " (" + Fixed(*won.low * 100, "%.1f") + "–" +
+                Fixed(*won.high * 100, "%.1f") + ")";
+     }},
+    {"netto-abend", "Netto/Abend", 11, true, [](const Row& r, std::size_t) { return Signed(r.session_mean); }},
+    {"netto-1000", "je 1.000 C.", 11, true,
+     [](const Row& r, std::size_t) {
+         return r.coups > 0 ? Signed(1000.0 * static_cast<double>(r.net) / static_cast<double>(r.coups))
+                            : std::string("-");
+     }},
+    {"e", "E", 8, true, [](const Row& r, std::size_t) { return Evidence(r.log_evidence); }},
+    {"urteil", "Urteil", 6, false,
+     [](const Row& r, std::size_t) { return r.staked_coups > 0 ? YesNo(r.significant) : std::string("-"); }},
+};
+
+constexpr std::size_t kWidestSettings = 28;  // so that the narrow table stays within 100 columns
+
+}  // namespace
+
+const std::string_view kColumnNames =
+    "rang, lauf, einstellung, spielstart, spielende, stop, verlustgrenze, vergleich, satz, erwartung, sitzung, "
+    "coups, einsatz, netto, rendite, drawdown, serie, p, basis-p, abende, gewonnen, netto-abend, netto-1000, e, "
+    "urteil";
+
+TableColumns NarrowColumns() {
+    return {false, {"rang", "einstellung", "abende", "gewonnen", "netto-abend", "netto-1000", "e", "urteil"}};
+}
+
+TableColumns WideColumns() { return {true, {}}; }
+
+std::optional<TableColumns> ParseColumns(std::string_view list, std::string& problem) {
+    TableColumns columns;
+    for (std::size_t begin = 0;;) {
+        const std::size_t comma = std::min(list.find(',', begin), list.size());
+        const std::string_view name = list.substr(begin, comma - begin);
+        const bool known =
+            std::any_of(std::begin(kColumns), std::end(kColumns), [name](const Column& c) { return c.name == name; });
+        if (!known) {
+            problem = name.empty()
+                          ? "leerer Eintrag"
+                          : "'" + SafeEcho(name, kArgumentEchoLimit) + "' ist keine von " + std::string(kColumnNames);
+            return std::nullopt;
+        }
+        columns.names.emplace_back(name);
+        if (comma == list.size()) break;
+        begin = comma + 1;
+    }
+    return columns;
+}
+
+SettingWords DescribeSettings(const std::vector<Row>& rows) {
+    SettingWords words;
+    std::vector<const SettingWord*> varying;
+    for (const SettingWord& word : kSettingWords) {
+        const bool differs = std::any_of(rows.begin(), rows.end(),
+                                         [&](const Row& r) { return word.text(r) != word.text(rows.front()); });
+        if (differs) {
+            varying.push_back(&word);
+        } else if (!rows.empty()) {
+            words.shared += (words.shared.empty() ? "" : ", ") + word.text(rows.front());
+        }
+    }
+    words.varying = [varying](const Row& r) {
+        std::string text;
+        for (const SettingWord* word : varying) text += (text.empty() ? "" : " · ") + word->text(r);
+        return text.empty() ? std::string("wie oben") : text;
+    };
+    return words;
+}
+
+void WriteTable(std::string& out, const std::vector<Row>& rows, const TableColumns& columns) {
+    if (columns.wide) {
+        WriteWideTable(out, rows);
+        return;
+    }
+    // The settings that differ between the rows go into the column "Einstellung"; those every row
+    // shares into one line above the table.
+    const SettingWords words = DescribeSettings(rows);
+    const std::string& shared = words.shared;
+    const auto& setting = words.varying;
+    std::vector<const Column*> chosen;
+    for (const std::string& name : columns.names) {
+        for (const Column& c : kColumns) {
+            if (c.name == name) chosen.push_back(&c);
+        }
+    }
+    const bool has_setting =
+        std::any_of(chosen.begin(), chosen.end(), [](const Column* c) { return c->name == "einstellung"; });
+    std::size_t setting_width = std::string_view("Einstellung").size();
+    if (has_setting) {
+        for (const Row& r : rows) setting_width = std::max(setting_width, Characters(setting(r)));
+        setting_width = std::min(setting_width, kWidestSettings);
+    }
+    if (has_setting && !shared.empty()) out += "Alle Läufe: " + shared + "\n";
+    const auto cell = [&](const Column& c, const std::string& text) {
+        if (c.name == "einstellung") return PadRight(output::html::Shortened(text, setting_width), setting_width);
+        const std::size_t width = std::max(c.width, c.heading.size());
+        return c.right ? PadLeft(text, width) : PadRight(text, width);
+    };
+    std::string line;
+    for (const Column* c : chosen) line += (line.empty() ? "" : " ") + cell(*c, std::string(c->heading));
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    out += line + "\n";
+    std::size_t rank = 0;
+    for (const Row& r : rows) {
+        ++rank;
+        line.clear();
+        for (const Column* c : chosen) {
+            const std::string text = c->name == "einstellung" ? setting(r) : c->text(r, rank);
+            line += (line.empty() ? "" : " ") + cell(*c, text);
+        }
+        while (!line.empty() && line.back() == ' ') line.pop_back();
+        out += line + "\n";
+    }
+    out += '\n';
+    out += ComparisonNote(rows);
+}
+
 void WriteCsv(std::string& out, const std::vector<Row>& rows) {
     out.append(kCsvHeader);
     out.push_back('\n');
@@ -615,7 +821,9 @@ void WriteCsv(std::string& out, const std::vector<Row>& rows) {
                                                 std::to_string(r.baseline_net),
                                                 std::to_string(r.baseline_first),
                                                 std::to_string(r.baseline_played),
-                                                std::to_string(r.baseline_as_high)};
+                                                std::to_string(r.baseline_as_high),
+                                                r.seed ? std::to_string(*r.seed) : "",
+                                                r.random_spins ? std::to_string(*r.random_spins) : ""};
         for (std::size_t i = 0; i < kCsvFields; ++i) {
             if (i > 0) out.push_back(';');
             output::AppendCsvField(out, fields[i]);
@@ -736,7 +944,8 @@ std::vector<Row> ReadCsv(std::istream& in, const std::string& name) {
         if (line.empty() || line.starts_with("Lauf;")) continue;  // a header, also of an older result
         const std::vector<std::string> f = SplitCsv(line);
         Row r;
-        const bool sessions = f.size() == kCsvFields;
+        const bool seeded = f.size() == kCsvFields;
+        const bool sessions = seeded || f.size() == kCsvFieldsBeforeTheSeed;
         const bool tested = sessions || f.size() == kCsvFieldsBeforeSessions;
         const bool limited = tested || f.size() == kCsvFieldsBeforeTheTest;
         const auto whole = [](const std::string& text, std::optional<std::int64_t>& value) {
@@ -758,15 +967,16 @@ std::vector<Row> ReadCsv(std::istream& in, const std::string& name) {
             (!limited || ParseNumber(f[20], r.loss_limits)) &&
             (!tested || (ParseOptional(f[21], r.z) && ParseOptional(f[22], r.p) && ParseOptional(f[24], r.p_holm) &&
                          ParseOptional(f[26], r.baseline_p) && ParseNumber(f[27], r.baseline_runs))) &&
-            (!sessions || (ParseNumber(f[30], r.sessions_won) && ParseNumber(f[31], r.sessions_lost) &&
-                           ParseNumber(f[32], r.sessions_open) && ParseOptional(f[33], r.session_mean) &&
-                           ParseOptional(f[34], r.session_low) && ParseOptional(f[35], r.session_high) &&
-                           whole(f[36], r.session_median) && whole(f[37], r.session_p5) &&
-                           whole(f[38], r.session_p95) && ParseDecimal(f[39], r.log_evidence) &&
-                           ParseNumber(f[41], r.grid_runs) && ParseNumber(f[42], r.baseline_sessions) &&
-                           ParseNumber(f[43], r.baseline_won) && ParseNumber(f[44], r.baseline_net) &&
-                           ParseNumber(f[45], r.baseline_first) && ParseNumber(f[46], r.baseline_played) &&
-                           ParseNumber(f[47], r.baseline_as_high)));
+            (!sessions ||
+             (ParseNumber(f[30], r.sessions_won) && ParseNumber(f[31], r.sessions_lost) &&
+              ParseNumber(f[32], r.sessions_open) && ParseOptional(f[33], r.session_mean) &&
+              ParseOptional(f[34], r.session_low) && ParseOptional(f[35], r.session_high) &&
+              whole(f[36], r.session_median) && whole(f[37], r.session_p5) && whole(f[38], r.session_p95) &&
+              ParseDecimal(f[39], r.log_evidence) && ParseNumber(f[41], r.grid_runs) &&
+              ParseNumber(f[42], r.baseline_sessions) && ParseNumber(f[43], r.baseline_won) &&
+              ParseNumber(f[44], r.baseline_net) && ParseNumber(f[45], r.baseline_first) &&
+              ParseNumber(f[46], r.baseline_played) && ParseNumber(f[47], r.baseline_as_high))) &&
+            (!seeded || (OptionalWhole(f[48], r.seed) && OptionalWhole(f[49], r.random_spins)));
         if (!ok || !IsInteger(f[1]) || !IsInteger(f[2]) || !IsLimit(f[3]) || (limited && !IsLimit(f[19]))) {
             throw InputError("'" + SafeEcho(name, kArgumentEchoLimit) + "' Zeile " + std::to_string(number) +
                              ": keine Zeile einer Ergebnis-CSV von tovelmark-backtest");

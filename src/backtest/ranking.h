@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <istream>
 #include <optional>
 #include <string>
@@ -73,6 +74,10 @@ struct Row {
     std::int64_t baseline_sessions = 0;
     std::int64_t baseline_won = 0;
     std::int64_t baseline_net = 0;
+    // The fair wheel the run played on, where one did (--zufall, --zufallsbasis): its seed and the
+    // spins of --zufall. Carried in the CSV so that --merge names them as the direct run does.
+    std::optional<std::uint64_t> seed;
+    std::optional<std::uint64_t> random_spins;
 
     std::int64_t sessions() const { return sessions_won + sessions_lost + sessions_open; }
     // The house edge inside the interval; none without one.
@@ -122,9 +127,35 @@ std::optional<SortKey> ParseSortKey(std::string_view name);
 inline constexpr std::string_view kSortKeyNames = "evidenz, netto, rendite, ki-unten, drawdown, serie, lauf";
 void Rank(std::vector<Row>& rows, SortKey key);
 
+// The columns of the table: `wide` for every figure of a run (the full table, --breit), else the
+// named columns in their order (--spalten; NarrowColumns by default).
+struct TableColumns {
+    bool wide = false;
+    std::vector<std::string> names;
+};
+// Rank, the settings that differ between the rows in short words, evenings, share won with its
+// interval, net per evening, net per 1,000 coups, E and the verdict: at most about 100 characters.
+TableColumns NarrowColumns();
+TableColumns WideColumns();
+// A comma-separated list of column names (kColumnNames); none on an unknown or empty name, with
+// `problem` saying which.
+std::optional<TableColumns> ParseColumns(std::string_view list, std::string& problem);
+extern const std::string_view kColumnNames;
+
+// The settings of rows in short words: `shared` those every row has ("Start 2, Ende 37, …"),
+// `varying` of a row those in which the rows differ ("Stop 1159 · gleich+größer"; "wie oben" when
+// none differ). Texts from the command line (a file name of --erwartung) made safe by SafeEcho.
+struct SettingWords {
+    std::string shared;
+    std::function<std::string(const Row&)> varying;
+};
+SettingWords DescribeSettings(const std::vector<Row>& rows);
+
 // The ranking with German headings, one line per row with its rank, and under it how many runs
-// were compared and what chance alone would make of them at 5 %. Needs AdjustHolm first.
-void WriteTable(std::string& out, const std::vector<Row>& rows);
+// were compared and what chance alone would make of them at 5 %. Numbers right-aligned, German.
+// With narrow columns a line above the table names the settings every row shares. Needs
+// AdjustHolm first.
+void WriteTable(std::string& out, const std::vector<Row>& rows, const TableColumns& columns = WideColumns());
 // How many runs were compared and what chance alone would make of them at 5 %: the figures of
 // ComparisonNote. Needs AdjustHolm first.
 struct Comparison {

@@ -1,24 +1,22 @@
 #include "backtest/risk_command.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <optional>
 
 #include "app/main_window.h"
 #include "backtest/sweep.h"
 #include "backtest/thread_pool.h"
+#include "output/html_report.h"
 #include "output/json_format.h"
+#include "output/sha256.h"
 #include "platform/cli_messages.h"
+#include "platform/line_input.h"
 #include "platform/safe_echo.h"
 #include "replay/replay.h"
+#include "risk/html_report.h"
 #include "risk/risk.h"
 #include "session/script.h"
 
@@ -32,34 +30,24 @@ constexpr std::size_t kMostEvenings = 1'000'000;
 
 std::string Quoted(const std::string& path) { return "'" + SafeEcho(path, kArgumentEchoLimit) + "'"; }
 
-// The regular file at `path`, whole; never blocks on a pipe or a device.
+// The file at `path` ("-": standard input, also a pipe or a FIFO), whole, at most kLargestFile bytes.
 std::string ReadBoundedFile(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) throw InputError(Quoted(path) + " kann nicht gelesen werden: " + std::strerror(errno));
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) throw InputError(Quoted(path) + " kann nicht gelesen werden: " + std::strerror(errno));
-    if (S_ISDIR(info.st_mode)) throw InputError(Quoted(path) + " ist ein Verzeichnis, keine Datei");
-    if (!S_ISREG(info.st_mode)) throw InputError(Quoted(path) + " ist keine gewöhnliche Datei");
-    const auto too_large = [&path] { return InputError(Quoted(path) + " ist größer als 200 MB"); };
-    if (info.st_size > kLargestFile) throw too_large();
-    std::string bytes(static_cast<std::size_t>(info.st_size) + 1, '\0');  // one more byte tells a file that grew
-    std::size_t got = 0;
-    for (;;) {
-        if (got == bytes.size()) {
-            if (got > static_cast<std::size_t>(kLargestFile)) throw too_large();
-            bytes.resize(std::min<std::size_t>(2 * got, kLargestFile + 1));
-        }
-        const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) throw InputError("Lesefehler in " + Quoted(path) + ": " + std::strerror(errno));
-        if (n == 0) break;
-        got += static_cast<std::size_t>(n);
+    std::optional<InputFile> file;
+    try {
+        file.emplace(path);
+    } catch (const InputOpenError& e) {
+        throw InputError(e.what());
     }
-    bytes.resize(got);
+    const auto too_large = [&path] { return InputError(Quoted(path) + " ist größer als 200 MB"); };
+    std::string bytes;
+    std::istream& in = file->stream();
+    char block[1 << 16];
+    while (in.read(block, sizeof block) || in.gcount() > 0) {
+        bytes.append(block, static_cast<std::size_t>(in.gcount()));
+        if (bytes.size() > static_cast<std::size_t>(kLargestFile)) throw too_large();
+        if (!in) break;
+    }
+    if (in.bad()) throw InputError("Lesefehler in " + Quoted(path));
     return bytes;
 }
 
@@ -183,6 +171,7 @@ std::string Json(const std::string& path, const risk::Estimate& e) {
 
 const std::string_view kRiskUsage = R"(Aufruf: tovelmark-backtest --risiko DATEI [--verlustgrenze WERT] [--sitzung N]
                           [--seed S] [--abende K] [--threads N] [--json]
+                          [--bericht DATEI.html [--ueberschreiben]]
 
 Spielt DATEI (ein Journal, eine gespeicherte Sitzung, ein Skript oder eine
 Permanenz) wie tovelmark-replay und wie Strg+O im Fenster, und spielt den Tisch
@@ -206,6 +195,13 @@ Permanenzen und dem Satz auf dem Brett. Es sind dieselben Zahlen wie im Fenster
   --json               JSON statt des Berichts (anteilZiel, anteilVerlustgrenze,
                        anteilOffen als Anteile von 0 bis 1, abende, mittelNetto in
                        Stücken je Abend, dazu Intervalle, Coups und Endsaldo)
+  --bericht DATEI.html zusätzlich ein Bericht als eine HTML-Datei zum Weitergeben
+                       (die drei Anteile und der Endsaldo als Bilder; ohne Netz und
+                       ohne Skript lesbar, druckbar); nur eine neue Datei, nie ein
+                       Gerät, eine Pipe oder eine Verknüpfung; "-" schreibt ihn
+                       statt des Berichts auf die Standardausgabe
+  --ueberschreiben     mit --bericht: eine vorhandene Datei ersetzen
+  -h, --help           diese Hilfe
 Ausgabe: die drei Anteile mit 95-%-Intervall (Wilson), Mittel und Median der
 Coups bis zum Ende, das Netto je Abend (mit 95-%-Intervall) und je 100 Coups
 neben dem, was der Hausvorteil (1/37 der Einsätze) erwartet, die Verteilung des
@@ -218,7 +214,12 @@ bool WantsRisk(const std::vector<std::string>& args) {
 }
 
 std::unique_ptr<session::Session> PlayFile(const std::string& path) {
-    const std::string bytes = ReadBoundedFile(path);
+    std::string bytes;
+    return PlayFile(path, bytes);
+}
+
+std::unique_ptr<session::Session> PlayFile(const std::string& path, std::string& bytes) {
+    bytes = ReadBoundedFile(path);
     if (bytes.find('\0') != std::string::npos) {
         throw InputError(Quoted(path) + " ist eine Binärdatei, keine Aktionen und keine Permanenz");
     }
@@ -258,6 +259,10 @@ int RunRisk(const std::vector<std::string>& args, std::string& out, std::string&
     cli.add_option("--abende", evenings_text);
     cli.add_option("--threads", threads_text);
     cli.add_option("--seed", seed);
+    std::string report_path;
+    bool replace = false;
+    cli.add_option("--bericht", report_path);
+    cli.add_flag("--ueberschreiben", replace);
     // "--risiko --help" asks for this help, not for a table in a file named "--help".
     if (std::any_of(args.begin(), args.end(), [](const std::string& a) { return a == "-h" || a == "--help"; })) {
         out += kRiskUsage;
@@ -280,6 +285,9 @@ int RunRisk(const std::vector<std::string>& args, std::string& out, std::string&
         return 0;
     }
     if (path.empty()) return bad("--risiko: kein Dateiname");
+    const bool report = cli.count("--bericht") > 0;
+    if (report && report_path.empty()) return bad("--bericht: kein Dateiname");
+    if (replace && !report) return bad("--ueberschreiben gehört zu --bericht");
 
     risk::Options options;
     options.seed = seed;
@@ -303,8 +311,26 @@ int RunRisk(const std::vector<std::string>& args, std::string& out, std::string&
     options.first_estimate = 0;
 
     try {
-        const std::unique_ptr<session::Session> played = PlayFile(path);
+        std::string bytes;
+        const std::unique_ptr<session::Session> played = PlayFile(path, bytes);
         const std::optional<risk::Estimate> e = risk::Simulate(played->app(), options);
+        if (report) {
+            const risk::ReportContext context{SafeEcho(path, kArgumentEchoLimit), output::Sha256Hex(bytes),
+                                              "tovelmark-backtest 0.1.0", output::html::Now()};
+            const std::string html = risk::HtmlReport(*e, context);
+            if (report_path == "-") {
+                out += html;
+                return 0;
+            }
+            if (const std::optional<FileWriteFailure> failure =
+                    WriteWholeFile(report_path, html, replace ? Existing::Replace : Existing::Refuse)) {
+                err += "tovelmark-backtest: " + failure->message +
+                       (failure->refused && !replace && failure->message.ends_with(" gibt es schon")
+                            ? " (--ueberschreiben ersetzt sie)\n"
+                            : "\n");
+                return failure->refused ? 2 : 1;
+            }
+        }
         out += json ? Json(path, *e) : Report(path, *e);
         return 0;
     } catch (const InputError& e) {

@@ -16,6 +16,7 @@ SweepResult RunSweep(const Grid& grid, const ShardWork& work, const std::vector<
         Row& row = result.rows.emplace_back(MakeRow(run, grid.At(run), result.figures[k]));
         row.grid_runs = grid.size();  // a shard's verdict is judged over the whole grid too
         if (replicates > 0) {
+            row.seed = seed;
             SetBaseline(row, static_cast<std::int64_t>(replicates), static_cast<std::int64_t>(baseline[k].first),
                         static_cast<std::int64_t>(baseline[k].played), static_cast<std::int64_t>(baseline[k].as_high));
             row.baseline_sessions = baseline[k].sessions;

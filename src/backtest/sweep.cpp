@@ -47,7 +47,7 @@ namespace {
 // Sees every coup and the end of every session as the run plays them (EveningTraces); the sweep's
 // own runs see nothing, at no cost.
 struct NoWatcher {
-    void Coup(std::int32_t /*stake*/, std::int32_t /*win*/) {}
+    void Coup(std::int32_t /*stake*/, std::int32_t /*win*/, const RunFigures& /*so_far*/) {}
     void EndSession() {}
 };
 
@@ -80,7 +80,7 @@ RunFigures PlayPermanences(RunTable& table, const Settings& settings, const std:
             // A stop is counted when it fires, not for every coup the table is then held.
             const bool stop_fired = table.StopFired();
             counter.Coup(stake, table.win(), stop_fired && !stopped);
-            watcher.Coup(stake, table.win());
+            watcher.Coup(stake, table.win(), counter.figures());
             stopped = stop_fired;
             if (settings.loss_limit) {
                 // The clicks a window with this loss limit makes after the coup.
@@ -149,7 +149,7 @@ RunFigures PlaySettings(const Settings& settings, const std::vector<Permanence>&
 class TraceWatcher {
 public:
     explicit TraceWatcher(EveningTraces& traces) : traces_(traces) {}
-    void Coup(std::int32_t stake, std::int32_t win) {
+    void Coup(std::int32_t stake, std::int32_t win, const RunFigures& /*so_far*/) {
         net_ += static_cast<std::int64_t>(win) - stake;
         path_.push_back(net_);
     }
@@ -168,10 +168,19 @@ private:
     bool seen_ = false;
 };
 
+// Hands the figures after every coup to a report's observer.
+struct ObserverWatcher {
+    const CoupObserver& after_coup;
+    void Coup(std::int32_t /*stake*/, std::int32_t /*win*/, const RunFigures& so_far) { after_coup(so_far); }
+    void EndSession() {}
+};
+
 }  // namespace
 
 RunFigures PlayRun(const Settings& settings, const std::vector<Permanence>& permanences,
-                   std::atomic<std::uint64_t>* spins_done, TableModel model, const std::atomic<bool>* cancel) {
+                   std::atomic<std::uint64_t>* spins_done, TableModel model, const std::atomic<bool>* cancel,
+                   const CoupObserver& after_coup) {
+    if (after_coup) return PlaySettings(settings, permanences, spins_done, model, cancel, ObserverWatcher{after_coup});
     return PlaySettings(settings, permanences, spins_done, model, cancel);
 }
 

@@ -35,10 +35,12 @@ Permanence ReadPermanence(const std::string& path);
 // exactly what the window's engine does and is many times faster; TableModel::Window plays every
 // input through the engine instead (the kernel's tests compare the two).
 // `cancel`, if given and set, ends the run early (within 2^16 spins) with incomplete figures.
+// `after_coup`, if given, sees the figures so far after every coup (a report's curves).
 enum class TableModel { Kernel, Window };
+using CoupObserver = std::function<void(const RunFigures&)>;
 RunFigures PlayRun(const Settings& settings, const std::vector<Permanence>& permanences,
                    std::atomic<std::uint64_t>* spins_done = nullptr, TableModel model = TableModel::Kernel,
-                   const std::atomic<bool>* cancel = nullptr);
+                   const std::atomic<bool>* cancel = nullptr, const CoupObserver& after_coup = {});
 
 // The balance over the coups of the run's worst and best session (the first of equal ones): the
 // net after each coup since the session began. Empty without a session.

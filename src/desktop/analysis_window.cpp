@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -27,7 +28,11 @@
 #include <iterator>
 #include <numbers>
 
+#include "analysis/html_report.h"
 #include "core/wheel.h"
+#include "output/html_report.h"
+#include "output/sha256.h"
+#include "platform/safe_file.h"
 
 namespace tovelmark::desktop {
 
@@ -370,9 +375,13 @@ AnalysisWindow::AnalysisWindow(SavePathPresenter ask_path, QWidget* parent)
     auto* save = new QPushButton(QStringLiteral("Bild speichern …"));
     save->setObjectName(QStringLiteral("saveImage"));
     connect(save, &QPushButton::clicked, this, [this] { SaveImageAsked(); });
+    auto* report = new QPushButton(QStringLiteral("Bericht speichern …"));
+    report->setObjectName(QStringLiteral("saveReport"));
+    connect(report, &QPushButton::clicked, this, [this] { SaveReportAsked(); });
     auto* bar = new QHBoxLayout;
     bar->addWidget(status_, 1);
     bar->addWidget(save);
+    bar->addWidget(report);
 
     anytime_ = new QLabel;
     anytime_->setObjectName(QStringLiteral("anytime"));
@@ -564,6 +573,29 @@ void AnalysisWindow::MarkWidth(int width) {
 
 std::optional<QString> AnalysisWindow::SaveImage(const QString& chosen) {
     return SaveWidgetImage(*picture_, chosen, QStringLiteral("Kesselanalyse"));
+}
+
+std::optional<QString> AnalysisWindow::SaveReport(const QString& path) {
+    if (!shown_) return QStringLiteral("Noch keine Auswertung zum Speichern.");
+    std::string spins;
+    for (std::size_t i = 0; i < shown_spins_ && i < spins_.size(); ++i) spins += std::to_string(spins_[i]) + "\n";
+    const analysis::ReportContext context{"tovelmark " TOVELMARK_VERSION " (Fenster „Kesselanalyse“)",
+                                          output::html::Now(), ""};
+    const std::string html =
+        analysis::HtmlReport({{"Coups dieser Sitzung", output::Sha256Hex(spins), *shown_}}, context);
+    if (const auto failure = WriteWholeFile(QFile::encodeName(path).toStdString(), html, Existing::Replace)) {
+        return QString::fromStdString(failure->message);
+    }
+    return std::nullopt;
+}
+
+void AnalysisWindow::SaveReportAsked() {
+    const QString path = ask_path_ ? ask_path_(this)
+                                   : QFileDialog::getSaveFileName(this, QStringLiteral("Bericht speichern"),
+                                                                  QStringLiteral("kesselanalyse.html"),
+                                                                  QStringLiteral("HTML-Bericht (*.html)"));
+    if (path.isEmpty()) return;
+    if (const auto error = SaveReport(path)) QMessageBox::warning(this, QStringLiteral("Bericht speichern"), *error);
 }
 
 void AnalysisWindow::SaveImageAsked() {

@@ -93,6 +93,9 @@ public:
     // Writes the "Kessel" tab as PNG, or SVG when the path ends in ".svg"; a path without either
     // ending gets ".png". Returns the German message of a failure, nullopt on success.
     std::optional<QString> SaveImage(const QString& path);
+    // Writes the analysis shown as a self-contained HTML report (analysis/html_report.h) to `path`,
+    // replacing a regular file there (the dialog asked). Returns the German message of a failure.
+    std::optional<QString> SaveReport(const QString& path);
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -105,6 +108,7 @@ private:
     void PresentAnytime();
     void MarkWidth(int width);
     void SaveImageAsked();
+    void SaveReportAsked();
 
     SavePathPresenter ask_path_;
     std::vector<int> spins_;

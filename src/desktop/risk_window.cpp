@@ -2,18 +2,25 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFile>
+#include <QFileDialog>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPainter>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <exception>
 
+#include "output/html_report.h"
+#include "platform/safe_file.h"
 #include "platform/thread_pool.h"
+#include "risk/html_report.h"
 
 namespace tovelmark::desktop {
 
@@ -166,6 +173,10 @@ RiskWindow::RiskWindow(std::int64_t length, std::function<void(std::int64_t)> le
     bar->addWidget(length_label);
     bar->addWidget(length_box_);
     bar->addStretch(1);
+    auto* report = new QPushButton(QStringLiteral("Bericht speichern …"), this);
+    report->setObjectName(QStringLiteral("saveReport"));
+    connect(report, &QPushButton::clicked, this, [this] { SaveReportAsked(); });
+    bar->addWidget(report);
 
     auto* rule = new QFrame(this);
     rule->setFrameShape(QFrame::HLine);
@@ -183,6 +194,25 @@ RiskWindow::RiskWindow(std::int64_t length, std::function<void(std::int64_t)> le
     layout->addWidget(status_);
     resize(560, 660);
     Present();
+}
+
+std::optional<QString> RiskWindow::SaveReport(const QString& path) {
+    if (!shown_) return QStringLiteral("Noch keine Abende zum Speichern.");
+    const risk::ReportContext context{"dieser Tisch im Fenster", "",
+                                      "tovelmark " TOVELMARK_VERSION " (Fenster „Risiko“)", output::html::Now()};
+    if (const auto failure = WriteWholeFile(QFile::encodeName(path).toStdString(), risk::HtmlReport(*shown_, context),
+                                            Existing::Replace)) {
+        return QString::fromStdString(failure->message);
+    }
+    return std::nullopt;
+}
+
+void RiskWindow::SaveReportAsked() {
+    const QString path =
+        QFileDialog::getSaveFileName(this, QStringLiteral("Bericht speichern"), QStringLiteral("risiko.html"),
+                                     QStringLiteral("HTML-Bericht (*.html)"));
+    if (path.isEmpty()) return;
+    if (const auto error = SaveReport(path)) QMessageBox::warning(this, QStringLiteral("Bericht speichern"), *error);
 }
 
 RiskWindow::~RiskWindow() {

@@ -58,6 +58,9 @@ public:
     // of the table as it stands (not a first estimate, not of a table since changed).
     const risk::Estimate* estimate() const { return shown_ ? &*shown_ : nullptr; }
     bool complete() const { return complete_ && !dirty_ && !running_; }
+    // Writes the figures shown as a self-contained HTML report (risk/html_report.h) to `path`,
+    // replacing a regular file there (the dialog asked). Returns the German message of a failure.
+    std::optional<QString> SaveReport(const QString& path);
     // The table's error when it cannot play a coup; empty otherwise.
     const QString& problem() const { return problem_; }
     // Waits until the figures of the table as it stands are shown (for tests).
@@ -67,6 +70,7 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private:
+    void SaveReportAsked();
     void Changed();
     void Start();
     void FirstArrived(std::uint64_t run, const risk::Estimate& e);

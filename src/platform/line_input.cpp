@@ -1,7 +1,17 @@
 #include "platform/line_input.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <streambuf>
+
+#include "platform/safe_echo.h"
 
 namespace tovelmark {
 
@@ -105,6 +115,69 @@ std::string LimitText(std::uint64_t bytes) {
         ++unit;
     }
     return std::to_string(bytes) + " " + std::string(kUnits[unit]);
+}
+
+// Reads a descriptor in blocks; the descriptor stays the caller's.
+class InputFile::Buffer : public std::streambuf {
+public:
+    explicit Buffer(int fd) : fd_(fd) {}
+
+protected:
+    int_type underflow() override {
+        if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+        for (;;) {
+            const ssize_t n = ::read(fd_, block_, sizeof block_);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) throw std::ios_base::failure("read");  // the stream sets badbit
+            if (n == 0) return traits_type::eof();
+            setg(block_, block_, block_ + n);
+            return traits_type::to_int_type(*gptr());
+        }
+    }
+
+private:
+    int fd_;
+    char block_[1 << 16];
+};
+
+void AwaitData(int fd, const std::string& what, int notice_after_ms) {
+    pollfd watched{fd, POLLIN, 0};
+    int ready = 0;
+    while ((ready = ::poll(&watched, 1, notice_after_ms)) < 0 && errno == EINTR) {
+    }
+    if (ready != 0) return;  // data, the end, or an error the read will report
+    std::fprintf(stderr, "%s: wartet auf Daten %s …\n", program_invocation_short_name, what.c_str());
+    std::fflush(stderr);
+    while (::poll(&watched, 1, -1) < 0 && errno == EINTR) {
+    }
+}
+
+InputFile::InputFile(const std::string& path) {
+    const std::string quoted = "'" + SafeEcho(path, kArgumentEchoLimit) + "'";
+    struct stat info {};
+    if (path == "-") {
+        fd_ = STDIN_FILENO;
+    } else {
+        // O_NONBLOCK: opening a FIFO waits for no writer; it is cleared once the file is open.
+        fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        if (fd_ < 0) {
+            throw InputOpenError(quoted + " kann nicht gelesen werden: " + std::strerror(errno));
+        }
+        owned_ = true;
+        if (::fstat(fd_, &info) == 0 && S_ISDIR(info.st_mode)) {
+            ::close(fd_);
+            throw InputOpenError(quoted + " ist ein Verzeichnis, keine Datei");
+        }
+        ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+    }
+    if (::fstat(fd_, &info) == 0) regular_ = S_ISREG(info.st_mode);
+    if (!regular_) AwaitData(fd_, path == "-" ? "von der Standardeingabe" : "aus " + quoted);
+    buffer_ = std::make_unique<Buffer>(fd_);
+    stream_ = std::make_unique<std::istream>(buffer_.get());
+}
+
+InputFile::~InputFile() {
+    if (owned_) ::close(fd_);
 }
 
 }  // namespace tovelmark

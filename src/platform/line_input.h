@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <istream>
 #include <limits>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -71,5 +73,40 @@ private:
 
 // "64 KB", "512 MB": a limit as a message states it (powers of 1024, as the limits are set).
 std::string LimitText(std::uint64_t bytes);
+
+// A file a program reads, opened so that nothing blocks without a word: the open never waits (a
+// FIFO without a writer is opened at once), and where the input is a pipe, a FIFO, a terminal or
+// another device that has sent nothing after a second, one line on standard error says what is
+// awaited ("tovelmark-backtest: wartet auf Daten aus 'PFAD' …"); then it waits as long as it
+// takes, as a pipe given on purpose should. "-" is standard input. A directory or a path that
+// cannot be opened throws InputOpenError with a German message naming the path.
+class InputOpenError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class InputFile {
+public:
+    explicit InputFile(const std::string& path);
+    ~InputFile();
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+
+    std::istream& stream() { return *stream_; }
+    // True for a regular file (its size is known); false for a pipe, FIFO or device.
+    bool regular() const { return regular_; }
+
+private:
+    class Buffer;
+    int fd_ = -1;
+    bool owned_ = false;
+    bool regular_ = false;
+    std::unique_ptr<Buffer> buffer_;
+    std::unique_ptr<std::istream> stream_;
+};
+
+// Waits until the descriptor `fd` has data or its end, saying after `notice_after_ms` on standard
+// error that it waits for `what`. Used by InputFile; a reader of standard input calls it too.
+void AwaitData(int fd, const std::string& what, int notice_after_ms = 1000);
 
 }  // namespace tovelmark

@@ -3,9 +3,6 @@
 
 #include <array>
 #include <cerrno>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <optional>
 #include <sstream>
@@ -16,6 +13,7 @@
 #include "app/main_window.h"
 #include "platform/cli_messages.h"
 #include "platform/cli_program.h"
+#include "platform/line_input.h"
 #include "platform/safe_echo.h"
 #include "replay/replay.h"
 #include "session/kept_settings.h"
@@ -221,21 +219,18 @@ int main(int argc, char** argv) {
         std::istringstream whole(*bytes);
         return Checked(replay::Run(whole, std::cout, messages, options));
     };
-    if (inputs.empty() || inputs[0] == "-") return run(std::cin);
-
-    const std::string& path = inputs[0];
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) {
-        std::cerr << kName << "'" << tovelmark::SafeEcho(path, tovelmark::kArgumentEchoLimit)
-                  << "' ist ein Verzeichnis, keine Datei\n";
-        return replay::kExitBadInput;
+    const std::string path = inputs.empty() ? "-" : inputs[0];
+    if (path == "-") {
+        tovelmark::AwaitData(0, "von der Standardeingabe");
+        return run(std::cin);
     }
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        std::cerr << kName << "'" << tovelmark::SafeEcho(path, tovelmark::kArgumentEchoLimit)
-                  << "' kann nicht gelesen werden: " << std::strerror(errno) << '\n';
+    std::optional<tovelmark::InputFile> file;
+    try {
+        file.emplace(path);
+    } catch (const tovelmark::InputOpenError& e) {
+        std::cerr << kName << e.what() << '\n';
         return replay::kExitBadInput;
     }
     options.source = path;
-    return run(file);
+    return run(file->stream());
 }

@@ -82,6 +82,8 @@ static_assert(kBetTexts[36].bytes[1] == '3' && kBetTexts[36].bytes[2] == '6' && 
 // The longest row: the fixed columns, a label text of up to 11 characters, and all 37 numbers,
 // plus the bytes PutNumber or a bet number may write past the last of them.
 constexpr std::size_t kMaxRow = 128 + 3 * 37 + kFieldBytes;
+// The widest row a terminal is given: longer rows of bets go on in lines of their own.
+constexpr std::size_t kWidestRow = 100;
 
 }  // namespace
 
@@ -127,8 +129,30 @@ void TableWriter::Record(const Step& step, const TableApp& app) {
             p[1] = '-';
             p += 2;
         }
-        *p++ = '\n';
-        buffer_.resize(static_cast<std::size_t>(p - buffer_.data()));
+        const auto row_end = static_cast<std::size_t>(p - buffer_.data());
+        if (row_end - start > kWidestRow) {
+            // Many numbers bet: the Satz column goes on in lines of its own, under itself.
+            const auto indent = static_cast<std::size_t>(bets - (buffer_.data() + start));
+            const std::string numbers(bets, p);
+            buffer_.resize(start + indent);
+            std::size_t width = indent;
+            for (std::size_t at = 0; at < numbers.size();) {
+                std::size_t end = numbers.find(' ', at + 1);
+                if (end == std::string::npos) end = numbers.size();
+                if (width + (end - at) > kWidestRow) {
+                    buffer_.push_back('\n');
+                    buffer_.append(indent, ' ');
+                    width = indent;
+                }
+                buffer_.append(numbers, at, end - at);
+                width += end - at;
+                at = end;
+            }
+            buffer_.push_back('\n');
+        } else {
+            *p++ = '\n';
+            buffer_.resize(static_cast<std::size_t>(p - buffer_.data()));
+        }
     }
     FlushIfFull();
 }

@@ -1,10 +1,5 @@
 #include "session/permanence_file.h"
 
-#include <cerrno>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iostream>
 #include <utility>
 
 #include "app/main_window.h"
@@ -161,13 +156,12 @@ std::vector<std::uint8_t> ReadSpins(std::istream& in, const std::string& name) {
 }
 
 std::vector<std::uint8_t> ReadSpinsFile(const std::string& path) {
-    if (path == "-") return ReadSpins(std::cin, "-");
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec))
-        throw PermanenceError(Quoted(path) + " ist ein Verzeichnis, keine Datei");
-    std::ifstream file(path, std::ios::binary);
-    if (!file) throw PermanenceError(Quoted(path) + " kann nicht gelesen werden: " + std::strerror(errno));
-    return ReadSpins(file, path);
+    try {
+        InputFile file(path);
+        return ReadSpins(file.stream(), path);
+    } catch (const InputOpenError& e) {
+        throw PermanenceError(e.what());
+    }
 }
 
 }  // namespace tovelmark::session

@@ -1189,8 +1189,15 @@ TEST(Ranking, MergedPartsOfABaselineAddTheirCounts) {
     EXPECT_EQ(combined, judged);
     std::string old;
     WriteCsv(old, {whole});
-    const std::string counts = ";0;10;3\n";
+    // The counts, then the fair wheel's seed and --zufall (none here).
+    const std::string counts = ";0;10;3;;\n";
     ASSERT_TRUE(old.ends_with(counts));
+    {
+        // A result written before the seed was kept (48 fields) reads as one without a seed.
+        std::string before_seed = old.substr(0, old.size() - 3) + "\n";
+        std::istringstream before_in(before_seed);
+        EXPECT_EQ(ReadCsv(before_in, "before"), std::vector<Row>{whole});
+    }
     // The first 28 fields: a result written before the sessions and the counts.
     std::size_t cut = old.find('\n') + 1;
     for (int field = 0; field < 28; ++field) cut = old.find(';', cut) + 1;
@@ -1205,7 +1212,7 @@ TEST(Ranking, MergedPartsOfABaselineAddTheirCounts) {
     EXPECT_EQ(read[0].baseline_p, whole.baseline_p);
     EXPECT_EQ(read[0].net, whole.net);
     std::string counts_too_high = csv;  // more fair nets as high than replicates played
-    counts_too_high.replace(counts_too_high.find(";0;6;2\n"), 7, ";0;6;7\n");
+    counts_too_high.replace(counts_too_high.find(";0;6;2;;\n"), 9, ";0;6;7;;\n");
     std::istringstream bad(counts_too_high);
     EXPECT_THROW(ReadCsv(bad, "bad"), InputError);
 }

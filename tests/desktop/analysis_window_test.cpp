@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLayout>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -185,6 +186,33 @@ private slots:
                  QStringLiteral("Das Bild wurde nicht gespeichert: '%1' kann nicht geschrieben werden: den Ordner '%2' "
                                 "gibt es nicht.")
                      .arg(bad, dir.filePath(QStringLiteral("missing"))));
+    }
+
+    // "Bericht speichern …": the analysis shown as one HTML page with its wheel, its counts against
+    // the expectation and its tests; every count drawn is the analysis' own.
+    void savesTheReport() {
+        QTemporaryDir dir;
+        AnalysisWindow w;
+        QVERIFY(w.findChild<QPushButton*>(QStringLiteral("saveReport")));
+        w.SetRows(Rows({1, 2, 3, 3, 17}));
+        w.Settle();
+        const QString path = dir.filePath(QStringLiteral("k.html"));
+        QCOMPARE(w.SaveReport(path), std::nullopt);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString html = QString::fromUtf8(file.readAll());
+        QVERIFY(html.startsWith(QStringLiteral("<!DOCTYPE html>")));
+        for (const char* part : {"class=\"chart wheel\"", "class=\"chart expectation\"", "id=\"auswertung-1-tests\""}) {
+            QVERIFY2(html.contains(QString::fromLatin1(part)), part);
+        }
+        for (int number = 0; number < analysis::kPockets; ++number) {
+            const QString bar = QStringLiteral("data-key=\"%1\" data-value=\"%2\"")
+                                    .arg(number)
+                                    .arg(w.analysis()->counts[static_cast<std::size_t>(number)]);
+            QVERIFY2(html.contains(bar), qPrintable(bar));
+        }
+        const QString bad = dir.filePath(QStringLiteral("missing/k.html"));
+        QVERIFY(w.SaveReport(bad).value_or(QString()).contains(QStringLiteral("gibt es nicht")));
     }
 
     // The bars' lengths compare as the counts do: the axis starts at zero even where the counts

@@ -2,9 +2,11 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QSettings>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -121,6 +123,23 @@ private slots:
         window->Settle();
         QCOMPARE(window->estimate()->loss_limit, std::optional<std::int32_t>(990));
         Compare(window, Expected(view, kLength));
+
+        // "Bericht speichern …": the figures shown as one HTML page, the three shares drawn as
+        // they were computed.
+        const QString path = dir_->filePath(QStringLiteral("risiko.html"));
+        QVERIFY(window->findChild<QPushButton*>(QStringLiteral("saveReport")));
+        QCOMPARE(window->SaveReport(path), std::nullopt);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString html = QString::fromUtf8(file.readAll());
+        const risk::Estimate& e = *window->estimate();
+        for (const auto& [key, share] : {std::pair{"ziel", e.won.share}, std::pair{"verlustgrenze", e.lost.share},
+                                         std::pair{"offen", e.open.share}}) {
+            const QString bar = QStringLiteral("data-key=\"%1\" data-value=\"%2\"")
+                                    .arg(QString::fromLatin1(key), QString::number(share, 'g', 17));
+            QVERIFY2(html.contains(bar), qPrintable(bar));
+        }
+        QVERIFY(html.contains(QStringLiteral("class=\"chart histogram\"")));
     }
 
     void theLengthIsSetInTheWindowAndKept() {
