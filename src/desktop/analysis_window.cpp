@@ -311,7 +311,9 @@ AnalysisWindow::AnalysisWindow(SavePathPresenter ask_path, QWidget* parent)
     views->addWidget(wheel_, 1);
     views->addWidget(counts_, 1);
     auto* choose = new QHBoxLayout;
-    choose->addWidget(new QLabel(QStringLiteral("Bester Sektor mit")));
+    auto* width_label = new QLabel(QStringLiteral("Bester Sektor &mit"));
+    width_label->setBuddy(width_);
+    choose->addWidget(width_label);
     choose->addWidget(width_);
     choose->addWidget(sector_, 1);
     auto* picture_layout = new QVBoxLayout(picture_);
@@ -320,6 +322,7 @@ AnalysisWindow::AnalysisWindow(SavePathPresenter ask_path, QWidget* parent)
 
     tests_ = new QTableWidget(0, 3);
     tests_->setObjectName(QStringLiteral("tests"));
+    tests_->setAccessibleName(QStringLiteral("Tests auf einen fairen Kessel"));
     tests_->setHorizontalHeaderLabels({QStringLiteral("Test"), QStringLiteral("p-Wert"), QStringLiteral("Ergebnis")});
     tests_->verticalHeader()->hide();
     tests_->horizontalHeaderItem(0)->setToolTip(DegreesOfFreedomTip());
@@ -327,6 +330,11 @@ AnalysisWindow::AnalysisWindow(SavePathPresenter ask_path, QWidget* parent)
     tests_->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
     tests_->horizontalHeader()->setStretchLastSection(true);
     tests_->setWordWrap(true);
+    tests_->setTextElideMode(Qt::ElideNone);
+    // A finding wraps within its column, however narrow the window: the rows grow with it.
+    connect(tests_->horizontalHeader(), &QHeaderView::sectionResized, tests_, [this](int column) {
+        if (column == 2) tests_->resizeRowsToContents();
+    });
     spielbar_ = new QLabel;
     spielbar_->setObjectName(QStringLiteral("spielbar"));
     spielbar_->setWordWrap(true);
@@ -341,6 +349,7 @@ AnalysisWindow::AnalysisWindow(SavePathPresenter ask_path, QWidget* parent)
 
     numbers_ = new QTableWidget(analysis::kPockets, 5);
     numbers_->setObjectName(QStringLiteral("numbers"));
+    numbers_->setAccessibleName(QStringLiteral("Die Zahlen: Anzahl, erwartet, Abweichung"));
     numbers_->setHorizontalHeaderLabels({QStringLiteral("Zahl"), QStringLiteral("Anzahl"), QStringLiteral("erwartet"),
                                          QStringLiteral("z"), QStringLiteral("p (Holm, 37 Zahlen)")});
     numbers_->verticalHeader()->hide();
@@ -353,13 +362,13 @@ AnalysisWindow::AnalysisWindow(SavePathPresenter ask_path, QWidget* parent)
 
     tabs_ = new QTabWidget;
     tabs_->setObjectName(QStringLiteral("tabs"));
-    tabs_->addTab(picture_, QStringLiteral("Kessel"));
-    tabs_->addTab(tests_page, QStringLiteral("Tests"));
-    tabs_->addTab(numbers_, QStringLiteral("Zahlen"));
+    tabs_->addTab(picture_, QStringLiteral("&Kessel"));
+    tabs_->addTab(tests_page, QStringLiteral("&Tests"));
+    tabs_->addTab(numbers_, QStringLiteral("&Zahlen"));
 
     status_ = new QLabel;
     status_->setObjectName(QStringLiteral("status"));
-    auto* save = new QPushButton(QStringLiteral("Bild speichern …"));
+    auto* save = new QPushButton(QStringLiteral("Bild &speichern …"));
     save->setObjectName(QStringLiteral("saveImage"));
     connect(save, &QPushButton::clicked, this, [this] { SaveImageAsked(); });
     auto* bar = new QHBoxLayout;

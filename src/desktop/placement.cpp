@@ -230,4 +230,9 @@ QRect PlaceChart(const QRect& table, QSize wanted, const QRect& available, const
     return PlaceBeside(table, wanted, occupied, available, least_width);
 }
 
+QRect FitOnScreen(const QRect& frame, QSize least, const QRect& available) {
+    const QSize size = frame.size().boundedTo(available.size()).expandedTo(least);
+    return Inside(QRect(frame.topLeft(), size), available);
+}
+
 }  // namespace tovelmark::desktop
