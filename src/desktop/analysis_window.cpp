@@ -28,6 +28,7 @@
 #include <numbers>
 
 #include "core/wheel.h"
+#include "output/german_number.h"
 
 namespace tovelmark::desktop {
 
@@ -54,7 +55,7 @@ QString DegreesOfFreedomTip() {
         "(37 Zahlen: 36 FG).");
 }
 
-QString Decimal(double x, int places) { return QLocale(QLocale::German).toString(x, 'f', places); }
+QString Decimal(double x, int places) { return QString::fromStdString(output::GermanDecimal(x, places)); }
 
 QColor PocketColour(int number) {
     if (number == 0) return kGreen;
@@ -326,15 +327,16 @@ AnalysisWindow::AnalysisWindow(SavePathPresenter ask_path, QWidget* parent)
     tests_->setHorizontalHeaderLabels({QStringLiteral("Test"), QStringLiteral("p-Wert"), QStringLiteral("Ergebnis")});
     tests_->verticalHeader()->hide();
     tests_->horizontalHeaderItem(0)->setToolTip(DegreesOfFreedomTip());
-    tests_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    // The test and its finding share the width and wrap, so that a narrow window cuts neither.
+    tests_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     tests_->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
     tests_->horizontalHeader()->setStretchLastSection(true);
     tests_->setWordWrap(true);
     tests_->setTextElideMode(Qt::ElideNone);
-    // A finding wraps within its column, however narrow the window: the rows grow with it.
-    connect(tests_->horizontalHeader(), &QHeaderView::sectionResized, tests_, [this](int column) {
-        if (column == 2) tests_->resizeRowsToContents();
-    });
+    // A finding wraps within its column, however narrow the window: the rows grow with it, once
+    // the header has laid the columns out.
+    connect(tests_->horizontalHeader(), &QHeaderView::sectionResized, tests_,
+            [this] { QTimer::singleShot(0, tests_, [this] { tests_->resizeRowsToContents(); }); });
     spielbar_ = new QLabel;
     spielbar_->setObjectName(QStringLiteral("spielbar"));
     spielbar_->setWordWrap(true);
@@ -362,6 +364,7 @@ AnalysisWindow::AnalysisWindow(SavePathPresenter ask_path, QWidget* parent)
 
     tabs_ = new QTabWidget;
     tabs_->setObjectName(QStringLiteral("tabs"));
+    tabs_->setAccessibleName(QStringLiteral("Kesselanalyse: Kessel, Tests oder Zahlen"));
     tabs_->addTab(picture_, QStringLiteral("&Kessel"));
     tabs_->addTab(tests_page, QStringLiteral("&Tests"));
     tabs_->addTab(numbers_, QStringLiteral("&Zahlen"));

@@ -142,6 +142,7 @@ ChartWindow::ChartWindow(SavePathPresenter ask_path, QWidget* parent)
     view_ = new ChartView(chart_);
     view_->setObjectName(QStringLiteral("chartView"));
     view_->setAccessibleName(QStringLiteral("Saldo-Verlauf als Diagramm"));
+    view_->viewport()->setAccessibleName(view_->accessibleName());
     view_->setAccessibleDescription(
         QStringLiteral("Der Saldo nach jedem Coup; die Zahlen selbst stehen im Reiter „Verlauf“."));
     view_->setRenderHint(QPainter::Antialiasing);
@@ -166,6 +167,7 @@ ChartWindow::ChartWindow(SavePathPresenter ask_path, QWidget* parent)
 
     tabs_ = new QTabWidget;
     tabs_->setObjectName(QStringLiteral("tabs"));
+    tabs_->setAccessibleName(QStringLiteral("Saldo-Verlauf: Diagramm oder Liste"));
     tabs_->addTab(view_, QStringLiteral("&Saldo"));
     tabs_->addTab(table_, QStringLiteral("&Verlauf"));
     // The list joins the model when first shown: a view over a long run costs time and memory.

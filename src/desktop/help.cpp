@@ -137,7 +137,7 @@ QString AccessibleNameFor(ControlId id, const Window& w) {
     if (InColumn(id)) {
         const int place = id.number - controls::ColumnCell(0).number + 1;
         const QString spin = text(id).trimmed();
-        return QStringLiteral("Vor %1 Coups gefallen: %2")
+        return QStringLiteral("Zuletzt gefallen, Platz %1: %2")
             .arg(place)
             .arg(spin == QStringLiteral("--") || spin.isEmpty() ? QStringLiteral("noch leer") : spin);
     }

@@ -38,9 +38,10 @@ bool Framed(const QWidget* window) { return window->isVisible() && window->frame
 
 constexpr const char* kWatchName = "onScreenWatch";
 
-// Once its frame is known, the window is fitted and moved onto its screen (KeepOnScreen). The
-// window manager frames a window a moment after it is shown, without an event to the window when
-// the window stays where it is: the watch looks again every few milliseconds, a second at most.
+// Once its frame is known, the window is fitted and moved onto its screen (KeepOnScreen), and
+// again whenever it grows (a window whose texts wrap to more lines grows with them). The window
+// manager frames a window a moment after it is shown, without an event to the window when the
+// window stays where it is: until then the watch looks every few milliseconds, a second at most.
 class OnScreenWatch final : public QObject {
 public:
     explicit OnScreenWatch(QWidget* window) : QObject(window), window_(window) {
@@ -53,7 +54,14 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override {
-        if (watched == window_ && e->type() == QEvent::Show && !timer_.isActive()) timer_.start();
+        if (watched == window_) {
+            if (e->type() == QEvent::Show && !framed_) {
+                looks_ = 0;
+                timer_.start();
+            } else if (e->type() == QEvent::Resize && framed_ && !keeping_) {
+                QTimer::singleShot(0, this, &OnScreenWatch::Keep);  // once the resize has settled
+            }
+        }
         return QObject::eventFilter(watched, e);
     }
 
@@ -65,22 +73,29 @@ private:
         if (!window_ || !window_->isVisible()) return;
         if (!Framed(window_) && ++looks_ < kLooks) return;
         timer_.stop();
-        window_->removeEventFilter(this);
-        deleteLater();
-        if (!Framed(window_)) return;  // no window manager: nothing to count
+        framed_ = Framed(window_);  // without a window manager there is nothing to count
+        if (framed_) Keep();
+    }
+
+    void Keep() {
+        if (!window_ || !Framed(window_)) return;
         const QScreen* screen = ScreenOf(window_);
         if (!screen) return;
+        keeping_ = true;
         const QMargins frame = FrameMargins(window_);
         FitToScreen(window_, frame);
         const QRect now = window_->frameGeometry();
         const QSize whole = window_->size().grownBy(frame);
         const QRect fitted = FitOnScreen(QRect(now.topLeft(), whole), whole, screen->availableGeometry());
         if (fitted.topLeft() != now.topLeft()) window_->move(fitted.topLeft());
+        keeping_ = false;
     }
 
     QPointer<QWidget> window_;
     QTimer timer_;
     int looks_ = 0;
+    bool framed_ = false;
+    bool keeping_ = false;
 };
 
 }  // namespace

@@ -28,7 +28,8 @@ bool FitToScreen(QWidget* window, const QMargins& frame);
 
 // Once the window manager has framed `window` (its frame known), fits it to its screen with that
 // frame and moves it as little as it must to lie whole inside the screen's available room, its
-// title bar never off the screen. Placement before the window is shown can only guess the frame.
+// title bar never off the screen; so again whenever it grows. Placement before the window is shown
+// can only guess the frame.
 void KeepOnScreen(QWidget* window);
 
 // Moves `window` so that its frame (`frame` around it, as far as known) has its top left corner at

@@ -88,6 +88,10 @@ SettingsDialog::SettingsDialog(const session::Settings& current, QWidget* parent
     for (int row = 0; row < session::kWindowSizeCount; ++row) {
         const auto i = static_cast<std::size_t>(row);
         table->setItem(row, 0, ReadOnlyItem(QString::number(row + 1)));
+        // The cell under the field tells a screen reader what the field holds.
+        auto* cell = new QTableWidgetItem;
+        cell->setData(Qt::AccessibleTextRole, QStringLiteral("Erwartete Restanten bei W = %1").arg(row + 1));
+        table->setItem(row, kFieldColumn, cell);
         table->setCellWidget(row, kFieldColumn, fields_[i]);
         fields_[i]->setAccessibleName(QStringLiteral("Erwartete Restanten bei W = %1").arg(row + 1));
         fields_[i]->setAccessibleDescription(

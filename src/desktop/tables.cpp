@@ -255,7 +255,7 @@ void Tables::EditSettings(MainView* view) {
         store_damaged_ = false;
     } else if (store_) {
         Report(view,
-               QStringLiteral("Die Einstellungen können nicht in '%1' gespeichert werden.").arg(store_->fileName()));
+               QStringLiteral("Die Einstellungen können nicht in „%1“ gespeichert werden.").arg(store_->fileName()));
     }
 }
 
