@@ -343,14 +343,13 @@ void MainView::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
     if (centred_) return;
     centred_ = true;
-    // In the middle of the screen, frame and all, with its title bar and entry field on it however
-    // small the screen; the window manager's real frame is counted once it is there.
+    // In the middle of the screen (at its left edge where the screen is narrow), frame and all, with
+    // its title bar and entry field on it however small the screen; the window manager's real frame
+    // is counted once it is there.
     const QMargins frame = FrameOf(this);
     FitToScreen(this, frame);
     if (const QScreen* s = ScreenOf(this)) {
-        const QSize whole = size().grownBy(frame);
-        const QRect middle(s->availableGeometry().center() - QPoint(whole.width() / 2, whole.height() / 2), whole);
-        MoveFrameTo(this, FitOnScreen(middle, whole, s->availableGeometry()).topLeft(), frame);
+        MoveFrameTo(this, PlaceFirstTable(size().grownBy(frame), s->availableGeometry()).topLeft(), frame);
     }
     KeepOnScreen(this);
 }

@@ -203,10 +203,11 @@ private slots:
         const QSize client(171, 521);     // the table's client area
         const int entry_bottom = 8 + 21;  // of the entry field in it
         const QSize table = client.grownBy(frame);
-        // The first table in the middle of the screen, shrunk to the screen's height where it must.
-        const QRect middle(screen.center() - QPoint(table.width() / 2, table.height() / 2), table);
-        const QRect first = FitOnScreen(middle, QSize(table.width(), 0), screen);
+        // The first table in the middle of the screen (at its left edge where the screen is too
+        // narrow for a window beside it), shrunk to the screen's height where it must.
+        const QRect first = PlaceFirstTable(table, screen);
         QVERIFY(screen.contains(first));
+        QVERIFY(first.left() == screen.left() || first.left() - screen.left() >= 368);
         QVERIFY(first.top() + frame.top() + entry_bottom <= screen.bottom());
         QCOMPARE(first.height(), std::min(table.height(), screen.height()));
         // A second table beside it, and each table's chart, Kesselanalyse and Risiko as they open.
@@ -221,6 +222,7 @@ private slots:
             const QRect whole = FitOnScreen(placed, QSize(360, 200).grownBy(frame), screen);
             QVERIFY2(screen.contains(whole), "a window beside the table leaves the screen");
             QVERIFY(whole.height() <= screen.height());
+            if (&wanted == &kinds[0]) QVERIFY2(!whole.intersects(first), "the first window beside covers the table");
             occupied.push_back({whole, false, true});
         }
     }
