@@ -13,6 +13,7 @@
 #include <string>
 
 #include "core/controls.h"
+#include "desktop/on_screen.h"
 
 namespace tovelmark::desktop {
 
@@ -188,6 +189,7 @@ std::unique_ptr<QDialog> TextDialog(QWidget* parent, const QString& title, const
     layout->addWidget(text);
     layout->addWidget(buttons);
     dialog->resize(size);
+    KeepOnScreen(dialog.get());  // fitted to a small screen once shown
     return dialog;
 }
 

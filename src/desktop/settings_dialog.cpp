@@ -15,6 +15,7 @@
 
 #include <algorithm>
 
+#include "desktop/on_screen.h"
 #include "platform/conversion.h"
 #include "platform/safe_echo.h"
 
@@ -221,6 +222,9 @@ SettingsDialog::SettingsDialog(const session::Settings& current, QWidget* parent
 
 void SettingsDialog::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
+    // On a small screen (a laptop at scale 2) the dialog scrolls inside, its buttons in reach.
+    FitToScreen(this, FrameOf(this, parentWidget()));
+    KeepOnScreen(this);
     // Tab in reading order: the table, the column beside it from top to bottom, then the buttons
     // from left to right as the style arranges them.
     std::vector<QWidget*> order(fields_.begin(), fields_.end());
