@@ -226,13 +226,16 @@ double SleeperCovariance(int window, int lag) {
     return same + other - mean * mean;
 }
 
-std::string Decimal(double v, int decimals) { return output::GermanDecimal(v, decimals); }
+// The verdicts' numbers keep the ASCII hyphen: the verdicts go into the JSON document as they are.
+std::string Decimal(double v, int decimals) { return output::GermanDecimal(v, decimals, output::Minus::Hyphen); }
 
 // 1.089.156
-std::string Thousands(std::int64_t v) { return output::GroupedText(v); }
+std::string Thousands(std::int64_t v) { return output::GroupedText(v, output::Minus::Hyphen); }
 
 // 29.436,6
-std::string ThousandsDecimal(double v, int decimals) { return output::GermanGrouped(v, decimals); }
+std::string ThousandsDecimal(double v, int decimals) {
+    return output::GermanGrouped(v, decimals, output::Minus::Hyphen);
+}
 
 // A chance to one decimal: "unter 0,1 %" and "über 99,9 %" at the ends.
 std::string Chance(double share) {

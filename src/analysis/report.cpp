@@ -19,7 +19,7 @@ std::string Dec(double v, int decimals) { return output::GermanDecimal(v, decima
 
 std::string Signed(double v, int decimals) {
     const std::string s = Dec(v, decimals);
-    return s.starts_with('-') || s.find_first_not_of("0,") == std::string::npos ? s : "+" + s;
+    return s.starts_with("\u2212") || s.find_first_not_of("0,") == std::string::npos ? s : "+" + s;
 }
 
 std::string Th(std::int64_t v) { return output::GroupedText(v); }

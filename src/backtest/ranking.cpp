@@ -39,8 +39,8 @@ constexpr double kLevel = 0.05;
 std::string Exact(const std::optional<double>& value) { return value ? output::CsvDecimal(*value) : ""; }
 
 // A number as a German text reads it: decimal comma, and never "-0,0" (a value that rounds to
-// zero shows no sign).
-std::string Comma(std::string text) { return output::GermanFromC(std::move(text)); }
+// zero shows no sign). The ASCII hyphen: the table pads its columns by bytes, and the CSV takes it.
+std::string Comma(std::string text) { return output::GermanFromC(std::move(text), output::Minus::Hyphen); }
 
 std::string Whole(const std::optional<std::int64_t>& value) { return value ? std::to_string(*value) : ""; }
 
@@ -94,7 +94,7 @@ std::uint64_t GridRuns(const std::vector<Row>& rows) {
 }
 
 // A whole number with German thousands dots.
-std::string Thousands(std::int64_t value) { return output::GroupedText(value); }
+std::string Thousands(std::int64_t value) { return output::GroupedText(value, output::Minus::Hyphen); }
 
 // A non-negative amount with one decimal, thousands dots and a decimal comma: "2.568,6".
 std::string Amount(double value) {

@@ -117,7 +117,10 @@ std::string Report(const std::string& path, const risk::Estimate& e) {
         if (in(e.balance)) marks += " Saldo jetzt";
         if (e.stop_value && in(*e.stop_value)) marks += " Stoppwert";
         if (e.loss_limit && in(*e.loss_limit)) marks += " Verlustgrenze";
-        range.resize(std::max<std::size_t>(range.size(), 22), ' ');
+        // Padded by characters: a minus sign takes three bytes.
+        const auto chars = static_cast<std::size_t>(std::count_if(
+            range.begin(), range.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+        if (chars < 22) range.append(22 - chars, ' ');
         std::string count = risk::GroupedText(h.counts[i]);
         count.insert(0, count.size() < 7 ? 7 - count.size() : 0, ' ');
         const std::int64_t bar = most > 0 ? (h.counts[i] * kBar + most - 1) / most : 0;

@@ -30,6 +30,7 @@
 
 #include "analysis/html_report.h"
 #include "core/wheel.h"
+#include "output/german_number.h"
 #include "output/html_report.h"
 #include "output/sha256.h"
 #include "platform/safe_file.h"
@@ -67,7 +68,7 @@ QString AnytimeExplanation() {
         "gilt nur für einen einzigen Blick; nach jedem Coup gelesen, täuscht er viel öfter.");
 }
 
-QString Decimal(double x, int places) { return QLocale(QLocale::German).toString(x, 'f', places); }
+QString Decimal(double x, int places) { return QString::fromStdString(output::GermanDecimal(x, places)); }
 
 QColor PocketColour(int number) {
     if (number == 0) return kGreen;
@@ -324,7 +325,9 @@ AnalysisWindow::AnalysisWindow(SavePathPresenter ask_path, QWidget* parent)
     views->addWidget(wheel_, 1);
     views->addWidget(counts_, 1);
     auto* choose = new QHBoxLayout;
-    choose->addWidget(new QLabel(QStringLiteral("Bester Sektor mit")));
+    auto* width_label = new QLabel(QStringLiteral("Bester Sektor &mit"));
+    width_label->setBuddy(width_);
+    choose->addWidget(width_label);
     choose->addWidget(width_);
     choose->addWidget(sector_, 1);
     auto* picture_layout = new QVBoxLayout(picture_);
@@ -333,13 +336,20 @@ AnalysisWindow::AnalysisWindow(SavePathPresenter ask_path, QWidget* parent)
 
     tests_ = new QTableWidget(0, 3);
     tests_->setObjectName(QStringLiteral("tests"));
+    tests_->setAccessibleName(QStringLiteral("Tests auf einen fairen Kessel"));
     tests_->setHorizontalHeaderLabels({QStringLiteral("Test"), QStringLiteral("p-Wert"), QStringLiteral("Ergebnis")});
     tests_->verticalHeader()->hide();
     tests_->horizontalHeaderItem(0)->setToolTip(DegreesOfFreedomTip());
-    tests_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    // The test and its finding share the width and wrap, so that a narrow window cuts neither.
+    tests_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     tests_->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
     tests_->horizontalHeader()->setStretchLastSection(true);
     tests_->setWordWrap(true);
+    tests_->setTextElideMode(Qt::ElideNone);
+    // A finding wraps within its column, however narrow the window: the rows grow with it, once
+    // the header has laid the columns out.
+    connect(tests_->horizontalHeader(), &QHeaderView::sectionResized, tests_,
+            [this] { QTimer::singleShot(0, tests_, [this] { tests_->resizeRowsToContents(); }); });
     spielbar_ = new QLabel;
     spielbar_->setObjectName(QStringLiteral("spielbar"));
     spielbar_->setWordWrap(true);
@@ -354,6 +364,7 @@ AnalysisWindow::AnalysisWindow(SavePathPresenter ask_path, QWidget* parent)
 
     numbers_ = new QTableWidget(analysis::kPockets, 5);
     numbers_->setObjectName(QStringLiteral("numbers"));
+    numbers_->setAccessibleName(QStringLiteral("Die Zahlen: Anzahl, erwartet, Abweichung"));
     numbers_->setHorizontalHeaderLabels({QStringLiteral("Zahl"), QStringLiteral("Anzahl"), QStringLiteral("erwartet"),
                                          QStringLiteral("z"), QStringLiteral("p (Holm, 37 Zahlen)")});
     numbers_->verticalHeader()->hide();
@@ -366,16 +377,17 @@ AnalysisWindow::AnalysisWindow(SavePathPresenter ask_path, QWidget* parent)
 
     tabs_ = new QTabWidget;
     tabs_->setObjectName(QStringLiteral("tabs"));
-    tabs_->addTab(picture_, QStringLiteral("Kessel"));
-    tabs_->addTab(tests_page, QStringLiteral("Tests"));
-    tabs_->addTab(numbers_, QStringLiteral("Zahlen"));
+    tabs_->setAccessibleName(QStringLiteral("Kesselanalyse: Kessel, Tests oder Zahlen"));
+    tabs_->addTab(picture_, QStringLiteral("&Kessel"));
+    tabs_->addTab(tests_page, QStringLiteral("&Tests"));
+    tabs_->addTab(numbers_, QStringLiteral("&Zahlen"));
 
     status_ = new QLabel;
     status_->setObjectName(QStringLiteral("status"));
-    auto* save = new QPushButton(QStringLiteral("Bild speichern …"));
+    auto* save = new QPushButton(QStringLiteral("Bild &speichern …"));
     save->setObjectName(QStringLiteral("saveImage"));
     connect(save, &QPushButton::clicked, this, [this] { SaveImageAsked(); });
-    auto* report = new QPushButton(QStringLiteral("Bericht speichern …"));
+    auto* report = new QPushButton(QStringLiteral("Be&richt speichern …"));
     report->setObjectName(QStringLiteral("saveReport"));
     connect(report, &QPushButton::clicked, this, [this] { SaveReportAsked(); });
     auto* bar = new QHBoxLayout;

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLegendMarker>
 #include <QLineSeries>
 #include <QMessageBox>
 #include <QPainter>
@@ -140,16 +141,22 @@ ChartWindow::ChartWindow(SavePathPresenter ask_path, QWidget* parent)
 
     view_ = new ChartView(chart_);
     view_->setObjectName(QStringLiteral("chartView"));
+    view_->setAccessibleName(QStringLiteral("Saldo-Verlauf als Diagramm"));
+    view_->viewport()->setAccessibleName(view_->accessibleName());
+    view_->setAccessibleDescription(
+        QStringLiteral("Der Saldo nach jedem Coup; die Zahlen selbst stehen im Reiter „Verlauf“."));
     view_->setRenderHint(QPainter::Antialiasing);
     view_->on_wheel = [this](double x, int steps) { Zoom(x, steps); };
     view_->on_double_click = [this] { ShowAll(); };
     connect(chart_, &QChart::plotAreaChanged, this, [this](const QRectF& area) {
+        FitLegend();
         const int width = static_cast<int>(area.width());
         if (width >= kMinColumns && width != columns_) SetColumns(width);
     });
 
     table_ = new QTableView;
     table_->setObjectName(QStringLiteral("history"));
+    table_->setAccessibleName(QStringLiteral("Verlauf der Coups"));
     table_->verticalHeader()->hide();
     table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 6);
@@ -160,14 +167,15 @@ ChartWindow::ChartWindow(SavePathPresenter ask_path, QWidget* parent)
 
     tabs_ = new QTabWidget;
     tabs_->setObjectName(QStringLiteral("tabs"));
-    tabs_->addTab(view_, QStringLiteral("Saldo"));
-    tabs_->addTab(table_, QStringLiteral("Verlauf"));
+    tabs_->setAccessibleName(QStringLiteral("Saldo-Verlauf: Diagramm oder Liste"));
+    tabs_->addTab(view_, QStringLiteral("&Saldo"));
+    tabs_->addTab(table_, QStringLiteral("&Verlauf"));
     // The list joins the model when first shown: a view over a long run costs time and memory.
     connect(tabs_, &QTabWidget::currentChanged, this, [this](int tab) {
         if (tabs_->widget(tab) == table_ && !table_->model()) table_->setModel(history_);
     });
 
-    auto* save = new QPushButton(QStringLiteral("Bild speichern …"));
+    auto* save = new QPushButton(QStringLiteral("&Bild speichern …"));
     save->setObjectName(QStringLiteral("saveImage"));
     connect(save, &QPushButton::clicked, this, [this] { SaveImageAsked(); });
     auto* bar = new QHBoxLayout;
@@ -186,6 +194,18 @@ ChartWindow::ChartWindow(SavePathPresenter ask_path, QWidget* parent)
 }
 
 ChartWindow::~ChartWindow() = default;
+
+void ChartWindow::FitLegend() {
+    // One row below the chart while its names fit there whole; else a column at its right, so that
+    // no name is cut short in a narrowed window.
+    const QFontMetrics fm(chart_->legend()->font());
+    qreal row = 0;
+    for (const QLegendMarker* marker : chart_->legend()->markers()) {
+        if (marker->isVisible()) row += fm.horizontalAdvance(marker->label()) + 2.5 * fm.height();
+    }
+    const Qt::Alignment wanted = row <= chart_->size().width() - 16 ? Qt::AlignBottom : Qt::AlignRight;
+    if (chart_->legend()->alignment() != wanted) chart_->legend()->setAlignment(wanted);
+}
 
 void ChartWindow::SetRows(const std::vector<session::CoupRow>& rows) {
     history_->SetRows(rows);

@@ -79,6 +79,8 @@ private:
     struct Bucket;
 
     void Rebuild();
+    // The legend below the chart while its names fit there in one row, else at its right.
+    void FitLegend();
     void MergePairs();
     void PublishAll();
     void AddToBucket(Bucket& b, std::size_t index) const;

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "core/controls.h"
+#include "desktop/on_screen.h"
 
 namespace tovelmark::desktop {
 
@@ -116,6 +117,53 @@ void ApplyToolTips(QWidget* main_view) {
     }
 }
 
+QString AccessibleNameFor(ControlId id, const Window& w) {
+    const auto text = [&w](ControlId c) { return QString::fromStdString(w.Text(c)); };
+    if (Is(id, controls::kEntry)) return QStringLiteral("Eingabe: gefallene Zahl");
+    if (Is(id, controls::kStopValue)) return QStringLiteral("Stop-Wert in Stücken");
+    if (Is(id, controls::kCoupCountLabel)) return QStringLiteral("Coup: ") + text(id);
+    if (Is(id, controls::kDateLabel)) return QStringLiteral("Datum: ") + text(id);
+    if (const int n = GridNumber(id); n >= 0) {
+        return w.Visible(id) ? QStringLiteral("%1: ein Stück gesetzt").arg(n) : QStringLiteral("%1: kein Satz").arg(n);
+    }
+    if (Is(id, Panel(2))) {
+        QStringList bets;
+        for (int n = 0; n < kNumbers; ++n) {
+            if (w.Visible(controls::GridCell(n))) bets << QString::number(n);
+        }
+        return bets.isEmpty()
+                   ? QStringLiteral("Satz für den nächsten Coup: kein Satz")
+                   : QStringLiteral("Satz für den nächsten Coup: je ein Stück auf ") + bets.join(QStringLiteral(", "));
+    }
+    if (InColumn(id)) {
+        const int place = id.number - controls::ColumnCell(0).number + 1;
+        const QString spin = text(id).trimmed();
+        return QStringLiteral("Zuletzt gefallen, Platz %1: %2")
+            .arg(place)
+            .arg(spin == QStringLiteral("--") || spin.isEmpty() ? QStringLiteral("noch leer") : spin);
+    }
+    if (Is(id, Panel(1))) return QStringLiteral("Die letzten 13 gefallenen Zahlen");
+    if (Is(id, Panel(3)) || Is(id, Panel(6))) return QStringLiteral("Coup: ") + text(controls::kCoupCountLabel);
+    if (Is(id, Panel(4))) return QStringLiteral("Salden");
+    if (Is(id, Panel(5))) return QStringLiteral("Niedrigster und höchster Saldo");
+    for (const BalanceTip& tip : kBalanceTips) {
+        if (Is(id, Label(tip.labels[1]))) {
+            return text(Label(tip.labels[0])) + QLatin1Char(' ') + text(id) + QLatin1Char(' ') +
+                   text(Label(tip.labels[2]));
+        }
+    }
+    return {};
+}
+
+void ApplyAccessibleNames(QWidget* main_view, const Window& w) {
+    for (QWidget* widget : main_view->findChildren<QWidget*>()) {
+        const auto id = ParseControlName(widget->objectName().toStdString());
+        if (!id || !w.Find(*id)) continue;
+        const QString name = AccessibleNameFor(*id, w);
+        if (!name.isEmpty() && widget->accessibleName() != name) widget->setAccessibleName(name);
+    }
+}
+
 QString SessionFolder() {
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/sessions");
 }
@@ -131,6 +179,7 @@ std::unique_ptr<QDialog> TextDialog(QWidget* parent, const QString& title, const
     dialog->setObjectName(object_name);
     auto* text = new QTextBrowser;
     text->setObjectName(QStringLiteral("text"));
+    text->setAccessibleName(title);
     text->setOpenExternalLinks(false);
     text->setHtml(html);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close);
@@ -140,6 +189,7 @@ std::unique_ptr<QDialog> TextDialog(QWidget* parent, const QString& title, const
     layout->addWidget(text);
     layout->addWidget(buttons);
     dialog->resize(size);
+    KeepOnScreen(dialog.get());  // fitted to a small screen once shown
     return dialog;
 }
 
@@ -224,10 +274,14 @@ std::unique_ptr<QDialog> MakeShortGuide(QWidget* parent) {
         "ihrem eigenen Fenster: <code>tovelmark DATEI …</code> oder „Öffnen mit“ im Dateimanager.</p>",
         "<h3>Tastenkürzel</h3>",
         "<table cellspacing='4'>"
+        "<tr><td>Enter</td><td>die Zahl im Eingabefeld spielen</td></tr>"
+        "<tr><td>Tab, Umschalt+Tab</td><td>zum nächsten, zum vorigen Feld, Schalter oder Knopf</td></tr>"
+        "<tr><td>Leertaste</td><td>den Knopf oder Schalter mit dem Fokus drücken</td></tr>"
         "<tr><td>Strg+Z</td><td>Rückgängig (zuerst noch nicht bestätigtes Tippen im Eingabefeld)</td></tr>"
         "<tr><td>Strg+Umschalt+Z, Strg+Y</td><td>Wiederholen</td></tr>"
         "<tr><td>Strg+Umschalt+S</td><td>Sitzung speichern unter …</td></tr>"
         "<tr><td>Strg+O</td><td>Sitzung öffnen …</td></tr>"
+        "<tr><td>Strg+E</td><td>Verlauf exportieren …</td></tr>"
         "<tr><td>Strg+N</td><td>Neuer Tisch</td></tr>"
         "<tr><td>Strg+G</td><td>Saldo-Verlauf</td></tr>"
         "<tr><td>Strg+K</td><td>Kesselanalyse</td></tr>"
@@ -235,9 +289,18 @@ std::unique_ptr<QDialog> MakeShortGuide(QWidget* parent) {
         "<tr><td>Strg+B</td><td>Backtest …</td></tr>"
         "<tr><td>Strg+,</td><td>Einstellungen</td></tr>"
         "<tr><td>F1</td><td>Kurzanleitung</td></tr>"
+        "<tr><td>Umschalt+F10, Menütaste</td><td>das Kontextmenü; darin wählt der unterstrichene Buchstabe "
+        "einen Eintrag, auch „Über tovelmark“</td></tr>"
+        "<tr><td>Alt+Buchstabe</td><td>in den Einstellungen: zur Gruppe, zum Feld oder Knopf mit diesem "
+        "unterstrichenen Buchstaben</td></tr>"
+        "<tr><td>Pfeil hoch, Pfeil runter, Bild hoch, Bild runter</td><td>in der Tabelle der Einstellungen: "
+        "zur vorigen, zur nächsten Zeile (die Tabelle ist ein Tab-Schritt)</td></tr>"
+        "<tr><td>Strg+Tab, Strg+Umschalt+Tab</td><td>in Saldo-Verlauf und Kesselanalyse: zum nächsten, zum "
+        "vorigen Reiter</td></tr>"
+        "<tr><td>Esc</td><td>einen Dialog schließen, ohne etwas zu übernehmen</td></tr>"
         "</table>",
-        "<p>Alles Weitere, auch „Verlauf exportieren …“ und „Über tovelmark“, steht im Kontextmenü: ein Klick mit "
-        "der rechten Maustaste irgendwo ins Fenster.</p>",
+        "<p>Alles ist auch im Kontextmenü: ein Klick mit der rechten Maustaste irgendwo ins Fenster, die Menütaste "
+        "oder Umschalt+F10.</p>",
     });
     return TextDialog(parent, QStringLiteral("Kurzanleitung"), QStringLiteral("shortGuide"), html, QSize(560, 620));
 }

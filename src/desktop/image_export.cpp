@@ -27,7 +27,7 @@ std::optional<QString> ImageReplaceQuestion(const QString& chosen) {
     const QFileInfo existing(path);
     if (existing.isSymLink() || !existing.isFile()) return std::nullopt;
     return QStringLiteral(
-               "Das Bild wird als '%1' gespeichert. Diese Datei existiert bereits.\nSoll sie "
+               "Das Bild wird als „%1“ gespeichert. Diese Datei existiert bereits.\nSoll sie "
                "überschrieben werden?")
         .arg(path);
 }
@@ -45,7 +45,7 @@ bool AskReplaceImage(QWidget* parent, const QString& question) {
 std::optional<QString> SaveWidgetImage(QWidget& widget, const QString& chosen, const QString& title) {
     const QString path = ImagePath(chosen);
     const auto failed = [&path] {
-        return QStringLiteral("Das Bild konnte nicht nach '%1' geschrieben werden.").arg(path);
+        return QStringLiteral("Das Bild konnte nicht nach „%1“ geschrieben werden.").arg(path);
     };
     // The picture is made in memory and written as one whole file, so that what lies at the path
     // is only ever replaced by a whole picture, and only when it is a regular file.

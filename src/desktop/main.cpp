@@ -35,7 +35,7 @@ void SendToWindowSystem() {
 
 // While the application object is made, Qt's messages about the window system are held back: when
 // no window system can be reached (DISPLAY names a display that is not there), Qt ends the program
-// with English lines and an abort; the player gets one German line with Qt's reason, and code 1.
+// with English lines and an abort; the player gets one German line naming the display, and code 1.
 struct HeldMessage {
     QtMsgType type;
     QByteArray category;
@@ -44,17 +44,22 @@ struct HeldMessage {
 std::vector<HeldMessage> held_messages;
 QtMessageHandler usual_handler = nullptr;
 
+// The display that could not be reached, as the environment names it: X11's, else Wayland's.
+QByteArray UnreachableDisplay() {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        if (const char* value = std::getenv(name); value && *value) return value;
+    }
+    return {};
+}
+
 void StartMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
     if (type == QtFatalMsg) {
-        QString reason;
-        for (const HeldMessage& m : held_messages) {
-            if (m.type != QtDebugMsg && m.type != QtInfoMsg) reason = m.text;
-            break;  // the first one says why; the later ones only what followed from it
-        }
+        // Qt's reason is English; the line names the display instead.
+        const QByteArray display = UnreachableDisplay();
         std::fprintf(stderr,
                      "tovelmark: Die grafische Sitzung ist nicht erreichbar%s. Bitte aus einer Desktop-Sitzung "
                      "starten.\n",
-                     reason.isEmpty() ? "" : (" (" + reason.toUtf8() + ")").constData());
+                     display.isEmpty() ? "" : (" (keine Verbindung zur Anzeige „" + display + "“)").constData());
         std::fflush(stderr);
         std::_Exit(1);
     }

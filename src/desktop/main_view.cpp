@@ -15,9 +15,12 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QVBoxLayout>
 
 #include "app/main_window.h"
 #include "core/controls.h"
+#include "desktop/on_screen.h"
+#include "desktop/placement.h"
 #include "platform/safe_echo.h"
 
 namespace tovelmark::desktop {
@@ -141,6 +144,15 @@ MainView::MainView(DateText date_text, ErrorPresenter present_error, QWidget* pa
     setFixedSize(w.client_width(), w.client_height());
     SetBackground(this, kButtonFace);
     setFont(FontOf(Font{}));
+    // The controls lie on a surface of the window's client size, which scrolls inside the window
+    // on a screen too small for it (FitToScreen).
+    surface_ = new QWidget(this);
+    surface_->setObjectName(QStringLiteral("surface"));
+    surface_->setFixedSize(w.client_width(), w.client_height());
+    SetBackground(surface_, kButtonFace);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(surface_);
     Build();
     focus_connection_ = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
         if (refreshing_ || !now) return;
@@ -168,7 +180,7 @@ void MainView::Build() {
     for (std::size_t i = 0; i < w.controls().size(); ++i) {
         const Control& c = w.controls()[i];
         if (c.design.area != Area::Visible) continue;
-        QWidget* parent = c.design.parent ? WidgetOf(*c.design.parent) : this;
+        QWidget* parent = c.design.parent ? WidgetOf(*c.design.parent) : surface_.data();
         QWidget* widget = MakeWidget(c, parent);
         widget->setObjectName(ToQString(ControlName(c.design.id)));
         widget->setGeometry(c.design.place.left, c.design.place.top, c.design.place.width, c.design.place.height);
@@ -306,6 +318,7 @@ void MainView::closeEvent(QCloseEvent* e) {
 void MainView::SetPlace(const QPoint& place) {
     centred_ = true;
     move(place);
+    KeepOnScreen(this);
 }
 
 void MainView::EndSession() { session_->End(); }
@@ -330,7 +343,15 @@ void MainView::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
     if (centred_) return;
     centred_ = true;
-    if (const QScreen* s = screen()) move(s->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+    // In the middle of the screen (at its left edge where the screen is narrow), frame and all, with
+    // its title bar and entry field on it however small the screen; the window manager's real frame
+    // is counted once it is there.
+    const QMargins frame = FrameOf(this);
+    FitToScreen(this, frame);
+    if (const QScreen* s = ScreenOf(this)) {
+        MoveFrameTo(this, PlaceFirstTable(size().grownBy(frame), s->availableGeometry()).topLeft(), frame);
+    }
+    KeepOnScreen(this);
 }
 
 void MainView::AfterEvent() {

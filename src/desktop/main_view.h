@@ -92,6 +92,7 @@ private:
     std::uint64_t drawn_generation_ = 0;
     std::pair<std::uint64_t, std::size_t> drawn_steps_{0, 0};  // the session's generation and actions
     bool journal_error_shown_ = false;
+    QPointer<QWidget> surface_;  // the controls' parent, of the window's client size
     std::vector<Mirror> mirrors_;
     std::vector<std::int16_t> mirror_of_control_;  // control index -> mirror index, or -1
     std::uint64_t drawn_revision_ = 0;

@@ -230,4 +230,15 @@ QRect PlaceChart(const QRect& table, QSize wanted, const QRect& available, const
     return PlaceBeside(table, wanted, occupied, available, least_width);
 }
 
+QRect PlaceFirstTable(QSize size, const QRect& available, int beside_width) {
+    QRect middle(available.center() - QPoint(size.width() / 2, size.height() / 2), size);
+    if (middle.left() - available.left() < beside_width + kGap) middle.moveLeft(available.left());
+    return FitOnScreen(middle, QSize(size.width(), 0), available);
+}
+
+QRect FitOnScreen(const QRect& frame, QSize least, const QRect& available) {
+    const QSize size = frame.size().boundedTo(available.size()).expandedTo(least);
+    return Inside(QRect(frame.topLeft(), size), available);
+}
+
 }  // namespace tovelmark::desktop

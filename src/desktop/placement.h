@@ -44,4 +44,16 @@ QRect PlaceBeside(const QRect& table, QSize wanted, const std::vector<Occupied>&
 QRect PlaceChart(const QRect& table, QSize wanted, const QRect& available, const std::vector<QRect>& others = {},
                  int least_width = 360);
 
+// The frame rectangle of the first table, of frame size `size`, on `available`: in the middle
+// while a window beside it of `beside_width` has room on either side; on a screen too narrow for
+// that (a laptop at scale 2), at its left edge, so that the windows beside it leave the table
+// free. Fitted as FitOnScreen fits it.
+QRect PlaceFirstTable(QSize size, const QRect& available, int beside_width = 360);
+
+// The frame rectangle of a window of frame size `frame.size()` that wants to be at `frame`, moved
+// as little as it must to lie inside `available`; larger than `available`, it is shrunk to it, but
+// never below `least`; a window larger than `available` even then keeps its top left corner (its
+// title bar) on it.
+QRect FitOnScreen(const QRect& frame, QSize least, const QRect& available);
+
 }  // namespace tovelmark::desktop

@@ -50,6 +50,7 @@ QLabel* WrappedLabel(QWidget* parent, const QString& name) {
 
 FinalBalanceView::FinalBalanceView(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("finalBalances"));
+    setAccessibleName(QStringLiteral("Endsaldo der Abende als Balken"));
     setMinimumSize(320, 170);
 }
 
@@ -58,19 +59,67 @@ void FinalBalanceView::Show(const risk::Estimate* e) {
     update();
 }
 
+QRectF FinalBalanceView::Plot(int rows) const {
+    const int line = fontMetrics().height();
+    const double top = 4 + 2 * line;
+    return QRectF(8, top, width() - 16, height() - top - 6 - (1 + rows) * line);
+}
+
+std::vector<FinalBalanceView::MarkLabel> FinalBalanceView::MarkLabels() const {
+    std::vector<MarkLabel> labels;
+    if (!e_ || e_->final_balance.counts.empty()) return labels;
+    const risk::Histogram& h = e_->final_balance;
+    const QFontMetrics fm = fontMetrics();
+    const int line = fm.height();
+    const QRectF plot = Plot(0);  // the rows change the height, never the x of a mark
+    const double span = static_cast<double>(h.counts.size()) * static_cast<double>(h.width);
+    struct Mark {
+        std::optional<std::int32_t> value;
+        QColor colour;
+        QString name;
+    };
+    const Mark marks[] = {{e_->balance, kNow, QStringLiteral("jetzt")},
+                          {e_->stop_value, kWon, QStringLiteral("Ziel")},
+                          {e_->loss_limit, kLost, QStringLiteral("Grenze")}};
+    for (const Mark& m : marks) {
+        if (!m.value) continue;
+        // A mark stands in the middle of its value's unit, so it meets the bar of the evenings ending there.
+        const double x =
+            plot.left() + (static_cast<double>(*m.value) + 0.5 - static_cast<double>(h.first)) / span * plot.width();
+        const QString text = m.name + QLatin1Char(' ') + Grouped(*m.value);
+        const double w = fm.horizontalAdvance(text) + 4;
+        const double left = std::clamp(x - w / 2, 2.0, width() - w - 2);
+        int row = 0;
+        const auto meets = [&](int r) {
+            return std::any_of(labels.begin(), labels.end(), [&](const MarkLabel& o) {
+                return o.row == r && left < o.place.right() + 4 && o.place.left() < left + w + 4;
+            });
+        };
+        while (meets(row)) ++row;
+        labels.push_back({text, m.colour, x, row, QRectF(left, 0, w, line)});
+    }
+    int rows = 0;
+    for (const MarkLabel& l : labels) rows = std::max(rows, l.row + 1);
+    const double below = Plot(rows).bottom() + 2;
+    for (MarkLabel& l : labels) l.place.moveTop(below + line * (1 + l.row));
+    return labels;
+}
+
 void FinalBalanceView::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), palette().base());
     p.setRenderHint(QPainter::Antialiasing);
-    const QFontMetrics fm = p.fontMetrics();
-    const int line = fm.height();
+    const int line = fontMetrics().height();
     p.setPen(palette().text().color());
     p.drawText(QRect(6, 2, width() - 12, line), Qt::AlignLeft, QStringLiteral("Endsaldo der Abende"));
     if (!e_ || e_->final_balance.counts.empty()) return;
 
     const risk::Histogram& h = e_->final_balance;
-    // Below the bars: the axis' ends, then the marks' values on two rows, so that close marks do not overlap.
-    const QRectF plot(8, 4 + 2 * line, width() - 16, height() - 10 - 5 * line);
+    // Below the bars: the axis' ends, then the marks' values on as many rows as they need.
+    const std::vector<MarkLabel> labels = MarkLabels();
+    int rows = 0;
+    for (const MarkLabel& l : labels) rows = std::max(rows, l.row + 1);
+    const QRectF plot = Plot(rows);
     const std::int64_t most = std::max<std::int64_t>(1, *std::max_element(h.counts.begin(), h.counts.end()));
     const double span = static_cast<double>(h.counts.size()) * static_cast<double>(h.width);
     const auto x_of = [&](double balance) {
@@ -89,28 +138,11 @@ void FinalBalanceView::paintEvent(QPaintEvent*) {
     p.drawText(QRectF(plot.left(), plot.bottom() + 2, plot.width() / 2, line), Qt::AlignLeft, Grouped(h.first));
     p.drawText(QRectF(plot.center().x(), plot.bottom() + 2, plot.width() / 2, line), Qt::AlignRight,
                Grouped(h.first + static_cast<std::int64_t>(h.counts.size()) * h.width));
-
-    // A mark stands in the middle of its value's unit, so it meets the bar of the evenings ending there.
-    struct Mark {
-        std::optional<std::int32_t> value;
-        QColor colour;
-        QString name;
-    };
-    const Mark marks[] = {{e_->balance, kNow, QStringLiteral("jetzt")},
-                          {e_->stop_value, kWon, QStringLiteral("Ziel")},
-                          {e_->loss_limit, kLost, QStringLiteral("Grenze")}};
-    int row = 0;
-    for (const Mark& m : marks) {
-        if (!m.value) continue;
-        const double x = x_of(static_cast<double>(*m.value) + 0.5);
-        p.setPen(QPen(m.colour, 2, Qt::DashLine));
-        p.drawLine(QPointF(x, plot.top() - line / 2.0), QPointF(x, plot.bottom()));
-        const QString label = m.name + QLatin1Char(' ') + Grouped(*m.value);
-        const double w = fm.horizontalAdvance(label) + 4;
-        const double left = std::clamp(x - w / 2, 2.0, width() - w - 2);
-        p.setPen(m.colour);
-        p.drawText(QRectF(left, plot.bottom() + 2 + line * (1 + row % 2), w, line), Qt::AlignCenter, label);
-        ++row;
+    for (const MarkLabel& l : labels) {
+        p.setPen(QPen(l.colour, 2, Qt::DashLine));
+        p.drawLine(QPointF(l.x, plot.top() - line / 2.0), QPointF(l.x, plot.bottom()));
+        p.setPen(l.colour);
+        p.drawText(l.place, Qt::AlignCenter, l.text);
     }
 }
 
@@ -155,8 +187,8 @@ RiskWindow::RiskWindow(std::int64_t length, std::function<void(std::int64_t)> le
     QFont bold = sentence_->font();
     bold.setBold(true);
     sentence_->setFont(bold);
-    QLabel* why = WrappedLabel(this, QStringLiteral("why"));
-    why->setText(Text(risk::StopExplanation()));
+    why_ = WrappedLabel(this, QStringLiteral("why"));
+    why_->setText(Text(risk::StopExplanation()));
 
     length_box_ = new QSpinBox(this);
     length_box_->setObjectName(QStringLiteral("length"));
@@ -168,12 +200,12 @@ RiskWindow::RiskWindow(std::int64_t length, std::function<void(std::int64_t)> le
     connect(length_box_, &QSpinBox::valueChanged, this, [this](int value) { SetLength(value); });
     status_ = WrappedLabel(this, QStringLiteral("status"));
     auto* bar = new QHBoxLayout;
-    auto* length_label = new QLabel(QStringLiteral("Abendlänge seit dem letzten Reset:"), this);
+    auto* length_label = new QLabel(QStringLiteral("&Abendlänge seit dem letzten Reset:"), this);
     length_label->setBuddy(length_box_);
     bar->addWidget(length_label);
     bar->addWidget(length_box_);
     bar->addStretch(1);
-    auto* report = new QPushButton(QStringLiteral("Bericht speichern …"), this);
+    auto* report = new QPushButton(QStringLiteral("Be&richt speichern …"), this);
     report->setObjectName(QStringLiteral("saveReport"));
     connect(report, &QPushButton::clicked, this, [this] { SaveReportAsked(); });
     bar->addWidget(report);
@@ -188,7 +220,7 @@ RiskWindow::RiskWindow(std::int64_t length, std::function<void(std::int64_t)> le
     layout->addWidget(cost_);
     layout->addWidget(balances_, 1);
     layout->addWidget(sentence_);
-    layout->addWidget(why);
+    layout->addWidget(why_);
     layout->addWidget(rule);
     layout->addLayout(bar);
     layout->addWidget(status_);
@@ -341,13 +373,27 @@ void RiskWindow::Present() {
     } else {
         ends_->setText(QStringLiteral("Die Abende werden gespielt …"));
     }
-    const auto share = [](QLabel* big, QLabel* interval, const risk::Share* s) {
-        big->setText(s ? Percent(s->share) : QStringLiteral("–"));
-        interval->setText(s ? QStringLiteral("95 %: %1 bis %2").arg(Percent(s->low), Percent(s->high)) : QString());
+    // A bound that is switched off is no share of 0 %: it reads "aus".
+    // A screen reader says what a share means, not only its figure.
+    const auto share = [](QLabel* big, QLabel* interval, const risk::Share* s, bool off, const QString& meaning) {
+        big->setText(off ? QStringLiteral("aus") : s ? Percent(s->share) : QStringLiteral("–"));
+        interval->setText(off ? QStringLiteral("ausgeschaltet")
+                          : s ? QStringLiteral("95 %: %1 bis %2").arg(Percent(s->low), Percent(s->high))
+                              : QString());
+        big->setAccessibleName(meaning + QStringLiteral(": ") +
+                               (off ? QStringLiteral("aus")
+                                : s ? Percent(s->share)
+                                    : QStringLiteral("noch offen")));
+        big->setAccessibleDescription(off ? QString() : interval->text());
     };
-    share(won_, won_interval_, e ? &e->won : nullptr);
-    share(lost_, lost_interval_, e ? &e->lost : nullptr);
-    share(open_, open_interval_, e ? &e->open : nullptr);
+    share(won_, won_interval_, e ? &e->won : nullptr, e && !e->stop_value,
+          QStringLiteral("Anteil der Abende, die am Ziel enden"));
+    share(lost_, lost_interval_, e ? &e->lost : nullptr, e && !e->loss_limit,
+          QStringLiteral("Anteil der Abende, die an der Verlustgrenze enden"));
+    share(open_, open_interval_, e ? &e->open : nullptr, false,
+          QStringLiteral("Anteil der Abende, die nach der Abendlänge offen enden"));
+    // Why the stop value does not make the evening cheaper: said only while there is one.
+    why_->setVisible(e && e->stop_value);
     if (!e) {
         coups_->clear();
         cost_->clear();

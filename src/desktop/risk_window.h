@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QColor>
+#include <QRectF>
 #include <QString>
 #include <QWidget>
 
@@ -25,18 +27,33 @@ public:
     explicit FinalBalanceView(QWidget* parent = nullptr);
     void Show(const risk::Estimate* e);
 
+    // A mark's value below the bars ("Grenze 960"), where it is drawn.
+    struct MarkLabel {
+        QString text;
+        QColor colour;
+        double x = 0;  // of the mark's line
+        int row = 0;   // below the axis' ends, from 0
+        QRectF place;  // of its text
+    };
+    // The marks' values as drawn now: each on the first row under the axis where it meets no
+    // other, so that close marks never overprint.
+    std::vector<MarkLabel> MarkLabels() const;
+
 protected:
     void paintEvent(QPaintEvent* e) override;
 
 private:
+    // The bars' area, with room below for the axis' ends and `rows` rows of marks.
+    QRectF Plot(int rows) const;
+
     const risk::Estimate* e_ = nullptr;
 };
 
 // "Risiko": how evenings that go on from this table end on a fair wheel (risk::Simulate, the same
 // figures as `tovelmark-backtest --risiko`): the shares at the stop value (Ziel), at the loss limit
 // and open after the evening's length, each with its 95 % interval in large type; the coups until
-// the end; the cost beside the house edge; the final balances; one sentence; and once, why a stop
-// value does not make the evening cheaper.
+// the end; the cost beside the house edge; the final balances; one sentence; and, while a stop value is
+// set, why it does not make the evening cheaper. A bound switched off shows "aus", no share.
 //
 // The evenings are played on threads of their own while the window is shown: a first estimate of
 // risk::kFirstEstimate evenings, then all risk::kEvenings. Every change of the table (SetTable) or
@@ -101,6 +118,7 @@ private:
     QLabel* cost_ = nullptr;
     FinalBalanceView* balances_ = nullptr;
     QLabel* sentence_ = nullptr;
+    QLabel* why_ = nullptr;
     QSpinBox* length_box_ = nullptr;
     QLabel* status_ = nullptr;
 };

@@ -6,12 +6,16 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
+#include "desktop/on_screen.h"
 #include "platform/conversion.h"
 #include "platform/safe_echo.h"
 
@@ -24,6 +28,7 @@ constexpr std::array<const char*, 5> kSwitchNames = {"gateEqual", "gateGreater",
 constexpr std::size_t kGates = 3;  // the first three switches; the other two choose what is staked
 constexpr int kTableColumns = 3;
 constexpr int kFieldColumn = 1;
+constexpr int kPageRows = 10;  // the rows Page Up and Page Down move in the table
 constexpr const char* kInvalidStyle = "QLineEdit { background: #ffd6d6; border: 1px solid #d00000; }";
 
 QString FieldObjectName(const session::TextSetting& field) {
@@ -76,24 +81,38 @@ SettingsDialog::SettingsDialog(const session::Settings& current, QWidget* parent
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     table->horizontalHeader()->setSectionResizeMode(kFieldColumn, QHeaderView::Stretch);
     table->setSelectionMode(QAbstractItemView::NoSelection);
+    // One tab stop for the whole table: Tab reaches the field of the row last used, the arrows
+    // move between the rows' fields (ExpectedFieldKey).
+    table->setTabKeyNavigation(false);
+    table->setFocusPolicy(Qt::NoFocus);
+    table_ = table;
     for (int row = 0; row < session::kWindowSizeCount; ++row) {
         const auto i = static_cast<std::size_t>(row);
         table->setItem(row, 0, ReadOnlyItem(QString::number(row + 1)));
+        // The cell under the field tells a screen reader what the field holds.
+        auto* cell = new QTableWidgetItem;
+        cell->setData(Qt::AccessibleTextRole, QStringLiteral("Erwartete Restanten bei W = %1").arg(row + 1));
+        table->setItem(row, kFieldColumn, cell);
         table->setCellWidget(row, kFieldColumn, fields_[i]);
+        fields_[i]->setAccessibleName(QStringLiteral("Erwartete Restanten bei W = %1").arg(row + 1));
+        fields_[i]->setAccessibleDescription(
+            QStringLiteral("Standard %1").arg(QString::fromStdString(defaults.expected[i])));
+        fields_[i]->setFocusPolicy(row == 0 ? Qt::StrongFocus : Qt::ClickFocus);
+        fields_[i]->installEventFilter(this);
         table->setItem(row, 2, ReadOnlyItem(QString::fromStdString(defaults.expected[i])));
     }
-    auto* table_box = new QGroupBox(QStringLiteral("Erwartete Restanten je Fenstergröße W"));
+    auto* table_box = new QGroupBox(QStringLiteral("&Erwartete Restanten je Fenstergröße W"));
     (new QVBoxLayout(table_box))->addWidget(table);
 
-    auto* limits_box = new QGroupBox(QStringLiteral("Spielgrenzen"));
+    auto* limits_box = new QGroupBox(QStringLiteral("Spiel&grenzen"));
     auto* limits = new QFormLayout(limits_box);
     for (std::size_t i = session::kWindowSizeCount; i < text_settings.size(); ++i) {
         limits->addRow(QString::fromStdString(text_settings[i].name), fields_[i]);
     }
 
-    auto* gates_box = new QGroupBox(QStringLiteral("Setzen, wenn die Restanten … den erwarteten sind"));
+    auto* gates_box = new QGroupBox(QStringLiteral("Setzen, &wenn die Restanten … den erwarteten sind"));
     auto* gates = new QVBoxLayout(gates_box);
-    auto* bets_box = new QGroupBox(QStringLiteral("Was gesetzt wird"));
+    auto* bets_box = new QGroupBox(QStringLiteral("Was ge&setzt wird"));
     auto* bets = new QVBoxLayout(bets_box);
     for (std::size_t k = 0; k < switches_.size(); ++k) {
         switches_[k] =
@@ -103,7 +122,7 @@ SettingsDialog::SettingsDialog(const session::Settings& current, QWidget* parent
         (k < kGates ? gates : bets)->addWidget(switches_[k]);
     }
 
-    auto* loss_box = new QGroupBox(QStringLiteral("Verlustgrenze"));
+    auto* loss_box = new QGroupBox(QStringLiteral("&Verlustgrenze"));
     auto* loss = new QFormLayout(loss_box);
     loss_limit_on_ = new QCheckBox(QStringLiteral("kein Einsatz mehr, sobald der Saldo darunter fällt"));
     loss_limit_on_->setObjectName(QStringLiteral("lossLimitOn"));
@@ -112,7 +131,7 @@ SettingsDialog::SettingsDialog(const session::Settings& current, QWidget* parent
     loss_limit_->setAlignment(Qt::AlignRight);
     loss_limit_->setToolTip(LossLimitTip());
     loss->addRow(loss_limit_on_);
-    loss->addRow(QStringLiteral("Saldo unter"), loss_limit_);
+    loss->addRow(QStringLiteral("Saldo &unter"), loss_limit_);
     loss_limit_on_->setChecked(loss_limit.on);
     loss_limit_value_ = loss_limit.value;
     loss_limit_->setText(QString::number(loss_limit.value));
@@ -149,11 +168,11 @@ SettingsDialog::SettingsDialog(const session::Settings& current, QWidget* parent
     problems_->hide();
 
     auto* buttons = new QDialogButtonBox;
-    auto* defaults_button = buttons->addButton(QStringLiteral("Standardwerte"), QDialogButtonBox::ResetRole);
-    auto* theoretical_button = buttons->addButton(QStringLiteral("Theoretische Werte"), QDialogButtonBox::ResetRole);
+    auto* defaults_button = buttons->addButton(QStringLiteral("Stan&dardwerte"), QDialogButtonBox::ResetRole);
+    auto* theoretical_button = buttons->addButton(QStringLiteral("&Theoretische Werte"), QDialogButtonBox::ResetRole);
     ok_ = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
     auto* cancel = buttons->addButton(QStringLiteral("Abbrechen"), QDialogButtonBox::RejectRole);
-    apply_and_reset_ = buttons->addButton(QStringLiteral("Übernehmen und Reset"), QDialogButtonBox::ApplyRole);
+    apply_and_reset_ = buttons->addButton(QStringLiteral("Übernehmen und &Reset"), QDialogButtonBox::ApplyRole);
     defaults_button->setObjectName(QStringLiteral("defaults"));
     theoretical_button->setObjectName(QStringLiteral("theoretical"));
     theoretical_button->setToolTip(
@@ -192,12 +211,58 @@ SettingsDialog::SettingsDialog(const session::Settings& current, QWidget* parent
     });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
+    buttons_ = buttons;
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(columns);
     layout->addWidget(problems_);
     layout->addWidget(buttons);
     resize(620, 600);
     Show(current);
+}
+
+void SettingsDialog::showEvent(QShowEvent* e) {
+    QDialog::showEvent(e);
+    // On a small screen (a laptop at scale 2) the dialog scrolls inside, its buttons in reach.
+    FitToScreen(this, FrameOf(this, parentWidget()));
+    KeepOnScreen(this);
+    // Tab in reading order: the table, the column beside it from top to bottom, then the buttons
+    // from left to right as the style arranges them.
+    std::vector<QWidget*> order(fields_.begin(), fields_.end());
+    order.insert(order.end(), switches_.begin(), switches_.end());
+    order.insert(order.end(), {loss_limit_on_, loss_limit_});
+    QList<QAbstractButton*> buttons = buttons_->buttons();
+    std::stable_sort(buttons.begin(), buttons.end(),
+                     [](const QAbstractButton* a, const QAbstractButton* b) { return a->x() < b->x(); });
+    order.insert(order.end(), buttons.begin(), buttons.end());
+    for (std::size_t k = 1; k < order.size(); ++k) setTabOrder(order[k - 1], order[k]);
+}
+
+bool SettingsDialog::eventFilter(QObject* watched, QEvent* e) {
+    const auto first = fields_.begin();
+    const auto end = first + session::kWindowSizeCount;
+    const auto field = std::find(first, end, watched);
+    if (field == end) return QDialog::eventFilter(watched, e);
+    const int row = static_cast<int>(field - first);
+    if (e->type() == QEvent::FocusIn) {
+        // The row reached last is the table's tab stop.
+        for (int r = 0; r < session::kWindowSizeCount; ++r) {
+            fields_[static_cast<std::size_t>(r)]->setFocusPolicy(r == row ? Qt::StrongFocus : Qt::ClickFocus);
+        }
+        table_->scrollTo(table_->model()->index(row, kFieldColumn));
+    } else if (e->type() == QEvent::KeyPress) {
+        int to = row;
+        switch (static_cast<const QKeyEvent*>(e)->key()) {
+            case Qt::Key_Up: to = row - 1; break;
+            case Qt::Key_Down: to = row + 1; break;
+            case Qt::Key_PageUp: to = row - kPageRows; break;
+            case Qt::Key_PageDown: to = row + kPageRows; break;
+            default: return QDialog::eventFilter(watched, e);
+        }
+        to = std::clamp(to, 0, session::kWindowSizeCount - 1);
+        fields_[static_cast<std::size_t>(to)]->setFocus(Qt::TabFocusReason);  // its text selected, as Tab does
+        return true;
+    }
+    return QDialog::eventFilter(watched, e);
 }
 
 void SettingsDialog::Show(const session::Settings& settings) {

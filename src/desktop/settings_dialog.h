@@ -10,6 +10,8 @@
 #include "session/settings.h"
 
 class QCheckBox;
+class QDialogButtonBox;
+class QTableWidget;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -51,6 +53,12 @@ public:
     // The choice once the dialog was accepted; nullopt after "Abbrechen" or while not accepted.
     std::optional<SettingsChoice> Choice() const;
 
+protected:
+    void showEvent(QShowEvent* e) override;
+    // The table of expected counts is one tab stop: the arrows (and Page Up, Page Down) move
+    // between its rows' fields.
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
 private:
     void Validate(std::size_t field);
     void ValidateLossLimit();
@@ -62,6 +70,8 @@ private:
     QLineEdit* loss_limit_ = nullptr;
     std::int32_t loss_limit_value_ = session::kDefaultLossLimit;  // the last valid value of loss_limit_
     QLabel* problems_ = nullptr;
+    QTableWidget* table_ = nullptr;
+    QDialogButtonBox* buttons_ = nullptr;
     QPushButton* ok_ = nullptr;
     QPushButton* apply_and_reset_ = nullptr;
     int invalid_count_ = 0;

@@ -30,7 +30,7 @@ QString TextKey(std::size_t i) {
 
 QString Damaged(const QSettings& store, const QString& detail) {
     return QStringLiteral(
-               "Die gespeicherten Einstellungen in '%1' sind nicht lesbar (%2). Es gelten die "
+               "Die gespeicherten Einstellungen in „%1“ sind nicht lesbar (%2). Es gelten die "
                "Standardwerte.")
         .arg(store.fileName(), detail);
 }
@@ -47,7 +47,7 @@ std::optional<QString> KindProblem(mode_t mode) {
 
 QString Refused(const QString& path, const QString& reason) {
     return QStringLiteral(
-               "Die gespeicherten Einstellungen in '%1' werden nicht gelesen: %2. Es gelten die Standardwerte, "
+               "Die gespeicherten Einstellungen in „%1“ werden nicht gelesen: %2. Es gelten die Standardwerte, "
                "und tovelmark speichert bis zum nächsten Start keine Einstellungen dorthin.")
         .arg(path, reason);
 }
@@ -80,7 +80,7 @@ std::optional<QString> SettingsFileProblem(const QString& path) {
     const QString lock = path + QStringLiteral(".lock");
     if (::stat(QFile::encodeName(lock).constData(), &info) == 0) {
         if (const std::optional<QString> kind = KindProblem(info.st_mode)) {
-            return Refused(path, QStringLiteral("neben ihr liegt '%1', und %2").arg(lock, *kind));
+            return Refused(path, QStringLiteral("neben ihr liegt „%1“, und %2").arg(lock, *kind));
         }
     }
     return std::nullopt;

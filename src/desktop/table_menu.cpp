@@ -14,8 +14,11 @@ namespace tovelmark::desktop {
 
 namespace {
 
+// "&Rückgängig: Zahl 8": the step's name shown as it is, no letter of it a mnemonic.
 QString Named(const QString& what, const std::string& step) {
-    return step.empty() ? what : what + QStringLiteral(": ") + QString::fromStdString(step);
+    return step.empty() ? what
+                        : what + QStringLiteral(": ") +
+                              QString::fromStdString(step).replace(QLatin1Char('&'), QStringLiteral("&&"));
 }
 
 // The shortcut stands in the entry's text, so the menu shows it in German whatever the
@@ -79,13 +82,13 @@ private:
 TableMenu::TableMenu(MainView* view, const std::vector<Command>& commands)
     : QObject(view), view_(view), menu_(new QMenu(view)) {
     menu_->setObjectName(QStringLiteral("TableMenu"));
-    undo_ = Add({QStringLiteral("Rückgängig"),
+    undo_ = Add({QStringLiteral("&Rückgängig"),
                  QStringLiteral("Strg+Z"),
                  {QKeySequence(Qt::CTRL | Qt::Key_Z)},
                  [view] { view->Undo(); },
                  QStringLiteral("undo")},
                 true);
-    redo_ = Add({QStringLiteral("Wiederholen"),
+    redo_ = Add({QStringLiteral("&Wiederholen"),
                  QStringLiteral("Strg+Umschalt+Z"),
                  {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)},
                  [view] { view->Redo(); },
@@ -100,6 +103,15 @@ TableMenu::TableMenu(MainView* view, const std::vector<Command>& commands)
         }
     }
     view->SetContextMenu(menu_);
+    // Shift+F10 opens the menu as the menu key and a right click do, below the field with the focus.
+    auto* open = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), view);
+    open->setObjectName(QStringLiteral("contextMenu-keys"));
+    connect(open, &QShortcut::activated, menu_, [view, menu = menu_] {
+        const QWidget* focus = view->focusWidget();
+        const QPoint at = focus && focus->isVisible() ? focus->mapToGlobal(QPoint(0, focus->height()))
+                                                      : view->mapToGlobal(QPoint(0, 0));
+        menu->exec(at);
+    });
     view->AddObserver([this](const session::Change&) { Update(); });
     Update();
 }
@@ -125,9 +137,9 @@ QAction* TableMenu::Add(const Command& command, bool repeats) {
 void TableMenu::Update() {
     const session::Session& s = view_->session();
     undo_->setEnabled(s.CanUndo());
-    undo_->setText(EntryText(Named(QStringLiteral("Rückgängig"), s.UndoName()), QStringLiteral("Strg+Z")));
+    undo_->setText(EntryText(Named(QStringLiteral("&Rückgängig"), s.UndoName()), QStringLiteral("Strg+Z")));
     redo_->setEnabled(s.CanRedo());
-    redo_->setText(EntryText(Named(QStringLiteral("Wiederholen"), s.RedoName()), QStringLiteral("Strg+Umschalt+Z")));
+    redo_->setText(EntryText(Named(QStringLiteral("&Wiederholen"), s.RedoName()), QStringLiteral("Strg+Umschalt+Z")));
 }
 
 }  // namespace tovelmark::desktop

@@ -143,50 +143,54 @@ MainView* Tables::MakeView(MainView* beside, const QString& title) {
     view->setAttribute(Qt::WA_DeleteOnClose);
     view->session().SetJournalFactory(JournalFactory());
     const std::vector<TableMenu::Command> commands = {
-        {QStringLiteral("Neuer Tisch"),
+        {QStringLiteral("&Neuer Tisch"),
          QStringLiteral("Strg+N"),
          {QKeySequence(Qt::CTRL | Qt::Key_N)},
          [this, view] { NewTable(view); },
          QStringLiteral("newTable")},
-        {QStringLiteral("Sitzung öffnen …"),
+        {QStringLiteral("Sitzung ö&ffnen …"),
          QStringLiteral("Strg+O"),
          {QKeySequence(Qt::CTRL | Qt::Key_O)},
          [this, view] { Open(view); },
          QStringLiteral("open")},
-        {QStringLiteral("Sitzung speichern unter …"),
+        {QStringLiteral("Sitzung &speichern unter …"),
          QStringLiteral("Strg+Umschalt+S"),
          {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)},
          [this, view] { SaveAs(view); },
          QStringLiteral("saveAs")},
-        {QStringLiteral("Verlauf exportieren …"), {}, {}, [this, view] { Export(view); }, QStringLiteral("export")},
+        {QStringLiteral("Verlauf e&xportieren …"),
+         QStringLiteral("Strg+E"),
+         {QKeySequence(Qt::CTRL | Qt::Key_E)},
+         [this, view] { Export(view); },
+         QStringLiteral("export")},
         {},
-        {QStringLiteral("Saldo-Verlauf"),
+        {QStringLiteral("Saldo-&Verlauf"),
          QStringLiteral("Strg+G"),
          {QKeySequence(Qt::CTRL | Qt::Key_G)},
          [this, view] { ShowChart(view); },
          QStringLiteral("chart")},
-        {QStringLiteral("Kesselanalyse"),
+        {QStringLiteral("&Kesselanalyse"),
          QStringLiteral("Strg+K"),
          {QKeySequence(Qt::CTRL | Qt::Key_K)},
          [this, view] { ShowAnalysis(view); },
          QStringLiteral("analysis")},
-        {QStringLiteral("Risiko"),
+        {QStringLiteral("R&isiko"),
          QStringLiteral("Strg+R"),
          {QKeySequence(Qt::CTRL | Qt::Key_R)},
          [this, view] { ShowRisk(view); },
          QStringLiteral("risk")},
-        {QStringLiteral("Backtest …"),
+        {QStringLiteral("&Backtest …"),
          QStringLiteral("Strg+B"),
          {QKeySequence(Qt::CTRL | Qt::Key_B)},
          [this, view] { ShowBacktest(view); },
          QStringLiteral("backtest")},
-        {QStringLiteral("Einstellungen …"),
+        {QStringLiteral("&Einstellungen …"),
          QStringLiteral("Strg+,"),
          {QKeySequence(Qt::CTRL | Qt::Key_Comma)},
          [this, view] { EditSettings(view); },
          QStringLiteral("settings")},
         {},
-        {QStringLiteral("Kurzanleitung"),
+        {QStringLiteral("K&urzanleitung"),
          QStringLiteral("F1"),
          {QKeySequence(Qt::Key_F1)},
          [view] {
@@ -195,7 +199,7 @@ MainView* Tables::MakeView(MainView* beside, const QString& title) {
              guide->show();
          },
          QStringLiteral("guide")},
-        {QStringLiteral("Über tovelmark"), {}, {}, [view] { MakeAboutBox(view)->exec(); }, QStringLiteral("about")},
+        {QStringLiteral("Über &tovelmark"), {}, {}, [view] { MakeAboutBox(view)->exec(); }, QStringLiteral("about")},
     };
     new TableMenu(view, commands);
     view->session().SetLossLimit(kept_loss_limit_.limit());
@@ -203,6 +207,9 @@ MainView* Tables::MakeView(MainView* beside, const QString& title) {
         if (change.loss_limit_fired) presenters_.inform(view, LossLimitMessage(view->session()));
     });
     ApplyToolTips(view);
+    // A screen reader's names follow the figures: the balances, the bets, the column.
+    ApplyAccessibleNames(view, view->app().window());
+    view->AddObserver([view](const session::Change&) { ApplyAccessibleNames(view, view->app().window()); });
     ++tables_made_;
     if (tables_made_ > 1 || !title.isEmpty()) {
         // The name alone: the table's title bar is narrow, and the name is what tells tables apart.
@@ -247,7 +254,7 @@ void Tables::EditSettings(MainView* view) {
         store_damaged_ = false;
     } else if (store_) {
         Report(view,
-               QStringLiteral("Die Einstellungen können nicht in '%1' gespeichert werden.").arg(store_->fileName()));
+               QStringLiteral("Die Einstellungen können nicht in „%1“ gespeichert werden.").arg(store_->fileName()));
     }
 }
 

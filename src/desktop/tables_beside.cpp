@@ -118,7 +118,7 @@ TableWindow* Tables::ShowRisk(MainView* view) {
                 evening_length_ = length;
                 // A settings file that could not be read stays as it is until the user chooses settings.
                 if (store_ && !store_damaged_ && !SaveEveningLength(*store_, length, risk::kDefaultLength)) {
-                    Report(view, QStringLiteral("Die Abendlänge kann nicht in '%1' gespeichert werden.")
+                    Report(view, QStringLiteral("Die Abendlänge kann nicht in „%1“ gespeichert werden.")
                                      .arg(store_->fileName()));
                 }
             },

@@ -141,12 +141,12 @@ MainView* Tables::OpenFile(const QString& path, MainView* from) {
     const QString shown = Text(SafeEcho(path.toStdString(), kArgumentEchoLimit));
     QByteArray bytes;
     if (const std::optional<QString> problem = ReadRegularFile(path, kOpenLimitBytes, bytes)) {
-        Report(from, QStringLiteral("Die Datei '%1' kann nicht geöffnet werden: %2.").arg(shown, *problem));
+        Report(from, QStringLiteral("Die Datei „%1“ kann nicht geöffnet werden: %2.").arg(shown, *problem));
         return nullptr;
     }
     // As tovelmark-replay: a compressed file or a picture is refused before any table or journal.
     if (session::LooksBinary(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())))) {
-        Report(from, QStringLiteral("Die Datei '%1' kann nicht geöffnet werden: sie %2.")
+        Report(from, QStringLiteral("Die Datei „%1“ kann nicht geöffnet werden: sie %2.")
                          .arg(shown, QString::fromUtf8(session::kBinaryFile.data(),
                                                        static_cast<qsizetype>(session::kBinaryFile.size()))));
         return nullptr;
@@ -159,7 +159,7 @@ MainView* Tables::OpenFile(const QString& path, MainView* from) {
     constexpr std::size_t kActionsPerStep = 20000;
     // No parent: whatever happens to `from` meanwhile, the dialog is this function's alone.
     const QPointer<MainView> origin(from);
-    QProgressDialog progress(QStringLiteral("'%1' wird gelesen …").arg(shown), QStringLiteral("Abbrechen"), 0, kRange);
+    QProgressDialog progress(QStringLiteral("„%1“ wird gelesen …").arg(shown), QStringLiteral("Abbrechen"), 0, kRange);
     progress.setObjectName(QStringLiteral("openProgress"));
     progress.setWindowTitle(QStringLiteral("Sitzung öffnen"));
     progress.setWindowModality(Qt::ApplicationModal);
@@ -189,7 +189,7 @@ MainView* Tables::OpenFile(const QString& path, MainView* from) {
         if (script.permanence) script.actions = PermanenceEntries(text);
     } catch (const std::runtime_error& e) {  // ScriptError, PermanenceError
         progress.close();
-        Report(origin, QStringLiteral("Die Datei '%1' kann nicht geöffnet werden: %2.").arg(shown, Text(e.what())));
+        Report(origin, QStringLiteral("Die Datei „%1“ kann nicht geöffnet werden: %2.").arg(shown, Text(e.what())));
         return nullptr;
     }
     bytes.clear();
@@ -199,7 +199,7 @@ MainView* Tables::OpenFile(const QString& path, MainView* from) {
     for (const session::Action& action : script.actions) journal_bytes += session::FormatAction(action).size() + 1;
     if (journal_bytes > session::kLargestJournal) {
         progress.close();
-        Report(origin, QStringLiteral("Die Datei '%1' kann nicht geöffnet werden: als Sitzung wäre sie größer als "
+        Report(origin, QStringLiteral("Die Datei „%1“ kann nicht geöffnet werden: als Sitzung wäre sie größer als "
                                       "%2 MB.")
                            .arg(shown)
                            .arg(session::kLargestJournal >> 20));
@@ -211,7 +211,7 @@ MainView* Tables::OpenFile(const QString& path, MainView* from) {
     session::Session& session = view->session();
     session.SetJournalFactory(nullptr);
     session.SetPrelude(script.permanence ? KeptPrelude() : std::move(script.prelude));
-    progress.setLabelText(QStringLiteral("'%1' wird gespielt …").arg(shown));
+    progress.setLabelText(QStringLiteral("„%1“ wird gespielt …").arg(shown));
     const std::span<const session::Action> actions(script.actions);
     for (std::size_t done = 0; done < actions.size();) {
         const std::size_t step = std::min(kActionsPerStep, actions.size() - done);

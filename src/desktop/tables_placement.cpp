@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include "desktop/on_screen.h"
 #include "desktop/placement.h"
 
 namespace tovelmark::desktop {
@@ -24,20 +25,21 @@ void Tables::WaitForFrame(const QPointer<MainView>& view) {
 
 void Tables::Place(MainView* view, MainView* beside) {
     std::vector<QRect> taken;
-    QSize frame_extra;  // what the window manager's frame adds to a table's size
     QWidget* anchor = beside && beside->isVisible() ? beside : nullptr;
     for (MainView* w : windows()) {
         if (!w->isVisible()) continue;
         taken.push_back(w->frameGeometry());
-        frame_extra = w->frameGeometry().size() - w->size();
         if (!anchor) anchor = w;
     }
     if (!anchor) return;  // the only window: the middle of the screen
-    const QScreen* screen = anchor->screen() ? anchor->screen() : QGuiApplication::primaryScreen();
+    const QScreen* screen = ScreenOf(anchor);
     if (!screen) return;
+    // What the window manager's frame adds to a table, as it framed the other one.
+    const QMargins frame = FrameOf(view, anchor);
+    FitToScreen(view, frame);
     std::vector<QRect> windows_beside;
     for (const auto& [window, owner] : BesideWindows()) windows_beside.push_back(window->frameGeometry());
-    view->SetPlace(PlaceTable(anchor->frameGeometry(), view->size() + frame_extra, taken, screen->availableGeometry(),
+    view->SetPlace(PlaceTable(anchor->frameGeometry(), view->size().grownBy(frame), taken, screen->availableGeometry(),
                               windows_beside));
 }
 
@@ -66,19 +68,25 @@ void Tables::PlaceBeside(MainView* view, QWidget* widget) {
     if (!widget->windowTitle().contains(QStringLiteral(" – "))) {
         widget->setWindowTitle(QStringLiteral("%1 – %2").arg(widget->windowTitle(), view->windowTitle().trimmed()));
     }
-    const QScreen* screen = view->screen();
+    const QScreen* screen = ScreenOf(view);
     if (!screen) return;
     // Beside the table, never over its entry field and balances; the kept size stays where the
-    // screen has room for it.
+    // screen has room for it. The frame counts as a window beside a table has it (a resizable
+    // window's handle included), guessed until the first such window is framed.
     const QRect table = view->frameGeometry();
-    const QSize frame_extra = view->isVisible() ? table.size() - view->size() : QSize();
+    QWidget* framed = view;
     std::vector<Occupied> occupied;
     for (MainView* w : windows()) {
         if (w != view && w->isVisible()) occupied.push_back({w->frameGeometry(), true, false});
     }
     for (const auto& [window, owner] : BesideWindows()) {
-        if (window != widget) occupied.push_back({window->frameGeometry(), false, owner == view});
+        if (window == widget) continue;
+        occupied.push_back({window->frameGeometry(), false, owner == view});
+        framed = window;
     }
+    const QMargins frame = FrameOf(widget, framed);
+    FitToScreen(widget, frame);
+    const QSize frame_extra = QSize(0, 0).grownBy(frame);
     const QRect available = screen->availableGeometry();
     // Never narrower than the window can be: a narrower place would put it over what it spares.
     const int least_width =
@@ -87,9 +95,9 @@ void Tables::PlaceBeside(MainView* view, QWidget* widget) {
     widget->resize(place.size() - frame_extra);
     // A window that cannot be as narrow as the room beside the table stays inside the screen all
     // the same, over part of the table rather than out of sight.
-    const int width = widget->width() + frame_extra.width();
-    const int left = std::max(available.left(), std::min(place.left(), available.right() + 1 - width));
-    widget->move(left, place.top());
+    const QSize whole = widget->size() + frame_extra;
+    MoveFrameTo(widget, FitOnScreen(QRect(place.topLeft(), whole), whole, available).topLeft(), frame);
+    KeepOnScreen(widget);
 }
 
 }  // namespace tovelmark::desktop

@@ -61,7 +61,7 @@ std::vector<MainView*> Tables::Resume(session::FoundJournals& found) {
         const session::UnfinishedJournal& u = found.unfinished.front();
         question = QStringLiteral("Die letzte Sitzung wurde nicht beendet (%1, begonnen %2).")
                        .arg(CoupsText(views.front()->session().coups().size()), StartText(u));
-        question += notes(u, QStringLiteral(" '%1'").arg(Text(u.journal->path().string())));
+        question += notes(u, QStringLiteral(" „%1“").arg(Text(u.journal->path().string())));
         if (!found.unreadable.empty()) {
             question += QStringLiteral("\n\nNicht lesbar und nicht angeboten:") + Unreadable(found.unreadable);
         }

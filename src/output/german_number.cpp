@@ -27,34 +27,40 @@ std::string Printed(double value, int decimals) {
     return text;
 }
 
+// A leading ASCII hyphen as `minus` asks.
+std::string WithMinus(std::string text, Minus minus) {
+    if (minus == Minus::Sign && text.starts_with('-')) text.replace(0, 1, "\u2212");
+    return text;
+}
+
 }  // namespace
 
-std::string GroupedText(std::int64_t value) {
+std::string GroupedText(std::int64_t value, Minus minus) {
     const std::uint64_t magnitude =
         value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
     const std::string grouped = Group(std::to_string(magnitude));
-    return value < 0 ? "-" + grouped : grouped;
+    return WithMinus(value < 0 ? "-" + grouped : grouped, minus);
 }
 
-std::string GermanDecimal(double value, int decimals) {
+std::string GermanDecimal(double value, int decimals, Minus minus) {
     std::string s = Printed(value, decimals);
     std::replace(s.begin(), s.end(), '.', ',');
     if (s.starts_with('-') && s.find_first_not_of("-0,") == std::string::npos) s.erase(0, 1);
-    return s;
+    return WithMinus(std::move(s), minus);
 }
 
-std::string GermanGrouped(double value, int decimals) {
+std::string GermanGrouped(double value, int decimals, Minus minus) {
     const std::string s = GermanDecimal(std::abs(value), decimals);
     const auto comma = s.find(',');
     std::string out = Group(s.substr(0, comma));
     if (comma != std::string::npos) out += s.substr(comma);
-    return (value < 0 && out.find_first_not_of("0,.") != std::string::npos ? "-" : "") + out;
+    return WithMinus((value < 0 && out.find_first_not_of("0,.") != std::string::npos ? "-" : "") + out, minus);
 }
 
-std::string GermanFromC(std::string c_text) {
+std::string GermanFromC(std::string c_text, Minus minus) {
     std::replace(c_text.begin(), c_text.end(), '.', ',');
     if (c_text.starts_with('-') && c_text.find_first_of("123456789") == std::string::npos) c_text.erase(0, 1);
-    return c_text;
+    return WithMinus(std::move(c_text), minus);
 }
 
 }  // namespace tovelmark::output

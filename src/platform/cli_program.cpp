@@ -35,7 +35,7 @@ std::optional<int> Program::Parse(int argc, char** argv, std::vector<std::string
         if (!options_done && double_dash == DoubleDash::EndsOptions && extra == "--") {
             options_done = true;
         } else if (!options_done && extra.size() > 1 && extra.starts_with('-')) {
-            return BadCall("unbekannte Option '" + SafeEcho(extra, kArgumentEchoLimit) + "'");
+            return BadCall("unbekannte Option „" + SafeEcho(extra, kArgumentEchoLimit) + "“");
         } else {
             operands.push_back(extra);
         }

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -244,6 +245,34 @@ private slots:
     }
 
     // "FG" is explained wherever a test's name uses it.
+    // At the window's least width every finding of the Tests tab wraps within its column: no row
+    // is lower than its text needs, so nothing is cut.
+    void findingsWrapAtTheLeastWidth() {
+        AnalysisWindow w;
+        w.SetRows(Rows(wheel::FairPermanence(7, 0, 900)));
+        w.Settle();
+        w.resize(w.minimumSizeHint().width(), 620);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        auto* tabs = w.findChild<QTabWidget*>(QStringLiteral("tabs"));
+        auto* tests = w.findChild<QTableWidget*>(QStringLiteral("tests"));
+        tabs->setCurrentWidget(tests->parentWidget());
+        const auto cut = [tests]() -> QString {
+            for (int row = 0; row < tests->rowCount(); ++row) {
+                for (int column : {0, 2}) {
+                    const QTableWidgetItem* item = tests->item(row, column);
+                    const QRect needed = QFontMetrics(item->font())
+                                             .boundingRect(QRect(0, 0, tests->columnWidth(column) - 8, 100000),
+                                                           Qt::TextWordWrap, item->text());
+                    if (tests->rowHeight(row) < needed.height()) return item->text();
+                }
+            }
+            return {};
+        };
+        QTRY_COMPARE(cut(), QString());
+        QVERIFY(tests->columnWidth(2) >= 180);  // a finding has room for a few words a line
+    }
+
     void degreesOfFreedomAreExplained() {
         AnalysisWindow w;
         w.SetRows(Rows(wheel::FairPermanence(3, 0, 400)));

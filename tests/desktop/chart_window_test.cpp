@@ -3,6 +3,7 @@
 #include <QAbstractItemModelTester>
 #include <QChart>
 #include <QFile>
+#include <QLegend>
 #include <QLineSeries>
 #include <QPushButton>
 #include <QScatterSeries>
@@ -89,6 +90,19 @@ private slots:
     void initTestCase() {
         QVERIFY(dir_.isValid());
         qputenv("XDG_CONFIG_HOME", dir_.path().toLocal8Bit());
+    }
+
+    // Narrowed beside a table (406 pixels), the legend's names do not fit below the chart in one
+    // row: they stand in a column at its right, whole; at the usual width they stand below it.
+    void theLegendFitsTheNarrowedWindow() {
+        ChartWindow w;
+        w.resize(406, 560);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTRY_COMPARE(w.chart()->legend()->alignment(), Qt::AlignRight);
+        QVERIFY(w.chart()->rect().contains(w.chart()->legend()->geometry()));
+        w.resize(900, 560);
+        QTRY_COMPARE(w.chart()->legend()->alignment(), Qt::AlignBottom);
     }
 
     void seriesFollowAppendTruncateAndSetRows() {

@@ -93,7 +93,7 @@ private slots:
             return;
         }
         QVERIFY(question);
-        QCOMPARE(*question, QStringLiteral("Das Bild wird als '%1' gespeichert. Diese Datei existiert bereits.\n"
+        QCOMPARE(*question, QStringLiteral("Das Bild wird als „%1“ gespeichert. Diese Datei existiert bereits.\n"
                                            "Soll sie überschrieben werden?")
                                 .arg(Path(asked)));
     }

@@ -220,7 +220,7 @@ private slots:
             QCOMPARE(tables_->Open(view), nullptr);
             QCOMPARE(
                 errors_,
-                QStringList{QStringLiteral("Die Datei '%1' kann nicht geöffnet werden: %2.").arg(c.path, c.reason)});
+                QStringList{QStringLiteral("Die Datei „%1“ kann nicht geöffnet werden: %2.").arg(c.path, c.reason)});
         }
         QCOMPARE(tables_->windows().size(), std::size_t{1});
     }
@@ -261,7 +261,7 @@ private slots:
             QVERIFY2(!file_to_open_.isEmpty(), c.name);
             QVERIFY2(tables_->Open(view) == nullptr, c.name);
             const QStringList expected{
-                QStringLiteral("Die Datei '%1' kann nicht geöffnet werden: %2.").arg(c.path, c.reason)};
+                QStringLiteral("Die Datei „%1“ kann nicht geöffnet werden: %2.").arg(c.path, c.reason)};
             QVERIFY2(errors_ == expected, qPrintable(QString::fromLatin1(c.name) + ": " + errors_.join(u'|')));
             QCOMPARE(tables_->windows().size(), std::size_t{1});
             QCOMPARE(Journals(), std::size_t{0});

@@ -1,6 +1,12 @@
 #include "desktop/placement.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+#include <QScrollArea>
 #include <QTest>
+#include <QVBoxLayout>
+
+#include "desktop/on_screen.h"
 
 namespace tovelmark::desktop {
 
@@ -172,6 +178,106 @@ private slots:
         const QRect table(596, 103, 173, 542);
         const QRect chart(777, 103, 589, 581);
         QCOMPARE(PlaceBeside(table, QSize(962, 641), {{chart, false, true}}, screen, 662), QRect(0, 103, 662, 641));
+    }
+
+    // Every window of a table on the screens players have, at the scale factors they choose: the
+    // available room in device-independent pixels is the screen's pixels over the scale. The table
+    // and every window beside it lie whole on the screen with their frames (a title bar of 28 and
+    // borders of 4, a handle of 6 more below the windows that can be resized); the table shows its
+    // entry field; a window too large for the screen is shrunk to it.
+    void everyWindowOnEveryScreenAndScale_data() {
+        QTest::addColumn<QSize>("pixels");
+        QTest::addColumn<double>("scale");
+        for (const QSize pixels : {QSize(1366, 768), QSize(1920, 1080), QSize(2732, 1536)}) {
+            for (const double scale : {1.0, 1.5, 2.0}) {
+                QTest::addRow("%dx%d at %.1f", pixels.width(), pixels.height(), scale) << pixels << scale;
+            }
+        }
+    }
+
+    void everyWindowOnEveryScreenAndScale() {
+        QFETCH(QSize, pixels);
+        QFETCH(double, scale);
+        const QRect screen(0, 0, static_cast<int>(pixels.width() / scale), static_cast<int>(pixels.height() / scale));
+        const QMargins frame(4, 28, 4, 4);
+        const QSize client(171, 521);     // the table's client area
+        const int entry_bottom = 8 + 21;  // of the entry field in it
+        const QSize table = client.grownBy(frame);
+        // The first table in the middle of the screen (at its left edge where the screen is too
+        // narrow for a window beside it), shrunk to the screen's height where it must.
+        const QRect first = PlaceFirstTable(table, screen);
+        QVERIFY(screen.contains(first));
+        QVERIFY(first.left() == screen.left() || first.left() - screen.left() >= 368);
+        QVERIFY(first.top() + frame.top() + entry_bottom <= screen.bottom());
+        QCOMPARE(first.height(), std::min(table.height(), screen.height()));
+        // A second table beside it, and each table's chart, Kesselanalyse and Risiko as they open.
+        std::vector<QRect> tables = {first};
+        tables.emplace_back(PlaceTable(first, first.size(), tables, screen), first.size());
+        QVERIFY(screen.contains(tables[1]));
+        const QSize handle(0, 6);
+        const QSize kinds[] = {QSize(900, 560) + handle, QSize(960, 620) + handle, QSize(560, 660) + handle};
+        std::vector<Occupied> occupied = {{tables[1], true, false}};
+        for (const QSize& wanted : kinds) {
+            const QRect placed = PlaceBeside(first, wanted.grownBy(frame), occupied, screen);
+            const QRect whole = FitOnScreen(placed, QSize(360, 200).grownBy(frame), screen);
+            QVERIFY2(screen.contains(whole), "a window beside the table leaves the screen");
+            QVERIFY(whole.height() <= screen.height());
+            if (&wanted == &kinds[0]) QVERIFY2(!whole.intersects(first), "the first window beside covers the table");
+            occupied.push_back({whole, false, true});
+        }
+    }
+
+    // A window wants a place partly off the screen: moved as little as it must, shrunk to the
+    // screen where larger, never below its least size, and then with its title bar on the screen.
+    void windowsAreFittedOntoTheScreen_data() {
+        QTest::addColumn<QRect>("wanted");
+        QTest::addColumn<QSize>("least");
+        QTest::addColumn<QRect>("expected");
+        QTest::newRow("inside stays") << QRect(100, 100, 300, 200) << QSize(100, 100) << QRect(100, 100, 300, 200);
+        QTest::newRow("below the screen moves up")
+            << QRect(100, 700, 300, 200) << QSize(100, 100) << QRect(100, 184, 300, 200);
+        QTest::newRow("above the screen moves down")
+            << QRect(100, -158, 179, 553) << QSize(179, 0) << QRect(100, 0, 179, 384);
+        QTest::newRow("too tall shrinks to the screen")
+            << QRect(600, 0, 561, 672) << QSize(300, 300) << QRect(122, 0, 561, 384);
+        QTest::newRow("too big even at its least size keeps its title bar on it")
+            << QRect(-50, -50, 900, 600) << QSize(800, 500) << QRect(0, 0, 800, 500);
+    }
+
+    void windowsAreFittedOntoTheScreen() {
+        QFETCH(QRect, wanted);
+        QFETCH(QSize, least);
+        QFETCH(QRect, expected);
+        QCOMPARE(FitOnScreen(wanted, least, QRect(0, 0, 683, 384)), expected);
+    }
+
+    // On a screen too small for it a window is shrunk, never below its least size; a window whose
+    // least size is too big scrolls inside one that fits the screen, and a fixed-size one (the
+    // table) stays fixed at the size that fits.
+    void aWindowTooBigForTheScreenScrollsInside() {
+        const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+        QWidget fits;
+        auto* small = new QWidget;
+        small->setMinimumSize(100, 100);
+        (new QVBoxLayout(&fits))->addWidget(small);
+        fits.resize(200, 200);
+        QVERIFY(!FitToScreen(&fits, {}));
+        QCOMPARE(fits.size(), QSize(200, 200));
+
+        for (const bool fixed : {false, true}) {
+            QWidget window;
+            auto* big = new QWidget;
+            big->setObjectName(QStringLiteral("big"));
+            big->setMinimumSize(room.width() / 2, room.height() * 2);
+            (new QVBoxLayout(&window))->addWidget(big);
+            if (fixed) window.setFixedSize(room.width() / 2, room.height() * 2);
+            QVERIFY(FitToScreen(&window, QMargins(4, 28, 4, 4)));
+            QVERIFY(window.findChild<QScrollArea*>());
+            QCOMPARE(window.findChild<QWidget*>(QStringLiteral("big")), big);
+            QCOMPARE(window.height(), room.height() - 32);
+            QVERIFY(window.width() > room.width() / 2);  // and a scroll bar beside the content
+            QCOMPARE(window.minimumSize() == window.maximumSize(), fixed);
+        }
     }
 
     // A new table takes the room left between windows, and a full screen never puts it exactly

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -93,7 +94,7 @@ private slots:
         for (const char* spin : {"17", "5", "8", "23"}) Type(view, QString::fromLatin1(spin));
         QAction* entry = view->findChild<QAction*>(QStringLiteral("risk"));
         QVERIFY(entry);
-        QCOMPARE(entry->text(), QStringLiteral("Risiko\tStrg+R"));
+        QCOMPARE(entry->text(), QStringLiteral("R&isiko\tStrg+R"));
         entry->trigger();
         auto* window = dynamic_cast<RiskWindow*>(tables->ShowRisk(view));
         QVERIFY(window);
@@ -140,6 +141,67 @@ private slots:
             QVERIFY2(html.contains(bar), qPrintable(bar));
         }
         QVERIFY(html.contains(QStringLiteral("class=\"chart histogram\"")));
+    }
+
+    // A bound switched off reads "aus", not a share of 0 %; why the stop value does not help is
+    // said only while there is one.
+    void aBoundSwitchedOffReadsAus() {
+        QSettings(dir_->filePath(QStringLiteral("tovelmark.conf")), QSettings::IniFormat)
+            .setValue(QStringLiteral("risk/eveningLength"), QStringLiteral("20"));
+        std::unique_ptr<Tables> tables = MakeTables();
+        MainView* view = tables->Start();
+        Type(view, QStringLiteral("7"));
+        auto* window = dynamic_cast<RiskWindow*>(tables->ShowRisk(view));
+        window->Settle();
+        const auto label = [window](const char* name) { return window->findChild<QLabel*>(QString::fromLatin1(name)); };
+        QVERIFY(!view->session().loss_limit());
+        QCOMPARE(label("lost")->text(), QStringLiteral("aus"));
+        QCOMPARE(label("lostInterval")->text(), QStringLiteral("ausgeschaltet"));
+        QVERIFY(label("won")->text().endsWith(QStringLiteral(" %")));
+        QVERIFY(label("why")->isVisibleTo(window));
+
+        view->findChild<QCheckBox*>(QStringLiteral("CheckBox6"))->click();  // "mit Stop bei" off
+        window->Settle();
+        QVERIFY(!window->estimate()->stop_value);
+        QCOMPARE(label("won")->text(), QStringLiteral("aus"));
+        QVERIFY(!label("why")->isVisibleTo(window));
+    }
+
+    // The marks' values below the bars never overprint, however close the values: "Grenze 960"
+    // and "jetzt 972" on rows of their own, and all of them inside the view.
+    void theMarksNeverOverprint_data() {
+        QTest::addColumn<std::int32_t>("balance");
+        QTest::addColumn<std::int32_t>("stop");
+        QTest::addColumn<std::int32_t>("limit");
+        QTest::newRow("limit and balance close") << 972 << 1159 << 960;
+        QTest::newRow("all three close") << 1000 << 1003 << 998;
+        QTest::newRow("far apart") << 1000 << 1400 << 600;
+        QTest::newRow("at the histogram's ends") << 500 << 1500 << 501;
+    }
+
+    void theMarksNeverOverprint() {
+        QFETCH(std::int32_t, balance);
+        QFETCH(std::int32_t, stop);
+        QFETCH(std::int32_t, limit);
+        risk::Estimate e;
+        e.balance = balance;
+        e.stop_value = stop;
+        e.loss_limit = limit;
+        e.final_balance = {500, 10, std::vector<std::int64_t>(100, 3)};
+        FinalBalanceView view;
+        view.resize(320, 170);  // its least size
+        view.Show(&e);
+        const std::vector<FinalBalanceView::MarkLabel> labels = view.MarkLabels();
+        QCOMPARE(labels.size(), std::size_t{3});
+        QCOMPARE(labels[0].text, QStringLiteral("jetzt ") + QString::fromStdString(risk::GroupedText(balance)));
+        for (std::size_t i = 0; i < labels.size(); ++i) {
+            QVERIFY(view.rect().contains(labels[i].place.toAlignedRect()));
+            for (std::size_t j = i + 1; j < labels.size(); ++j) {
+                QVERIFY2(!labels[i].place.intersects(labels[j].place),
+                         qPrintable(labels[i].text + " " + labels[j].text));
+            }
+        }
+        QVERIFY(!view.grab().isNull());  // drawn as laid out
     }
 
     void theLengthIsSetInTheWindowAndKept() {

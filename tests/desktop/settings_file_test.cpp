@@ -136,7 +136,7 @@ private slots:
         QVERIFY(!store);
         QVERIFY(problem);
         QVERIFY2(problem->contains(QStringLiteral(": ") + reason + QStringLiteral(".")), qPrintable(*problem));
-        QVERIFY(problem->contains(QStringLiteral("'") + ConfPath() + QStringLiteral("'")));
+        QVERIFY(problem->contains(QStringLiteral("„") + ConfPath() + QStringLiteral("“")));
         struct stat after {};
         QCOMPARE(::lstat(QFile::encodeName(ConfPath()).constData(), &after), 0);
         QCOMPARE(after.st_mode, before.st_mode);
@@ -153,8 +153,8 @@ private slots:
         QVERIFY(!OpenWithin(problem, blocked));
         QVERIFY(!blocked);
         QVERIFY(problem);
-        QVERIFY2(problem->contains(QStringLiteral("neben ihr liegt '") + lock +
-                                   QStringLiteral("', und es ist eine benannte Pipe (FIFO), keine Datei.")),
+        QVERIFY2(problem->contains(QStringLiteral("neben ihr liegt „") + lock +
+                                   QStringLiteral("“, und es ist eine benannte Pipe (FIFO), keine Datei.")),
                  qPrintable(*problem));
 
         // A lock file left by a crash is an ordinary file: the store opens.

@@ -207,7 +207,7 @@ private slots:
         QVERIFY(!Entry(view, "undo")->isEnabled());
         for (const char* spin : {"17", "5", "8"}) Type(view, QString::fromLatin1(spin));
         QCOMPARE(Label(view, "Label56"), QStringLiteral("3"));
-        QCOMPARE(Entry(view, "undo")->text(), QStringLiteral("Rückgängig: Zahl 8\tStrg+Z"));
+        QCOMPARE(Entry(view, "undo")->text(), QStringLiteral("&Rückgängig: Zahl 8\tStrg+Z"));
 
         auto* edit1 = view->findChild<QLineEdit*>(QStringLiteral("Edit1"));
         QTest::keyClick(edit1, Qt::Key_Z, Qt::ControlModifier);

@@ -31,9 +31,9 @@ private slots:
     void unusableModulesAreNamed_data() {
         QTest::addColumn<QByteArray>("content");  // empty: no file at all
         QTest::addColumn<QString>("problem");
-        QTest::newRow("missing") << QByteArray() << QStringLiteral("Die Programmdatei '%1' fehlt.");
+        QTest::newRow("missing") << QByteArray() << QStringLiteral("Die Programmdatei „%1“ fehlt.");
         QTest::newRow("no library") << QByteArray("not a shared object\n")
-                                    << QStringLiteral("Die Programmdatei '%1' kann nicht geladen werden: ");
+                                    << QStringLiteral("Die Programmdatei „%1“ kann nicht geladen werden: ");
     }
     void unusableModulesAreNamed() {
         QFETCH(QByteArray, content);
@@ -77,15 +77,16 @@ private slots:
         QStringList errors;
         Presenters p;
         p.error = [&errors](QWidget*, const QString& m) { errors.append(m); };
-        Tables tables(std::filesystem::path(dir.path().toStdString()) / "sessions",
-                      [] { return std::string("15.12.2026"); }, p,
-                      std::make_unique<QSettings>(dir.filePath(QStringLiteral("t.conf")), QSettings::IniFormat));
+        Tables tables(
+            std::filesystem::path(dir.path().toStdString()) / "sessions", [] { return std::string("15.12.2026"); }, p,
+            std::make_unique<QSettings>(dir.filePath(QStringLiteral("t.conf")), QSettings::IniFormat));
         MainView* view = tables.NewTable();
         QCOMPARE(tables.ShowChart(view), nullptr);
         QCOMPARE(errors.size(), 1);
-        QVERIFY2(errors[0].startsWith(QStringLiteral("„Saldo-Verlauf“ kann nicht geöffnet werden. Die Programmdatei '")),
-                 qPrintable(errors[0]));
-        QVERIFY(errors[0].endsWith(QStringLiteral("tovelmark-windows.so' fehlt. Bitte tovelmark neu installieren.")));
+        QVERIFY2(
+            errors[0].startsWith(QStringLiteral("„Saldo-Verlauf“ kann nicht geöffnet werden. Die Programmdatei „")),
+            qPrintable(errors[0]));
+        QVERIFY(errors[0].endsWith(QStringLiteral("tovelmark-windows.so“ fehlt. Bitte tovelmark neu installieren.")));
     }
 };
 

@@ -10,6 +10,13 @@
 namespace tovelmark::output {
 namespace {
 
+// The tables below are written with the ASCII hyphen, as files for programs get it; a text for
+// people has the minus sign U+2212 in its place, the first character only.
+std::string ForPeople(std::string text) {
+    if (text.starts_with('-')) text.replace(0, 1, "\u2212");
+    return text;
+}
+
 TEST(GroupedText, DotsBetweenEachThreeDigits) {
     struct Case {
         const char* name;
@@ -26,7 +33,10 @@ TEST(GroupedText, DotsBetweenEachThreeDigits) {
         {"largest", std::numeric_limits<std::int64_t>::max(), "9.223.372.036.854.775.807"},
         {"least", std::numeric_limits<std::int64_t>::min(), "-9.223.372.036.854.775.808"},
     };
-    for (const Case& c : cases) EXPECT_EQ(GroupedText(c.value), c.text) << c.name;
+    for (const Case& c : cases) {
+        EXPECT_EQ(GroupedText(c.value, Minus::Hyphen), c.text) << c.name;
+        EXPECT_EQ(GroupedText(c.value), ForPeople(c.text)) << c.name;
+    }
 }
 
 TEST(GermanNumber, DecimalCommaNoSignOnZeroAndGroupingOnlyWhereAsked) {
@@ -54,9 +64,21 @@ TEST(GermanNumber, DecimalCommaNoSignOnZeroAndGroupingOnlyWhereAsked) {
         {"negative infinity", -inf, 1, "-inf", "-inf"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(GermanDecimal(c.value, c.decimals), c.plain) << c.name;
-        EXPECT_EQ(GermanGrouped(c.value, c.decimals), c.grouped) << c.name;
+        EXPECT_EQ(GermanDecimal(c.value, c.decimals, Minus::Hyphen), c.plain) << c.name;
+        EXPECT_EQ(GermanGrouped(c.value, c.decimals, Minus::Hyphen), c.grouped) << c.name;
+        EXPECT_EQ(GermanDecimal(c.value, c.decimals), ForPeople(c.plain)) << c.name;
+        EXPECT_EQ(GermanGrouped(c.value, c.decimals), ForPeople(c.grouped)) << c.name;
     }
+}
+
+TEST(GermanNumber, TheMinusSignIsUPlus2212) {
+    EXPECT_EQ(GermanDecimal(-16.4, 1),
+              "\xe2\x88\x92"
+              "16,4");
+    EXPECT_EQ(GroupedText(-16),
+              "\xe2\x88\x92"
+              "16");
+    EXPECT_EQ(GermanDecimal(-16.4, 1, Minus::Hyphen), "-16,4");
 }
 
 TEST(GermanNumber, TheLargestDoubleIsWrittenWhole) {
@@ -78,10 +100,14 @@ TEST(GermanFromC, CommaForThePointAndNoSignWithoutANonzeroDigit) {
         {"minus zero", "-0.00", "0,00"},
         {"negative", "-1.50", "-1,50"},
         {"exponent", "1.2e+07", "1,2e+07"},
+        {"negative exponent", "-1.2e-07", "-1,2e-07"},
         {"whole", "42", "42"},
         {"negative infinity loses its sign", "-inf", "inf"},
     };
-    for (const Case& c : cases) EXPECT_EQ(GermanFromC(c.c_text), c.german) << c.name;
+    for (const Case& c : cases) {
+        EXPECT_EQ(GermanFromC(c.c_text, Minus::Hyphen), c.german) << c.name;
+        EXPECT_EQ(GermanFromC(c.c_text), ForPeople(c.german)) << c.name;
+    }
 }
 
 }  // namespace

@@ -349,8 +349,12 @@ TEST(Risk, WilsonIntervalsAndGermanTexts) {
               "Von 10.000 fairen Abenden ab hier enden 4.512 am Ziel, 5.301 an der Verlustgrenze, 187 offen; im Mittel "
               "kostet der Abend 6,2 Stücke.");
     EXPECT_EQ(GermanDecimal(-0.04, 1), "0,0");
-    EXPECT_EQ(GermanDecimal(-1234.56, 1), "-1.234,6");
-    EXPECT_EQ(GroupedText(-1234567), "-1.234.567");
+    EXPECT_EQ(GermanDecimal(-1234.56, 1),
+              "\u2212"
+              "1.234,6");  // the minus sign, for people
+    EXPECT_EQ(GroupedText(-1234567),
+              "\u2212"
+              "1.234.567");
 }
 
 TEST(Risk, TheHelpSaysTheLossLimitIsNotAppliedToThePast) {
