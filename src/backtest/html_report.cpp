@@ -42,13 +42,14 @@ ReportRun Course(const Settings& settings, const std::vector<Permanence>& perman
     ReportRun run;
     run.net.emplace_back(0, 0);
     run.log10_evidence.emplace_back(0, 0);
-    const RunFigures figures = PlayRun(settings, permanences, nullptr, TableModel::Kernel, [&](const RunFigures& f) {
-        const auto coup = static_cast<std::uint64_t>(f.coups);
-        if (coup % step != 0 && coup != coups) return;
-        run.net.emplace_back(static_cast<double>(coup), static_cast<double>(f.net()));
-        run.log10_evidence.emplace_back(static_cast<double>(coup),
-                                        StoppedEvidence(f.log_peak, f.log_wealth, log_threshold) / std::log(10.0));
-    });
+    const RunFigures figures =
+        PlayRun(settings, permanences, nullptr, TableModel::Kernel, nullptr, [&](const RunFigures& f) {
+            const auto coup = static_cast<std::uint64_t>(f.coups);
+            if (coup % step != 0 && coup != coups) return;
+            run.net.emplace_back(static_cast<double>(coup), static_cast<double>(f.net()));
+            run.log10_evidence.emplace_back(static_cast<double>(coup),
+                                            StoppedEvidence(f.log_peak, f.log_wealth, log_threshold) / std::log(10.0));
+        });
     run.session_nets = figures.session_nets;
     return run;
 }

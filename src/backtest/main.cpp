@@ -551,9 +551,9 @@ int main(int argc, char** argv) {
                          static_cast<unsigned long long>(done.runs.load(std::memory_order_relaxed)),
                          static_cast<unsigned long long>(all_runs), speed, Duration(left).c_str());
         };
-        std::vector<Row> rows = RunSweep(grid, share, permanences, seed, replicates, threads, &done,
-                                         progress ? std::function<void()>(show) : nullptr)
-                                    .rows;
+        SweepResult result = RunSweep(grid, share, permanences, seed, replicates, threads, &done,
+                                      progress ? std::function<void()>(show) : nullptr);
+        std::vector<Row> rows = std::move(result.rows);
         if (progress) {
             show();
             std::fputc('\n', stderr);
@@ -580,7 +580,7 @@ int main(int argc, char** argv) {
                 report.context.checksums.push_back(tovelmark::output::Sha256Hex(PermanenceText(p)));
             }
             report.curves = [&](const std::vector<Row>& ranked) {
-                return ReplayForReport(grid, first, figures, ranked, permanences, threads);
+                return ReplayForReport(grid, first, result.figures, ranked, permanences, threads);
             };
         }
         return Write(rows, *key, output, inputs, columns, destination, report, note);
