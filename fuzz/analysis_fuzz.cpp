@@ -3,18 +3,16 @@
 // gives counts that add up to its spins and probabilities between 0 and 1, and a verdict.
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <vector>
 
 #include "analysis/analysis.h"
+#include "fuzz_check.h"
 
 namespace {
 
 using namespace tovelmark;
 
-void Check(bool condition) {
-    if (!condition) std::abort();
-}
+using fuzz::Check;
 
 bool Probability(double p) { return std::isfinite(p) && p >= 0 && p <= 1; }
 

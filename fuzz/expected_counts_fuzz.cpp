@@ -4,20 +4,18 @@
 #include <unistd.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "backtest/grid.h"
+#include "fuzz_check.h"
 
 namespace {
 
 using namespace tovelmark;
 
-void Check(bool condition) {
-    if (!condition) std::abort();
-}
+using fuzz::Check;
 
 std::string TempPath(const char* what) {
     return "/tmp/tovelmark-expected-fuzz-" + std::to_string(::getpid()) + "-" + what;

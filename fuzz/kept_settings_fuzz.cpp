@@ -2,18 +2,16 @@
 // share, with arbitrary bytes: all or nothing (a problem leaves every default), the same reading
 // twice, and a file with a problem never read as the defaults without one.
 #include <cstdint>
-#include <cstdlib>
 #include <string_view>
 
+#include "fuzz_check.h"
 #include "session/kept_settings.h"
 
 namespace {
 
 using namespace tovelmark;
 
-void Check(bool condition) {
-    if (!condition) std::abort();
-}
+using fuzz::Check;
 
 }  // namespace
 

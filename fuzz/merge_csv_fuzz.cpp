@@ -2,21 +2,19 @@
 // refuses the input with InputError naming it or gives rows that, written as CSV and read again,
 // are the same rows written the same way.
 #include <cstdint>
-#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "backtest/grid.h"
 #include "backtest/ranking.h"
+#include "fuzz_check.h"
 
 namespace {
 
 using namespace tovelmark;
 
-void Check(bool condition) {
-    if (!condition) std::abort();
-}
+using fuzz::Check;
 
 }  // namespace
 

@@ -2,20 +2,18 @@
 // share, with arbitrary bytes. It either refuses the input with PermanenceError or gives spins of
 // 0 to 36; a plain permanence it read is read again, written one spin a line, as the same spins.
 #include <cstdint>
-#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "fuzz_check.h"
 #include "session/permanence_file.h"
 
 namespace {
 
 using namespace tovelmark;
 
-void Check(bool condition) {
-    if (!condition) std::abort();
-}
+using fuzz::Check;
 
 }  // namespace
 
