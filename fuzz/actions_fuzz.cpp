@@ -4,13 +4,13 @@
 // checks catch any access outside an array.
 #include <array>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "app/table_app.h"
 #include "core/controls.h"
+#include "fuzz_check.h"
 #include "permanence/column_display.h"
 #include "platform/conversion.h"
 #include "platform/int32.h"
@@ -42,9 +42,7 @@ std::string TextFrom(Reader& r) {
     return raw;
 }
 
-void Check(bool condition) {
-    if (!condition) std::abort();
-}
+using fuzz::Check;
 
 void CheckInvariants(const TableApp& app, const TableState& before) {
     const TableState& s = app.state();

@@ -3,11 +3,11 @@
 // same bytes read alone give the same actions without damage, each written back as this program
 // writes it, and a session plays them.
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 
 #include "app/main_window.h"
+#include "fuzz_check.h"
 #include "session/journal.h"
 #include "session/session.h"
 
@@ -15,9 +15,7 @@ namespace {
 
 using namespace tovelmark;
 
-void Check(bool condition) {
-    if (!condition) std::abort();
-}
+using fuzz::Check;
 
 }  // namespace
 

@@ -2,8 +2,8 @@
 
 #include "app/main_window.h"
 #include "core/controls.h"
-#include "core/coup_cycle.h"
-#include "core/resets.h"
+#include "cycle/coup_cycle.h"
+#include "cycle/resets.h"
 #include "platform/conversion.h"
 
 namespace tovelmark {

@@ -49,11 +49,41 @@ Session::Session(DateText date_text, Reporter report)
 
 Session::~Session() = default;
 
-std::unique_ptr<TableApp> Session::MakeApp() {
-    return std::make_unique<TableApp>(date_text_, [this](const std::string& message) {
+TableApp::Reporter Session::AppReporter() {
+    return [this](const std::string& message) {
         error_raised_ = true;
         if (!quiet_ && report_) report_(message);
-    });
+    };
+}
+
+std::unique_ptr<TableApp> Session::MakeApp() { return std::make_unique<TableApp>(date_text_, AppReporter()); }
+
+void Session::SetCheckpointStretch(std::size_t actions, std::uint64_t bytes) {
+    stretch_actions_ = std::max<std::size_t>(actions, 1);
+    stretch_bytes_ = bytes;
+}
+
+std::uint64_t Session::CheckpointBytes() const {
+    // The copy, its controls with their designs and handlers, and the texts longer than a string
+    // holds in place.
+    const std::string empty;
+    std::uint64_t bytes = sizeof(Checkpoint) + sizeof(TableApp);
+    for (const Control& c : app_->window().controls()) {
+        bytes += sizeof(Control) + sizeof(Operation) + sizeof(ControlId) + 2 * sizeof(std::int16_t);
+        if (c.text().capacity() > empty.capacity()) bytes += c.text().capacity() + 1;
+        if (c.design.text.capacity() > empty.capacity()) bytes += c.design.text.capacity() + 1;
+    }
+    return bytes;
+}
+
+void Session::KeepCheckpoint(std::size_t action, std::uint64_t bytes) {
+    if (!replayed_) return;
+    const std::size_t last_action = checkpoints_.empty() ? 0 : checkpoints_.back().action;
+    const std::uint64_t last_bytes = checkpoints_.empty() ? 0 : checkpoints_.back().bytes;
+    if (action - last_action < stretch_actions_) return;
+    if (!stretch_bytes_) stretch_bytes_ = 10 * CheckpointBytes();
+    if (bytes - last_bytes < *stretch_bytes_) return;
+    checkpoints_.push_back({action, bytes, std::make_unique<const TableApp>(*app_, nullptr)});
 }
 
 void Session::SetPrelude(std::vector<Action> prelude) {
@@ -64,7 +94,12 @@ void Session::SetPrelude(std::vector<Action> prelude) {
 
 void Session::Activate() { app_->Activate(); }
 
-void Session::Focus(ControlId control) { app_->Focus(control); }
+void Session::Focus(ControlId control) {
+    const std::uint64_t revision = app_->window().revision();
+    app_->Focus(control);
+    // The focus is no action: a replay would not move it.
+    if (app_->window().revision() != revision) replayed_ = false;
+}
 
 void Session::EditText(ControlId edit, std::string_view text) {
     const Control* c = app_->window().Find(edit);
@@ -126,6 +161,7 @@ std::string Session::RunStep(const std::vector<Action>& batch, bool rules) {
         lines += '\n';
         action_bytes_ += lines.size() - before;
         actions_.push_back(action);
+        KeepCheckpoint(actions_.size(), action_bytes_);
     };
     for (const Action& action : batch) {
         if (action.kind == Action::Kind::Comment) continue;
@@ -154,6 +190,10 @@ std::string Session::RunStep(const std::vector<Action>& batch, bool rules) {
 }
 
 void Session::Load(std::span<const Action> actions) {
+    // Typed text that no action confirms stays in its field, where a replay has the text before.
+    for (const auto& [edit, before] : edited_) {
+        if (app_->window().Text(edit) != before) replayed_ = false;
+    }
     edited_.clear();
     redo_.clear();
     const std::size_t first_new = coups_.size();
@@ -173,6 +213,7 @@ void Session::Undo() {
         {{actions_.begin() + static_cast<std::ptrdiff_t>(mark.action), actions_.end()}, std::move(mark.name)});
     actions_.resize(mark.action);
     action_bytes_ = mark.bytes;
+    while (!checkpoints_.empty() && checkpoints_.back().action > actions_.size()) checkpoints_.pop_back();
     coups_.resize(mark.coup);
     WithJournal([&](Journal& j) { j.Truncate(j.header_bytes() + mark.bytes); });
     Rebuild();
@@ -198,11 +239,28 @@ void Session::Redo() {
 
 void Session::Rebuild() {
     edited_.clear();
-    app_ = MakeApp();
     quiet_ = true;
-    for (const Action& action : prelude_) Apply(*app_, action);
-    app_->Activate();
-    for (const Action& action : actions_) RunOne(action);
+    std::size_t next = 0;
+    std::uint64_t bytes = 0;
+    if (checkpoints_.empty()) {
+        app_ = MakeApp();
+        for (const Action& action : prelude_) Apply(*app_, action);
+        app_->Activate();
+    } else {
+        const Checkpoint& from = checkpoints_.back();
+        app_ = std::make_unique<TableApp>(*from.app, AppReporter());
+        next = from.action;
+        bytes = from.bytes;
+    }
+    replayed_ = true;
+    // Only a replay longer than a stretch (after the table had left its replay) keeps checkpoints.
+    const bool keeps = actions_.size() - next >= stretch_actions_;
+    for (; next < actions_.size(); ++next) {
+        RunOne(actions_[next]);
+        if (!keeps) continue;
+        bytes += FormatAction(actions_[next]).size() + 1;
+        KeepCheckpoint(next + 1, bytes);
+    }
     quiet_ = false;
     ++generation_;
 }

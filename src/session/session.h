@@ -36,6 +36,13 @@ struct Change {
 // window; redo runs the undone batch again. Text typed into a field is no action until the next
 // action, before which it is recorded as a :text action (the entry field's only when that action
 // is no entry, whose line carries it).
+//
+// Undo replays from a checkpoint: a copy of the table after a number of actions, taken only while
+// the table holds exactly what a replay of its actions gives, focus included (a focus the user
+// moved, or typed text a Load dropped, is no action; from then on the next replay takes the
+// checkpoints). The actions stay the truth: a checkpoint is a replay kept. One is taken after at
+// least a stretch of actions and of journal bytes, so that undo and redo replay at most one
+// stretch and the copies take at most a tenth of the journal's bytes.
 class Session {
 public:
     using Reporter = TableApp::Reporter;
@@ -113,6 +120,14 @@ public:
 
     void SetListener(Listener listener) { listener_ = std::move(listener); }
 
+    // The shortest stretch between two checkpoints, in actions and in journal bytes. By default
+    // kCheckpointActions and ten times the memory of a checkpoint.
+    static constexpr std::size_t kCheckpointActions = 4096;
+    void SetCheckpointStretch(std::size_t actions, std::uint64_t bytes);
+    std::size_t checkpoint_count() const { return checkpoints_.size(); }
+    // The memory of one checkpoint as this session counts it: the table copy and what it holds.
+    std::uint64_t CheckpointBytes() const;
+
 private:
     struct StepMark {
         std::size_t action = 0;   // index of its first action
@@ -124,8 +139,18 @@ private:
         std::vector<Action> batch;
         std::string name;
     };
+    // The table after the first `action` actions, whose lines take `bytes` in the journal.
+    struct Checkpoint {
+        std::size_t action = 0;
+        std::uint64_t bytes = 0;
+        std::unique_ptr<const TableApp> app;
+    };
 
     std::unique_ptr<TableApp> MakeApp();
+    TableApp::Reporter AppReporter();
+    // Keeps a copy of the table when a stretch has passed since the last checkpoint and the table
+    // is the replay of the actions; `bytes`: the journal bytes of actions_[0, `action`).
+    void KeepCheckpoint(std::size_t action, std::uint64_t bytes);
     void FlushTexts(std::vector<Action>& batch);
     // Runs one action; true when it ran a coup.
     bool RunOne(const Action& action);
@@ -155,6 +180,10 @@ private:
     // Fields the user typed into since the last action, with the text they had before.
     std::vector<std::pair<ControlId, std::string>> edited_;
     std::uint64_t generation_ = 0;
+    std::vector<Checkpoint> checkpoints_;
+    bool replayed_ = true;  // app_ is exactly the replay of prelude_ and actions_
+    std::size_t stretch_actions_ = kCheckpointActions;
+    std::optional<std::uint64_t> stretch_bytes_;  // none: ten times CheckpointBytes()
     JournalFactory journal_factory_;
     std::unique_ptr<Journal> journal_;
     std::optional<std::string> journal_error_;

@@ -4,7 +4,7 @@
 
 #include "betting/balances.h"
 #include "betting/placement.h"
-#include "core/coup_cycle.h"
+#include "cycle/coup_cycle.h"
 #include "sleepers/expected_sleepers.h"
 #include "support/table_fixture.h"
 

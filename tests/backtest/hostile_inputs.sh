@@ -88,9 +88,18 @@ table() {
 user=$(id -un)
 table
 if [[ -z ${HOSTILE_INPUTS_DIR:-} && $(id -u) == 0 ]] && id nobody >/dev/null 2>&1; then
-    # As an ordinary user the whole table runs as one, so that its pipes are its own.
-    HOSTILE_INPUTS_DIR=$dir setpriv --reuid=nobody --regid=nogroup --clear-groups bash "$0" "$@" ||
-        failures=$((failures + 1))
+    # As an ordinary user the whole table runs as one, so that its pipes are its own. The clone
+    # may lie where nobody cannot reach (a folder of mode 700), so nobody runs copies of this
+    # script and the programs from the folder of the inputs, which everyone may enter.
+    as_nobody="setpriv --reuid=nobody --regid=nogroup --clear-groups"
+    mkdir -m 0755 "$dir/bin"
+    install -m 0755 "$0" "$backtest" "$analyse" "$replay" "$dir/bin/"
+    if $as_nobody test -x "$dir/bin/${backtest##*/}" && $as_nobody test -r "$dir/bin/${0##*/}"; then
+        HOSTILE_INPUTS_DIR=$dir $as_nobody bash "$dir/bin/${0##*/}" "$dir/bin/${backtest##*/}" \
+            "$dir/bin/${analyse##*/}" "$dir/bin/${replay##*/}" "$data" || failures=$((failures + 1))
+    else
+        echo "NOTICE: the round as nobody is skipped: nobody cannot run the programs in '$dir/bin'"
+    fi
 fi
 if [[ $failures != 0 ]]; then
     echo "$failures failures"

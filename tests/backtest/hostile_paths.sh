@@ -120,10 +120,21 @@ as_user=$(id -un)
 run=""
 run_table
 if [[ $(id -u) == 0 ]] && id nobody >/dev/null 2>&1; then
+    # The build tree may lie where nobody cannot reach (a clone in a folder of mode 700), so
+    # nobody runs a copy of the program in a folder of its own that everyone may enter.
     as_user=nobody
     run="setpriv --reuid=nobody --regid=nogroup --clear-groups"
-    run_table
-    echo "as nobody too"
+    bin=$(mktemp -d /tmp/tovelmark-nobody-XXXXXX)
+    chmod 0755 "$bin"
+    install -m 0755 "$program" "$bin/"
+    program=$bin/${program##*/}
+    if $run test -x "$program"; then
+        run_table
+        echo "as nobody too"
+    else
+        echo "NOTICE: the round as nobody is skipped: nobody cannot run '$program'"
+    fi
+    rm -rf "$bin"
 fi
 [[ -c /dev/null && -c /dev/full ]] || { echo "FAIL: a device node was replaced"; failures=$((failures + 1)); }
 if [[ $failures != 0 ]]; then

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <sstream>
 
@@ -227,6 +228,90 @@ TEST(Session, LoadPlaysQuietlyAndResumesAJournal) {
     EXPECT_TRUE(closed.ended);
     EXPECT_EQ(closed.actions, resumed.actions());
     EXPECT_EQ(ReplayPrint(closed.actions), TablePrint(resumed.app()));
+}
+
+// TablePrint and what it leaves out: the focus and the number each control shows. Equal prints:
+// equal tables, field by field, but for the revision marks a viewer keeps per window (a window
+// played anew is drawn whole).
+std::string ExactPrint(const TableApp& app) {
+    std::string out = TablePrint(app) + ControlName(app.window().focus()) + '\n';
+    for (const Control& c : app.window().controls()) out += (c.number ? std::to_string(*c.number) : "-") + ',';
+    return out;
+}
+
+std::string ExactReplayPrint(const std::vector<Action>& actions, const std::vector<Action>& prelude = {}) {
+    TableApp app(Today(), nullptr);
+    for (const Action& a : prelude) Apply(app, a);
+    app.Activate();
+    for (const Action& a : actions) Apply(app, a);
+    return ExactPrint(app);
+}
+
+TEST(Session, UndoAndRedoAcrossCheckpointsEqualAFreshReplayAtEveryStretchBorder) {
+    for (const std::size_t stretch : {1u, 3u, 4u}) {
+        SCOPED_TRACE(stretch);
+        Session s(Today(), nullptr);
+        s.SetCheckpointStretch(stretch, 0);
+        s.SetLossLimit(995);  // its clicks are actions of their own between the spins
+        s.Activate();
+        std::vector<Action> spins;
+        for (int i = 0; i < 30; ++i) spins.push_back({Action::Kind::Entry, {}, false, std::to_string((i * 7) % 37)});
+        spins.push_back({Action::Kind::Entry, {}, false, "7x"});
+        for (const Action& spin : spins) {
+            s.EditText(controls::kEntry, spin.text);
+            s.Enter();
+        }
+        ASSERT_GT(s.checkpoint_count(), 0u);
+        std::vector<std::string> prints{ExactPrint(s.app())};
+        while (s.CanUndo()) {
+            s.Undo();
+            ASSERT_EQ(ExactPrint(s.app()), ExactReplayPrint(s.actions())) << s.actions().size() << " actions";
+            prints.push_back(ExactPrint(s.app()));
+        }
+        EXPECT_EQ(s.checkpoint_count(), 0u);
+        prints.pop_back();
+        while (s.CanRedo()) {
+            s.Redo();
+            ASSERT_EQ(ExactPrint(s.app()), prints.back()) << s.actions().size() << " actions";
+            prints.pop_back();
+        }
+    }
+}
+
+TEST(Session, WhatNoActionChangedKeepsCheckpointsUntilTheNextReplay) {
+    // A focus moved by the user and typed text a Load drops are no actions: a copy of such a
+    // table would be no replay of its actions.
+    struct Case {
+        const char* name;
+        std::function<void(Session&)> stray;
+    };
+    const std::vector<Case> cases = {
+        {"focus", [](Session& s) { s.Focus(controls::kStopValue); }},
+        {"dropped text",
+         [](Session& s) {
+             s.EditText(controls::kStopValue, "1010");
+             s.Load(std::vector<Action>{{Action::Kind::Entry, {}, false, "3"}});
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session s(Today(), nullptr);
+        s.SetCheckpointStretch(2, 0);
+        s.Activate();
+        for (const char* n : {"1", "2", "3", "4", "5"}) Spin(s, n);
+        const std::size_t kept = s.checkpoint_count();
+        c.stray(s);
+        for (const char* n : {"6", "7", "8", "9", "10", "11"}) Spin(s, n);
+        EXPECT_EQ(s.checkpoint_count(), kept);
+        s.Undo();  // plays on from the last checkpoint and keeps those of the replay
+        EXPECT_EQ(ExactPrint(s.app()), ExactReplayPrint(s.actions()));
+        EXPECT_GT(s.checkpoint_count(), kept);
+        s.Undo();
+        EXPECT_EQ(ExactPrint(s.app()), ExactReplayPrint(s.actions()));
+        s.Redo();
+        s.Redo();
+        EXPECT_EQ(ExactPrint(s.app()), ExactReplayPrint(s.actions()));
+    }
 }
 
 TEST(Session, APreludeReachesTheStartUpAndStaysThroughUndoAndResume) {

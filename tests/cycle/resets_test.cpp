@@ -1,4 +1,4 @@
-#include "core/resets.h"
+#include "cycle/resets.h"
 
 #include <gtest/gtest.h>
 

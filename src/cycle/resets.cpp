@@ -1,4 +1,4 @@
-#include "core/resets.h"
+#include "cycle/resets.h"
 
 #include "betting/placement.h"
 #include "core/controls.h"

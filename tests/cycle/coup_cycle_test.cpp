@@ -1,4 +1,4 @@
-#include "core/coup_cycle.h"
+#include "cycle/coup_cycle.h"
 
 #include <gtest/gtest.h>
 
