@@ -1196,7 +1196,8 @@ TEST(Ranking, MergedPartsOfABaselineAddTheirCounts) {
         // A result written before the seed was kept (48 fields) reads as one without a seed.
         std::string before_seed = old.substr(0, old.size() - 3) + "\n";
         std::istringstream before_in(before_seed);
-        EXPECT_EQ(ReadCsv(before_in, "before"), std::vector<Row>{whole});
+        std::istringstream with_seed(old);  // compared as read: the CSV holds the judged e-value
+        EXPECT_EQ(ReadCsv(before_in, "before"), ReadCsv(with_seed, "with seed"));
     }
     // The first 28 fields: a result written before the sessions and the counts.
     std::size_t cut = old.find('\n') + 1;
