@@ -34,11 +34,14 @@
 #include <cmath>
 #include <exception>
 
+#include "backtest/html_report.h"
 #include "backtest/kept_grid.h"
 #include "backtest/statistics.h"
 #include "backtest/thread_pool.h"
 #include "core/table_state.h"
 #include "desktop/backtest_pictures.h"
+#include "output/html_report.h"
+#include "output/sha256.h"
 #include "platform/conversion.h"
 #include "platform/safe_file.h"
 #include "session/kept_settings.h"
@@ -573,13 +576,18 @@ QWidget* BacktestWindow::BuildResults() {
         "Legt den gleichwertigen Aufruf von tovelmark-backtest in die Zwischenablage (bei einem großen Raster "
         "auch den für einen Slurm-Cluster)."));
     connect(command_button_, &QPushButton::clicked, this, [this] { CopyCommand(); });
-    // "Bericht speichern" and other actions on a result belong in this row.
+    report_button_ = new QPushButton(QStringLiteral("Be&richt speichern …"), box);
+    report_button_->setObjectName(QStringLiteral("saveReport"));
+    report_button_->setToolTip(QStringLiteral(
+        "Schreibt das Ergebnis als eine HTML-Seite mit Tabelle und Bildern, wie tovelmark-backtest --bericht."));
+    connect(report_button_, &QPushButton::clicked, this, [this] { SaveReport(); });
     actions->addWidget(apply_button_);
     actions->addWidget(export_button_);
+    actions->addWidget(report_button_);
     actions->addWidget(command_button_);
     actions->addStretch(1);
     layout->addLayout(actions);
-    for (QPushButton* b : {apply_button_, export_button_, command_button_}) b->setEnabled(false);
+    for (QPushButton* b : {apply_button_, export_button_, report_button_, command_button_}) b->setEnabled(false);
     return box;
 }
 
@@ -918,7 +926,7 @@ void BacktestWindow::ShowResults() {
     table_->setColumnWidth(0, std::min(table_->columnWidth(0), 300));  // the whole setting is in the tooltip
     table_->horizontalHeader()->setStretchLastSection(true);
     const bool any = !rows_.empty();
-    for (QPushButton* b : {export_button_, command_button_}) b->setEnabled(any);
+    for (QPushButton* b : {export_button_, report_button_, command_button_}) b->setEnabled(any);
     apply_button_->setEnabled(false);
     if (any) table_->selectRow(0);
 }
@@ -993,6 +1001,37 @@ void BacktestWindow::ExportFile() {
     const bool json = path.endsWith(QStringLiteral(".json"), Qt::CaseInsensitive);
     if (const std::optional<FileWriteFailure> failure =
             WriteWholeFile(QFile::encodeName(path).toStdString(), ExportText(json), Existing::Replace)) {
+        if (hooks_.error) hooks_.error(this, Text(failure->message));
+    }
+}
+
+std::string BacktestWindow::ReportText() const {
+    if (!shown_) return {};
+    backtest::ReportContext context;
+    context.program = "tovelmark " TOVELMARK_VERSION " (Fenster „Backtest“)";
+    context.date = output::html::Now();
+    context.settings = CommandText().toStdString();
+    for (const backtest::Permanence& p : shown_->permanences) {
+        context.checksums.push_back(output::Sha256Hex(backtest::PermanenceText(p)));
+    }
+    const backtest::ReportCurves curves =
+        backtest::ReplayForReport(shown_->grid, shown_->work.first_run, shown_->result.figures, rows_,
+                                  shown_->permanences, backtest::MachineThreads());
+    std::string html;
+    backtest::WriteHtmlReport(html, rows_, Inputs(*shown_), context, &curves);
+    return html;
+}
+
+void BacktestWindow::SaveReport() {
+    if (!hooks_.ask_save_path || !shown_) return;
+    const QString path =
+        hooks_.ask_save_path(this, QStringLiteral("HTML-Bericht (*.html)"), QStringLiteral("backtest.html"));
+    if (path.isEmpty()) return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);  // the best settings are played once more
+    const std::string html = ReportText();
+    QApplication::restoreOverrideCursor();
+    if (const std::optional<FileWriteFailure> failure =
+            WriteWholeFile(QFile::encodeName(path).toStdString(), html, Existing::Replace)) {
         if (hooks_.error) hooks_.error(this, Text(failure->message));
     }
 }

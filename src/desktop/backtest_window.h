@@ -77,6 +77,9 @@ public:
     const std::vector<backtest::Row>& rows() const { return rows_; }
     // The result as `tovelmark-backtest --csv` / `--json` writes it for the same grid and files.
     std::string ExportText(bool json) const;
+    // The result as `tovelmark-backtest --bericht` writes it: one self-contained HTML page, with
+    // the courses of the best settings played once more.
+    std::string ReportText() const;
     // The equivalent `tovelmark-backtest` command for a shell (and, for a large grid, the
     // `scripts/sweep-slurm` command on a second line).
     QString CommandText() const;
@@ -113,6 +116,7 @@ private:
     void ShowChosen();
     void StopTraces();
     void ExportFile();
+    void SaveReport();
     void CopyCommand();
     void ApplyChosen();
     // The command line's grid options for this grid: empty text plus a note when the table's
@@ -157,6 +161,7 @@ private:
     EveningHistogram* histogram_ = nullptr;
     EveningTracesView* traces_ = nullptr;
     QPushButton* apply_button_ = nullptr;
+    QPushButton* report_button_ = nullptr;
     QPushButton* export_button_ = nullptr;
     QPushButton* command_button_ = nullptr;
 };

@@ -140,6 +140,14 @@ private slots:
 
         // What the window shows, against the command's JSON.
         const nlohmann::json doc = nlohmann::json::parse(json.toStdString());
+        // "Bericht speichern": the command's page for the same result, its sentence and plots.
+        const QString report = QString::fromStdString(window->ReportText());
+        QVERIFY(report.startsWith(QStringLiteral("<!DOCTYPE html>")));
+        const QString note = QString::fromStdString(doc["zusammenfassung"]["hinweis"].get<std::string>());
+        for (const QString& line : note.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            QVERIFY2(report.contains(line.toHtmlEscaped()), qPrintable(line));
+        }
+        QVERIFY(report.contains(QStringLiteral("<svg")));
         QCOMPARE(window->findChild<QLabel*>(QStringLiteral("sentence"))->text(),
                  QString::fromStdString(doc["zusammenfassung"]["hinweis"].get<std::string>()).trimmed());
         auto* table = window->findChild<QTableWidget*>(QStringLiteral("results"));
