@@ -19,7 +19,7 @@ Grid KeptGrid(const session::KeptSettings& kept) {
         grid.placements = {Placement::Favourites};
     } else {
         throw InputError(
-            "--einstellungen: weder \"Restanten setzen\" noch \"Favoriten setzen\" ist eingeschaltet, "
+            "--einstellungen: weder „Restanten setzen“ noch „Favoriten setzen“ ist eingeschaltet, "
             "ein solches Fenster setzt nie");
     }
     ExpectedTable table = DefaultExpectedTable();

@@ -519,7 +519,7 @@ int main(int argc, char** argv) {
             if (replicates > 0 && shard.parts > 1) {
                 // A part's rows may hold only some of a run's replicates: its "Basis p" is theirs.
                 note += "Teil " + std::to_string(shard.part) + "/" + std::to_string(shard.parts) +
-                        ": \"Basis p\" nur aus den fairen Läufen dieses Teils; das ganze Ergebnis gibt --merge "
+                        ": „Basis p“ nur aus den fairen Läufen dieses Teils; das ganze Ergebnis gibt --merge "
                         "der CSVs aller Teile\n";
             }
             if (output != Output::Table) NoteOnStderr(note);

@@ -396,8 +396,10 @@ namespace {
 
 // What a player asks first of one setting: how many evenings ended at the stop value (of how
 // many, the fair wheel's share beside it when played) and what an evening cost or brought.
-std::string EveningsText(const Row& r) {
-    std::string text = "(Lauf " + std::to_string(r.run) + ") ";
+// The run is named with the settings in which the rows differ, as the table's column shows them.
+std::string EveningsText(const Row& r, const SettingWords& words) {
+    const std::string differs = words.varying(r);
+    std::string text = "(Lauf " + std::to_string(r.run) + (differs == "wie oben" ? "" : ": " + differs) + ") ";
     const std::int64_t evenings = r.sessions();
     if (evenings > 0 && r.stop == StopName(std::nullopt)) {
         const double per_evening = static_cast<double>(r.net) / static_cast<double>(evenings);
@@ -429,12 +431,13 @@ std::string ComparisonNote(const std::vector<Row>& rows) {
     const std::uint64_t m = c.grid_runs;
     std::string note;
     if (c.best) {
+        const SettingWords words = DescribeSettings(rows);
         const bool all_lose = c.worst->net < 0 && c.best->net < 0;
         if (c.best == c.worst) {
-            note += "Die einzige Einstellung mit Einsatz " + EveningsText(*c.best) + ".\n";
+            note += "Die einzige Einstellung mit Einsatz " + EveningsText(*c.best, words) + ".\n";
         } else {
             note += std::string(all_lose ? "Jede Einstellung verliert Geld. Die beste " : "Die beste Einstellung ") +
-                    EveningsText(*c.best) + "; die schlechteste " + EveningsText(*c.worst) + ".\n";
+                    EveningsText(*c.best, words) + "; die schlechteste " + EveningsText(*c.worst, words) + ".\n";
         }
     }
     const auto best_threshold = static_cast<std::int64_t>(static_cast<double>(m) / kLevel);
@@ -514,11 +517,11 @@ static void WriteWideTable(std::string& out, const std::vector<Row>& rows) {
     std::snprintf(line, sizeof line,
                   "%5s %6s %5s %5s %5s %6s %-7s %-21s %-9s %-9s %9s %9s %9s %9s %8s %9s %19s %4s %6s %8s %7s %8s %4s%s "
                   "%8s %6s %6s %8s %9s %14s %7s %17s %9s %21s %8s %8s %8s %8s%s\n",
-                  "Rang", "Lauf", "Start", "Ende", "Stop", "Grenze", "Abend", "Vergleich", "Satz", "Erwartung",
-                  "Coups", "m. Einsatz", "Einsatz", "Gewinn", "Netto", "Rendite %", "95-%-KI %", "HV?", "z", "p",
-                  "p Holm", "E", "Sig.", baseline ? "  Basis p" : "", "Drawdown", "Serie", "Stopps", "G-Stopps",
-                  "Abende", "gew./verl./off.", "gew. %", "95-%-KI %", "Netto/A.", "95-%-KI", "Median", "5 %", "95 %",
-                  "Coups/A.", baseline ? "  fair gew. %  fair Netto/A." : "");
+                  "Rang", "Lauf", "Start", "Ende", "Stop", "Grenze", "Abend", "Vergleich", "Satz", "Erwartung", "Coups",
+                  "m. Einsatz", "Einsatz", "Gewinn", "Netto", "Rendite %", "95-%-KI %", "HV?", "z", "p", "p Holm", "E",
+                  "Sig.", baseline ? "  Basis p" : "", "Drawdown", "Serie", "Stopps", "G-Stopps", "Abende",
+                  "gew./verl./off.", "gew. %", "95-%-KI %", "Netto/A.", "95-%-KI", "Median", "5 %", "95 %", "Coups/A.",
+                  baseline ? "  fair gew. %  fair Netto/A." : "");
     out += line;
     std::size_t rank = 0;
     for (const Row& r : rows) {
@@ -749,7 +752,11 @@ void WriteTable(std::string& out, const std::vector<Row>& rows, const TableColum
     const auto cell = [&](const Column& c, const std::string& text) {
         if (c.name == "einstellung") return PadRight(output::html::Shortened(text, setting_width), setting_width);
         const std::size_t width = std::max(c.width, c.heading.size());
-        return c.right ? PadLeft(text, width) : PadRight(text, width);
+        if (!c.right) return PadRight(text, width);
+        // This table pads by characters, so a negative number takes the minus sign people read;
+        // a lone "-" is a figure there is none of.
+        if (text.size() > 1 && text.front() == '-') return PadLeft("\u2212" + text.substr(1), width);
+        return PadLeft(text, width);
     };
     std::string line;
     for (const Column* c : chosen) line += (line.empty() ? "" : " ") + cell(*c, std::string(c->heading));

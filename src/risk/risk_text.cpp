@@ -45,10 +45,10 @@ std::string EndsText(const Estimate& e) {
                std::string(e.won.count > 0    ? "die Stoppregel hat gegriffen"
                            : e.lost.count > 0 ? "der Saldo liegt unter der Verlustgrenze"
                                               : "die Abendlänge von " + length + " ist erreicht") +
-               ". Erst nach \"Reset\" beginnt ein neuer.";
+               ". Erst nach „Reset“ beginnt ein neuer.";
     }
     if (!e.stop_value && !e.loss_limit) {
-        return "Weder \"mit Stop bei\" noch die Verlustgrenze ist eingeschaltet: jeder Abend endet erst nach " +
+        return "Weder „mit Stop bei“ noch die Verlustgrenze ist eingeschaltet: jeder Abend endet erst nach " +
                length + " seit dem letzten Reset" + played + ".";
     }
     std::string s = "Ein Abend endet ";
