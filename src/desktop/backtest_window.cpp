@@ -306,9 +306,10 @@ BacktestWindow::~BacktestWindow() {
 void BacktestWindow::Build() {
     // Two pages, so that the window is usable on a small screen: what to play, and the result; each
     // scrolls on its own, and the run's row below them stays in view.
-    const auto scrolled = [](QWidget* page, const QSize& least) {
+    const auto scrolled = [](QWidget* page, const QSize& least, const QString& name) {
         page->setMinimumSize(least);
         auto* area = new QScrollArea;
+        area->setAccessibleName(name);
         area->setWidgetResizable(true);
         area->setFrameShape(QFrame::NoFrame);
         area->setWidget(page);
@@ -316,12 +317,15 @@ void BacktestWindow::Build() {
     };
     tabs_ = new QTabWidget(this);
     tabs_->setObjectName(QStringLiteral("pages"));
+    tabs_->setAccessibleName(QStringLiteral("Seiten des Backtests"));
     auto* setup = new QWidget;
     auto* setup_layout = new QVBoxLayout(setup);
     setup_layout->addWidget(BuildInputs(), 1);
     setup_layout->addWidget(BuildForm());
-    tabs_->addTab(scrolled(setup, QSize(540, 480)), QStringLiteral("Coups und Einstellungen"));
-    tabs_->addTab(scrolled(BuildResults(), QSize(540, 420)), QStringLiteral("Ergebnis"));
+    tabs_->addTab(scrolled(setup, QSize(540, 480), QStringLiteral("Seite „Coups und Einstellungen“")),
+                  QStringLiteral("Coups und Einstellungen"));
+    tabs_->addTab(scrolled(BuildResults(), QSize(540, 420), QStringLiteral("Seite „Ergebnis“")),
+                  QStringLiteral("Ergebnis"));
 
     auto* run_row = new QHBoxLayout;
     start_button_ = new QPushButton(QStringLiteral("&Starten"), this);
@@ -540,6 +544,7 @@ QWidget* BacktestWindow::BuildResults() {
     detail_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     detail_->setAccessibleName(QStringLiteral("Die gewählte Zeile im Einzelnen"));
     auto* detail_area = new QScrollArea(box);
+    detail_area->setAccessibleName(QStringLiteral("Die gewählte Zeile, rollbar"));
     detail_area->setWidgetResizable(true);
     detail_area->setWidget(detail_);
     histogram_ = new EveningHistogram(box);

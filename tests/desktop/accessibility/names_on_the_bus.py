@@ -179,7 +179,7 @@ def main():
         s.type("5")
         s.keys("Return")
         # Each window beside the table takes the keyboard as it opens: back to the table each time.
-        for keys in ("ctrl+g", "ctrl+k", "ctrl+r", "F1", "ctrl+comma"):
+        for keys in ("ctrl+g", "ctrl+k", "ctrl+r", "ctrl+b", "F1", "ctrl+comma"):
             s.focus("^tovelmark")
             s.keys(keys)
         time.sleep(2.0)
@@ -191,7 +191,7 @@ def main():
         for path in sorted(windows):
             print("  window:", path)
         # Every window must have been reached, else the test proves nothing.
-        for title in ("tovelmark", "Saldo-Verlauf", "Kesselanalyse", "Risiko", "Kurzanleitung", "Einstellungen"):
+        for title in ("tovelmark", "Saldo-Verlauf", "Kesselanalyse", "Risiko", "Backtest", "Kurzanleitung", "Einstellungen"):
             if not any(title in w for w in windows):
                 print(f"FAILED: the window {title} was not found on the bus")
                 unnamed.append(f"(window {title} missing)")
