@@ -177,10 +177,16 @@ void EveningTracesView::paintEvent(QPaintEvent*) {
         }
         p.setPen(QPen(colour, 1.5));
         p.drawPath(curve);
-        p.drawText(
-            QRectF(8, 2 + line * (1 + row), width() - 16, line), Qt::AlignLeft,
-            QStringLiteral("%1: %2 Coups, am Ende %3")
-                .arg(name, ShownWhole(static_cast<std::int64_t>(path->size())), ShownWhole(start_ + path->back())));
+        // The legend in the longest wording that fits the width, never cut off in the middle.
+        const QString coups = ShownWhole(static_cast<std::int64_t>(path->size()));
+        const QString end = ShownWhole(start_ + path->back());
+        const int room = width() - 16;
+        QString legend = QStringLiteral("%1: %2 Coups, am Ende %3").arg(name, coups, end);
+        if (p.fontMetrics().horizontalAdvance(legend) > room) {
+            legend = QStringLiteral("%1: %2 Coups, Ende %3").arg(name.section(QLatin1Char(' '), 0, 0), coups, end);
+        }
+        p.drawText(QRectF(8, 2 + line * (1 + row), room, line), Qt::AlignLeft,
+                   p.fontMetrics().elidedText(legend, Qt::ElideRight, room));
         ++row;
     }
     p.setPen(palette().text().color());
