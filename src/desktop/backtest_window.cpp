@@ -430,13 +430,13 @@ QWidget* BacktestWindow::BuildForm() {
                        "oder „20,25..35:5“ (von 25 bis 35 in Schritten von 5). Jede Kombination ist ein Lauf."));
     auto* form = new QGridLayout(variants_);
     const Grid* g = table_grid_ ? &*table_grid_ : nullptr;
-    struct Spec {
+    struct VariantField {
         const char* name;
         QString label;
         std::string value;
         QString tip;
     };
-    const std::vector<Spec> specs = {
+    const std::vector<VariantField> fields = {
         {"stop", QStringLiteral("Sto&ppwert:"), g ? backtest::StopName(g->stops.front()) : "1159",
          QStringLiteral("Stoppwert von „mit Stop bei“; „aus“ ohne Stopp.")},
         {"lossLimit", QStringLiteral("Verlust&grenze:"), g ? backtest::LossLimitName(g->loss_limits.front()) : "aus",
@@ -453,14 +453,14 @@ QWidget* BacktestWindow::BuildForm() {
          QStringLiteral("Coups je Abend (ein Abend endet auch am Stoppwert oder unter der Verlustgrenze); "
                         "„regel“ ohne Länge, „datei“ für einen Abend je Datei.")},
     };
-    for (const Spec& spec : specs) {
+    for (const VariantField& given : fields) {
         Field field;
-        field.edit = new QLineEdit(Text(spec.value), variants_);
-        field.edit->setObjectName(QString::fromLatin1(spec.name));
-        field.edit->setToolTip(spec.tip);
-        field.edit->setAccessibleName(QString(spec.label).remove(QLatin1Char('&')).remove(QLatin1Char(':')));
+        field.edit = new QLineEdit(Text(given.value), variants_);
+        field.edit->setObjectName(QString::fromLatin1(given.name));
+        field.edit->setToolTip(given.tip);
+        field.edit->setAccessibleName(QString(given.label).remove(QLatin1Char('&')).remove(QLatin1Char(':')));
         field.message = new QLabel(variants_);
-        field.message->setObjectName(QString::fromLatin1(spec.name) + QStringLiteral("Message"));
+        field.message->setObjectName(QString::fromLatin1(given.name) + QStringLiteral("Message"));
         field.message->setWordWrap(true);
         QPalette red = field.message->palette();
         red.setColor(QPalette::WindowText, QColor(0xc0, 0x10, 0x10));
@@ -471,12 +471,12 @@ QWidget* BacktestWindow::BuildForm() {
         column->setSpacing(1);
         column->addWidget(field.edit);
         column->addWidget(field.message);
-        auto* label = new QLabel(spec.label, variants_);
+        auto* label = new QLabel(given.label, variants_);
         label->setBuddy(field.edit);
         const auto place = static_cast<int>(fields_.size());
         form->addWidget(label, place / 2, place % 2 * 2, Qt::AlignTop | Qt::AlignLeft);
         form->addLayout(column, place / 2, place % 2 * 2 + 1);
-        fields_.emplace_back(QString::fromLatin1(spec.name), field);
+        fields_.emplace_back(QString::fromLatin1(given.name), field);
     }
     connect(variants_, &QGroupBox::toggled, this, [this] { FormChanged(); });
     layout->addWidget(variants_);
