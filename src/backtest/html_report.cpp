@@ -13,7 +13,6 @@ namespace {
 
 namespace html = output::html;
 
-constexpr double kLevel = 0.05;
 constexpr std::size_t kMostBars = 40;       // settings in the chart of shares won
 constexpr std::size_t kCoursePoints = 400;  // points of a curve over the coups
 constexpr std::size_t kBins = 30;
@@ -120,7 +119,7 @@ ReportCurves ReplayForReport(const Grid& grid, std::uint64_t first_run, const st
     ParallelFor(top.size() + (play_standard ? 1 : 0), threads, [&](std::size_t k) {
         if (k < top.size()) {
             curves.top[k] =
-                Course(grid.At(top[k]->run), permanences, std::log(static_cast<double>(grid.size()) / kLevel));
+                Course(grid.At(top[k]->run), permanences, std::log(static_cast<double>(grid.size()) / kVerdictLevel));
             curves.top[k].run = top[k]->run;
             curves.top[k].label = "Lauf " + std::to_string(top[k]->run) + ": " + words.varying(*top[k]);
         } else {
@@ -246,12 +245,13 @@ void WriteHtmlReport(std::string& out, const std::vector<Row>& rows, const Resul
         }
         doc.Figure(html::LineChart(nets, std::nullopt, "", "Coups", "Netto (Stücke)"),
                    "Das Netto, über die Coups aller Dateien summiert, der besten Einstellungen.");
-        const double threshold = std::log10(static_cast<double>(m) / kLevel);
-        doc.Figure(html::LineChart(evidence, threshold, "Schwelle " + html::Number(static_cast<double>(m) / kLevel, 0),
-                                   "Coups", "log10 E"),
-                   "E (das Vermögen des Wettenden, der an der Schwelle aufhört, logarithmisch) über die Coups; die "
-                   "gestrichelte Linie ist die Schwelle m/5 %: ein Lauf, der sie erreicht und am Ende besser als der "
-                   "Hausvorteil abschneidet, gilt als signifikant.");
+        const double threshold = std::log10(static_cast<double>(m) / kVerdictLevel);
+        doc.Figure(
+            html::LineChart(evidence, threshold, "Schwelle " + html::Number(static_cast<double>(m) / kVerdictLevel, 0),
+                            "Coups", "log10 E"),
+            "E (das Vermögen des Wettenden, der an der Schwelle aufhört, logarithmisch) über die Coups; die "
+            "gestrichelte Linie ist die Schwelle m/5 %: ein Lauf, der sie erreicht und am Ende besser als der "
+            "Hausvorteil abschneidet, gilt als signifikant.");
     } else {
         doc.Paragraph("Ohne die gespielten Läufe (etwa nach --merge) gibt es diese Verläufe nicht.");
     }
@@ -299,7 +299,7 @@ void WriteHtmlReport(std::string& out, const std::vector<Row>& rows, const Resul
     doc.Paragraph(
         "E: das Vermögen eines Wettenden, der zu fairen Quoten auf die Zahlen des Laufs setzt; ein Lauf "
         "schlägt den Hausvorteil, wenn E mindestens " +
-        html::Number(static_cast<double>(m) / kLevel, 0) + " erreicht (Bonferroni über " +
+        html::Number(static_cast<double>(m) / kVerdictLevel, 0) + " erreicht (Bonferroni über " +
         Whole(static_cast<std::int64_t>(m)) +
         " Einstellungen). p gilt nur ohne Stoppregel und Verlustgrenze. Mit Skripten sortiert ein Klick auf "
         "eine Spaltenüberschrift.");

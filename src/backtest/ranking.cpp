@@ -34,7 +34,6 @@ constexpr std::size_t kCsvFieldsBeforeSessions = 28;      // results written bef
                                                           // all R replicates, their count from p
 constexpr std::size_t kCsvFieldsBeforeTheLossLimit = 19;  // results written before it existed: "aus"
 constexpr std::size_t kCsvFieldsBeforeTheTest = 21;       // results written before the test existed
-constexpr double kLevel = 0.05;
 
 std::string Exact(const std::optional<double>& value) { return value ? output::CsvDecimal(*value) : ""; }
 
@@ -322,7 +321,7 @@ void AdjustHolm(std::vector<Row>& rows) {
     for (const Row& r : rows) p.push_back(r.tested_p());
     const std::vector<std::optional<double>> adjusted = HolmAdjust(p);
     const std::uint64_t m = GridRuns(rows);
-    const double threshold = std::log(static_cast<double>(m) / kLevel);
+    const double threshold = std::log(static_cast<double>(m) / kVerdictLevel);
     std::vector<std::optional<double>> judged(rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {
         Row& r = rows[i];
@@ -333,7 +332,7 @@ void AdjustHolm(std::vector<Row>& rows) {
         r.log_peak = r.log_evidence;  // judged: what a row read back holds
         if (r.staked_coups > 0 && BetterThanEdge(r.units_staked, r.units_won)) judged[i] = r.log_evidence;
     }
-    const std::vector<bool> found = EBenjaminiHochberg(judged, m, kLevel);
+    const std::vector<bool> found = EBenjaminiHochberg(judged, m, kVerdictLevel);
     for (std::size_t i = 0; i < rows.size(); ++i) rows[i].significant = found[i];
 }
 
@@ -373,8 +372,8 @@ Comparison Compare(const std::vector<Row>& rows) {
             compared_results.insert(result(r));
             // Only a run better than the house edge counts: p is two-sided, the question one-sided.
             const bool better = r.z && *r.z > 0;
-            if (better && *r.tested_p() < kLevel) raw_results.insert(result(r));
-            if (better && r.p_holm && *r.p_holm < kLevel) holm_results.insert(result(r));
+            if (better && *r.tested_p() < kVerdictLevel) raw_results.insert(result(r));
+            if (better && r.p_holm && *r.p_holm < kVerdictLevel) holm_results.insert(result(r));
         }
         if (!c.best || PerCoup(r) > PerCoup(*c.best)) c.best = &r;
         if (!c.worst || PerCoup(r) < PerCoup(*c.worst)) c.worst = &r;
@@ -385,9 +384,9 @@ Comparison Compare(const std::vector<Row>& rows) {
     c.raw = static_cast<std::int64_t>(raw_results.size());
     c.holm = static_cast<std::int64_t>(holm_results.size());
     c.mean_evidence = c.grid_runs > 0 ? evidence_sum / static_cast<double>(c.grid_runs) : 0;
-    c.any = c.mean_evidence >= 1 / kLevel;
+    c.any = c.mean_evidence >= 1 / kVerdictLevel;
     // A two-sided p below 5 % on the better side: 2.5 % of fair runs.
-    c.by_chance = static_cast<double>(c.compared_results) * kLevel / 2;
+    c.by_chance = static_cast<double>(c.compared_results) * kVerdictLevel / 2;
     c.with_rule = c.staked - c.compared;
     return c;
 }
@@ -440,7 +439,7 @@ std::string ComparisonNote(const std::vector<Row>& rows) {
                     EveningsText(*c.best, words) + "; die schlechteste " + EveningsText(*c.worst, words) + ".\n";
         }
     }
-    const auto best_threshold = static_cast<std::int64_t>(static_cast<double>(m) / kLevel);
+    const auto best_threshold = static_cast<std::int64_t>(static_cast<double>(m) / kVerdictLevel);
     note +=
         "Urteil (E-Wert; gilt unter jeder Stoppregel, Verlustgrenze und Abendregel): ein Lauf ist nachweislich "
         "besser als der Hausvorteil, wenn er am Ende besser als −2,70 % je Stück Einsatz steht und ";
