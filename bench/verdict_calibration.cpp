@@ -8,7 +8,8 @@
 // grid of stop aus/1050/1159 × loss limit aus/900/950/980 × evenings datei/regel/300 × all eight
 // gates × sleepers/favourites (576 runs). Prints, per cell (length, stop, limit, evenings,
 // placement; its gates pooled), the share of staked runs called significant when the setting is
-// judged alone (m = 1: what a player who tests that one setting gets), and for the whole grid the
+// judged alone (m = 1, its bettor aiming at 20: what a player who tests that one setting gets; each
+// run is played a second time for it), and for the whole grid the
 // share of permanences on which any run is significant after e-BH over the 576 runs and on which
 // the mean of the e-values reaches 20. Each is a test at 5 %; the Monte Carlo standard error of a
 // share near 5 % is given.
@@ -35,6 +36,7 @@
 #include "backtest/ranking.h"
 #include "backtest/sweep.h"
 #include "biased_wheels.h"
+#include "platform/thread_pool.h"
 #include "wheel/fair_wheel.h"
 
 namespace {
@@ -68,7 +70,15 @@ int Level(std::uint64_t permanences, std::uint64_t seed, unsigned threads, const
         std::int64_t mean_any = 0;
         for (std::uint64_t k = 0; k < permanences; ++k) {
             const std::vector<Permanence> spins{FairPermanence(seed, k, length)};
+            // The grid's runs aim at its threshold 576/α; a setting judged alone is played as a
+            // player who tests only it plays it, its bettor aiming at 1/α.
             const std::vector<RunFigures> figures = Sweep(grid, 0, grid.size(), spins, threads);
+            std::vector<RunFigures> alone_figures(grid.size());
+            tovelmark::ParallelFor(grid.size(), threads, [&](std::size_t i) {
+                Settings settings = grid.At(i);
+                settings.grid_runs = 1;
+                alone_figures[i] = PlayRun(settings, spins);
+            });
             std::vector<Row> rows;
             for (std::uint64_t i = 0; i < grid.size(); ++i) {
                 // The verdict's figures only (MakeRow would also work out the exact test, which
@@ -90,6 +100,8 @@ int Level(std::uint64_t permanences, std::uint64_t seed, unsigned threads, const
                 row.log_peak = f.log_peak;
                 if (row.staked_coups > 0) {
                     std::vector<Row> alone{row};
+                    alone[0].log_evidence = alone_figures[i].log_wealth;
+                    alone[0].log_peak = alone_figures[i].log_peak;
                     AdjustHolm(alone);
                     char key[96];
                     std::snprintf(key, sizeof key, "| %s | %s | %s | %s |", row.stop.c_str(), row.loss_limit.c_str(),

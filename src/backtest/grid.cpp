@@ -131,6 +131,7 @@ Settings Grid::At(std::uint64_t index) const {
     s.game_end = game_ends[digit(game_ends.size())];
     s.game_start = game_starts[digit(game_starts.size())];
     s.session = sessions[digit(sessions.size())];
+    s.grid_runs = size();
     return s;
 }
 

@@ -298,10 +298,10 @@ void WriteHtmlReport(std::string& out, const std::vector<Row>& rows, const Resul
     doc.Table("laeufe", columns, cells);
     doc.Paragraph(
         "E: das Vermögen eines Wettenden, der zu fairen Quoten auf die Zahlen des Laufs setzt; ein Lauf "
-        "schlägt den Hausvorteil, wenn E mindestens " +
-        html::Number(static_cast<double>(m) / kVerdictLevel, 0) + " erreicht (Bonferroni über " +
-        Whole(static_cast<std::int64_t>(m)) +
-        " Einstellungen). p gilt nur ohne Stoppregel und Verlustgrenze. Mit Skripten sortiert ein Klick auf "
+        "schlägt den Hausvorteil, wenn er am Ende besser als der Hausvorteil steht und e-BH über die " +
+        Whole(static_cast<std::int64_t>(m)) + (m == 1 ? " Einstellung" : " Einstellungen") +
+        " ihn annimmt (der beste ab E ≥ " + html::Number(static_cast<double>(m) / kVerdictLevel, 0) +
+        "). p gilt nur ohne Stoppregel und Verlustgrenze. Mit Skripten sortiert ein Klick auf "
         "eine Spaltenüberschrift.");
     out += doc.Finish();
 }

@@ -174,9 +174,11 @@ weiter "Sitzung…" bzw. "sitzung…", damit Leser älterer Dateien sie finden.)
 Welche Zahl was belegt:
   E, Sig.    das Urteil. E ist das Vermögen eines Wettenden, der vor jedem Coup
              einen Anteil seines Vermögens zu fairen Quoten auf die Zahlen des
-             Laufs setzt; den Anteil lernt er aus dem bisherigen Lauf und der
-             Länge der DATEIen (je Stück Einsatz gleich viel je erwartetem
-             Treffer). E ist sein Vermögen am Ende des Laufs, oder m/5 %, wenn
+             Laufs setzt; den Anteil richtet er nach seinem Vermögen, dem Ziel
+             m/5 % und dem, was vom Lauf nach der Länge der DATEIen noch bleibt
+             (je Stück Einsatz gleich viel je erwartetem Treffer; nahe am Ziel
+             weniger, gegen Ende weit darunter mehr).
+             E ist sein Vermögen am Ende des Laufs, oder m/5 %, wenn
              es diesen Wert unterwegs erreicht hat (dann hört er auf zu setzen).
              Auf einem fairen Kessel ist E im Mittel höchstens 1, unter jeder
              Stoppregel, Verlustgrenze und Abendregel, ob sie griff oder nicht.

@@ -107,10 +107,6 @@ void SetBaseline(Row& row, std::int64_t replicates, std::int64_t first, std::int
 // replicates are not all there (a part missing). The result is in the order of the runs.
 std::vector<Row> CombineParts(std::vector<Row> rows);
 
-// The level of every verdict of the sweep: a run's e-value against m/kVerdictLevel, e-BH, Holm,
-// and the threshold the report draws.
-inline constexpr double kVerdictLevel = 0.05;
-
 // Sets p_holm of every row (Holm's adjustment over all rows with a tested_p), log_evidence (the
 // e-value judged, see Row) and significant: e-BH at 5 % over the m runs of the whole grid (the
 // largest grid_runs of the rows, at least their number; runs not at hand, as in a shard, count as

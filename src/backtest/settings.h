@@ -56,6 +56,9 @@ struct Settings {
     std::optional<std::int32_t> loss_limit;
     // Sessions: none but the permanences by default, as a window plays them.
     SessionRule session;
+    // Not the table's: the runs this one is judged with (m, the grid's runs), whose threshold
+    // m/α the run's bettor aims at (EdgeBettor).
+    std::uint64_t grid_runs = 1;
 };
 
 // The actions that give a freshly activated window these settings, as a user would: the texts of

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <numeric>
 
 #include <boost/math/distributions/binomial.hpp>
@@ -16,6 +17,35 @@ namespace {
 using statistics::kZ95;
 constexpr int kPockets = 37;
 constexpr int kPayout = 36;
+// The smallest ln of the chance the bettor's tuning works with (see EdgeBettor::Fraction).
+constexpr double kLeastLogTail = -690;
+
+// φ(x)/(1 − Φ(x)), the inverse Mills ratio, at the x where 1 − Φ(x) = e^ℓ, for ℓ from −ln 2 (x = 0)
+// down to kLeastLogTail. Read off a table on a grid in t = sqrt(−2ℓ), in which the ratio is nearly
+// straight (it grows like x, and x like t), between points joined by straight lines: within 2·10⁻⁶
+// of the exact ratio, and many times faster than the normal quantile on every staked coup. The
+// bettor's fraction only has to be fixed before the spin, not exact, so this costs no validity.
+constexpr std::size_t kMillsIntervals = 4096;
+const double kMillsLeast = std::sqrt(2 * std::numbers::ln2);
+const double kMillsPerStep = kMillsIntervals / (std::sqrt(-2 * kLeastLogTail) - kMillsLeast);
+const std::vector<double> kMillsTable = [] {
+    std::vector<double> table(kMillsIntervals + 1);
+    for (std::size_t i = 0; i <= kMillsIntervals; ++i) {
+        const double t = kMillsLeast + static_cast<double>(i) / kMillsPerStep;
+        const double l = std::min(-t * t / 2, -std::numbers::ln2);
+        const double x = std::numbers::sqrt2 * boost::math::erfc_inv(2 * std::exp(l));
+        table[i] = std::exp(-x * x / 2 - l) / std::sqrt(2 * std::numbers::pi);
+    }
+    return table;
+}();
+
+double MillsAtLogTail(double log_tail) {
+    const double at =
+        std::clamp((std::sqrt(-2 * log_tail) - kMillsLeast) * kMillsPerStep, 0.0, static_cast<double>(kMillsIntervals));
+    const std::size_t i = std::min(static_cast<std::size_t>(at), kMillsIntervals - 1);
+    const double share = at - static_cast<double>(i);
+    return kMillsTable[i] + share * (kMillsTable[i + 1] - kMillsTable[i]);
+}
 
 // The relative tolerance under which two hit counts count as equally likely (that of SciPy's
 // binomial test), so rounding in the convolution does not drop the mirror of the observed count.
@@ -53,18 +83,27 @@ double HitVariance(const RunFigures& f) {
 
 }  // namespace
 
+double VerdictThreshold(std::uint64_t judged_with) {
+    return std::log(static_cast<double>(std::max<std::uint64_t>(judged_with, 1)) / kVerdictLevel);
+}
+
 double EdgeBettor::Fraction(std::int32_t stake) const {
-    if (stake <= 0) return 0;
+    if (stake <= 0 || log_wealth_ >= log_target_) return 0;  // nothing staked, or the target reached
     const double p = static_cast<double>(std::min(stake, kPockets)) / kPockets;
     const double variance = p * (1 - p);
     // The null variance the run's staked coups will have summed up by its end, projected from
-    // the coups so far and this one; never less than what is known already.
+    // the coups so far and this one; never less than what is known already. What is still to
+    // come, this coup included, is at least this coup's own variance.
     const double so_far = variance_ + variance;
     if (so_far <= 0) return 0;  // every number covered: a hit is no gain, nothing to bet on
     const double coups = static_cast<double>(coups_ + 1);
     const double horizon = planned_ > coups_ ? static_cast<double>(planned_) : 2 * coups;
-    const double projected = so_far * horizon / coups;
-    const double eta = std::sqrt(2 * kTargetLog / projected);
+    const double remaining = so_far * horizon / coups - variance_;
+    // x with 1 − Φ(x) = W/(2T), from ln W (a wealth below e^−690·T counts as that: the fraction
+    // is at its cap long before).
+    const double log_tail = std::max(log_wealth_ - log_target_ - std::numbers::ln2, kLeastLogTail);
+    const double mills = MillsAtLogTail(log_tail);
+    const double eta = mills / std::sqrt(remaining);
     return std::min(eta * p, kMostFraction);
 }
 

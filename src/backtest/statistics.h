@@ -56,21 +56,34 @@ struct RunFigures {
 //
 // The fraction is learned, not fixed: c = η·p, so the bet is η units of wealth per unit of
 // "hits − expected hits" whatever the stake (the increments of the z test below, where a fixed c
-// weighted single-number coups 37/s times as much as they carry). η is the predictable plug-in of
-// the betting confidence sequences (Waudby-Smith & Ramdas), tuned to the run's length:
-// η = sqrt(2·ln 20 / V), V the null variance Σ p(1 − p) that the run's staked coups will have
-// summed up by its end, projected from the coups so far (this one's stake included) and the spins
-// the run plans to play. Among fixed η this one makes the test at 1/20 sharpest for a run whose
-// hits have the variance V: an edge that can just be found is found in half the runs at about
-// 1.7 times the spins a one-sided z test of fixed length needs (measured on two biased wheels:
-// 1.65 and 1.8 times; that test holds only for a run without rules, this one for every run). c is
-// at most 1/2, so a coup never takes more than half the wealth. c uses only the past and the
-// stake on the board, so every property above holds exactly.
+// weighted single-number coups 37/s times as much as they carry). η aims at one target, the
+// wealth T = m/α at which the run is judged significant (m the runs judged together, α = 5 %), by
+// the run's end, whose length is known. A fair run is a martingale with variance Σ p(1 − p) to come
+// (r, projected from the coups so far, this one's stake included, and the spins the run plans to
+// play); in the normal picture the chance that it still reaches a level before its end is
+// 2·(1 − Φ(x)) with x its distance over sqrt(r). The bettor's wealth W follows that chance: x is
+// where 2·(1 − Φ(x))·T = W, and η = φ(x) / ((1 − Φ(x))·sqrt(r)), the change of the chance per unit
+// of hits, relative to it. So the bettor stakes less as the wealth nears T, more as the end nears
+// with the wealth far from it, and nothing once W ≥ T. Judged at T, this test is nearly as sharp as
+// a one-sided z test of fixed length (the normal picture gives 1.08 times the spins for half the
+// runs; 1.7 times for the best fraction fixed in advance), yet it stays exact under every rule,
+// because the normal picture only chooses η: c uses only the past and the stake on the board, so
+// every property above holds exactly. c is at most 1/2, so a coup never takes more than half the
+// wealth.
+// The level of every verdict of the sweep: a run's e-value against m/kVerdictLevel, e-BH, Holm,
+// and the threshold the report draws.
+inline constexpr double kVerdictLevel = 0.05;
+
+// ln(m/α): the wealth at which a run judged with m runs (at least one) is significant alone.
+double VerdictThreshold(std::uint64_t judged_with);
+
 class EdgeBettor {
 public:
     // `planned_spins`: the spins the run will play (all coups, staked or not); 0 when unknown,
-    // then the horizon is taken as twice the coups so far.
-    explicit EdgeBettor(std::uint64_t planned_spins = 0) : planned_(planned_spins) {}
+    // then the horizon is taken as twice the coups so far. `judged_with`: the runs m judged
+    // together with this one (the target is m/α).
+    explicit EdgeBettor(std::uint64_t planned_spins = 0, std::uint64_t judged_with = 1)
+        : planned_(planned_spins), log_target_(VerdictThreshold(judged_with)) {}
 
     // A coup that settled `stake` units (0 for none) and paid `win` (0 for none).
     void Coup(std::int32_t stake, std::int32_t win);
@@ -81,12 +94,11 @@ public:
     // ln of the highest wealth so far: reaching ln(1/α) is a test at level α (Ville).
     double log_peak() const { return peak_; }
 
-    // The threshold the tuning aims at: ln 20, a single setting's at 5 %.
-    static constexpr double kTargetLog = 2.995732273553991;  // ln 20
     static constexpr double kMostFraction = 0.5;
 
 private:
     std::uint64_t planned_ = 0;
+    double log_target_ = 0;
     std::uint64_t coups_ = 0;  // coups so far, staked or not
     double variance_ = 0;      // Σ p(1 − p) over the staked coups so far
     double log_wealth_ = 0;
@@ -141,8 +153,10 @@ SessionNets SummariseSessions(const std::map<std::int64_t, std::int64_t>& nets);
 // Adds coups to a run's figures in the order they were played.
 class FigureCounter {
 public:
-    // `planned_spins`: the spins the run will play, for EdgeBettor's tuning (0: unknown).
-    explicit FigureCounter(std::uint64_t planned_spins = 0) : bettor_(planned_spins) {}
+    // `planned_spins` and `judged_with`: the spins the run will play (0: unknown) and the runs it
+    // is judged with, for EdgeBettor's tuning.
+    explicit FigureCounter(std::uint64_t planned_spins = 0, std::uint64_t judged_with = 1)
+        : bettor_(planned_spins, judged_with) {}
     // A coup that settled `stake` units (0 for none) and paid `win` units.
     void Coup(std::int32_t stake, std::int32_t win, bool stop_fired);
     // The coup just counted crossed the loss limit.

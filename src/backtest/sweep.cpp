@@ -59,7 +59,7 @@ RunFigures PlayPermanences(RunTable& table, const Settings& settings, const std:
                            Watcher watcher = {}) {
     std::uint64_t planned = 0;
     for (const Permanence& permanence : permanences) planned += permanence.spins.size();
-    FigureCounter counter(planned);
+    FigureCounter counter(planned, settings.grid_runs);
     const bool file_sessions = settings.session.kind == SessionRule::Kind::File;
     session::EveningRule rule;
     rule.loss_limit = settings.loss_limit;

@@ -187,9 +187,11 @@ const std::vector<Column>& Columns(bool baseline) {
          QStringLiteral("„schlägt den Hausvorteil“ nur, wenn der E-Wert die Schwelle des ganzen Rasters "
                         "erreicht (siehe E); sonst ist kein Vorteil belegt.")},
         {QStringLiteral("E"),
-         QStringLiteral("E-Wert: das höchste mittlere Vermögen von zwölf Wettern, die bei jedem Coup mit "
-                        "Einsatz zu fairen Quoten auf die Zahlen des Tisches setzen. Auf einem fairen Kessel "
-                        "erreicht E den Wert 1/α höchstens mit Wahrscheinlichkeit α, unter jeder Stoppregel.")},
+         QStringLiteral("E-Wert: das Vermögen eines Wettenden, der bei jedem Coup mit Einsatz einen Anteil "
+                        "seines Vermögens zu fairen Quoten auf die Zahlen des Tisches setzt und aufhört, "
+                        "sobald er die Schwelle des Rasters erreicht; gemessen am Ende des Laufs. Auf einem "
+                        "fairen Kessel ist E im Mittel höchstens 1 und erreicht 1/α höchstens mit "
+                        "Wahrscheinlichkeit α, unter jeder Stoppregel, Verlustgrenze und Abendregel.")},
     };
     static const std::vector<Column> with_fair = [] {
         std::vector<Column> c = plain;

@@ -746,6 +746,7 @@ TEST(Statistics, TheBettorIsFairOnAFairWheel) {
         {"after hits and losses", 500, {{1, 36}, {5, 0}, {0, 0}, {18, 36}, {2, 0}}},
         {"a short run, the fraction at its cap", 3, {{1, 36}}},
         {"past the planned length", 2, {{3, 0}, {3, 0}, {3, 36}}},
+        {"near the end, the wealth far below the target", 40, std::vector(38, std::pair{18, 0})},
     };
     for (const auto& c : cases) {
         for (std::int32_t stake : {1, 2, 5, 12, 18, 36, 37}) {
@@ -767,26 +768,77 @@ TEST(Statistics, TheBettorIsFairOnAFairWheel) {
 }
 
 TEST(Statistics, TheBettorsWealthByHand) {
-    // One number, a hit on the first coup of a run of 100 spins: V = 100·p(1 − p) projected,
-    // η = sqrt(2·ln 20 / V), c = η·p, wealth 1 + 36·c. A loss after it: × (1 − c'), c' from
-    // V = (2·p(1 − p))·100/2.
+    // The fraction from its definition, with x found by bisection on erfc: 1 − Φ(x) = W/(2T),
+    // η = φ(x)/((1 − Φ(x))·sqrt(r)), c = η·p (at most 1/2), nothing once W ≥ T.
+    const auto fraction = [](double wealth, double target, double remaining, double p) {
+        if (wealth >= target) return 0.0;
+        const double tail = wealth / (2 * target);
+        double low = -10;
+        double high = 40;
+        for (int i = 0; i < 200; ++i) {
+            const double mid = (low + high) / 2;
+            (std::erfc(mid / std::sqrt(2.0)) / 2 > tail ? low : high) = mid;
+        }
+        const double x = (low + high) / 2;
+        const double eta = std::exp(-x * x / 2) / std::sqrt(2 * std::acos(-1.0)) / tail / std::sqrt(remaining);
+        return std::min(eta * p, 0.5);
+    };
     const double p = 1 / 37.0;
-    const double c1 = std::sqrt(2 * std::log(20.0) / (100 * p * (1 - p))) * p;
-    EdgeBettor bettor(100);
-    bettor.Coup(1, 36);
-    EXPECT_NEAR(std::exp(bettor.log_wealth()), 1 + 36 * c1, 1e-12);
-    bettor.Coup(0, 0);  // no stake: the wealth stays, the coup counts
-    bettor.Coup(1, 0);  // V = 2·p(1 − p)·100/3
-    const double c3 = std::sqrt(2 * std::log(20.0) / (2 * p * (1 - p) * 100 / 3)) * p;
-    EXPECT_NEAR(std::exp(bettor.log_wealth()), (1 + 36 * c1) * (1 - c3), 1e-12);
-    EXPECT_NEAR(std::exp(bettor.log_peak()), 1 + 36 * c1, 1e-12);
+    const double v = p * (1 - p);
+    for (const std::uint64_t judged_with : {std::uint64_t{1}, std::uint64_t{576}}) {
+        SCOPED_TRACE(judged_with);
+        const double target = 20.0 * static_cast<double>(judged_with);
+        // One number, a run of 100 spins: the first coup projects r = 100·v and hits (W = 1 + 36·c);
+        // a coup without a stake; the third projects 2·v·100/3 for the run, of which v is past, and loses.
+        // The bettor reads its tuning off a table: within 10⁻⁵ of the definition.
+        EdgeBettor bettor(100, judged_with);
+        const double c1 = fraction(1, target, 100 * v, p);
+        EXPECT_NEAR(bettor.Fraction(1), c1, 1e-5 * c1);
+        bettor.Coup(1, 36);
+        const double w1 = 1 + 36 * c1;
+        EXPECT_NEAR(std::exp(bettor.log_wealth()), w1, 1e-5 * w1);
+        bettor.Coup(0, 0);  // no stake: the wealth stays, the coup counts
+        const double c3 = fraction(w1, target, 2 * v * 100 / 3 - v, p);
+        EXPECT_NEAR(bettor.Fraction(1), c3, 1e-5 * c3);
+        bettor.Coup(1, 0);
+        EXPECT_NEAR(std::exp(bettor.log_wealth()), w1 * (1 - c3), 1e-5 * w1);
+        EXPECT_NEAR(std::exp(bettor.log_peak()), w1, 1e-5 * w1);
 
-    FigureCounter counter(100);
-    counter.Coup(1, 36, false);
-    counter.Coup(0, 0, false);
-    counter.Coup(1, 0, false);
-    EXPECT_EQ(counter.figures().log_wealth, bettor.log_wealth());
-    EXPECT_EQ(counter.figures().log_peak, bettor.log_peak());
+        FigureCounter counter(100, judged_with);
+        counter.Coup(1, 36, false);
+        counter.Coup(0, 0, false);
+        counter.Coup(1, 0, false);
+        EXPECT_EQ(counter.figures().log_wealth, bettor.log_wealth());
+        EXPECT_EQ(counter.figures().log_peak, bettor.log_peak());
+    }
+
+    // Over a run of 3,000 spins whose wealth falls to about e^−300 (1,000 losses on 18 numbers)
+    // and climbs back to about e^−140 (one number, a hit every eighth coup), the fraction is the
+    // definition's at every coup.
+    EdgeBettor long_run(3000);
+    double variance = 0;
+    for (int coup = 0; coup < 3000; ++coup) {
+        const std::int32_t stake = coup < 1000 ? 18 : 1;
+        const double q = stake / 37.0;
+        const double remaining = (variance + q * (1 - q)) * 3000 / (coup + 1) - variance;
+        const double expected = fraction(std::exp(long_run.log_wealth()), 20, remaining, q);
+        ASSERT_NEAR(long_run.Fraction(stake), expected, 1e-5 * expected) << "coup " << coup;
+        long_run.Coup(stake, coup >= 1000 && coup % 8 == 0 ? 36 : 0);
+        variance += q * (1 - q);
+    }
+    EXPECT_LT(long_run.log_wealth(), -100);
+    EXPECT_GT(long_run.log_wealth(), -200);
+
+    // A run of three spins judged alone: two hits take the wealth past 20; from there the bettor
+    // stakes nothing, and a loss leaves it where it is.
+    EdgeBettor lucky(3);
+    lucky.Coup(1, 36);
+    lucky.Coup(1, 36);
+    ASSERT_GT(lucky.log_wealth(), std::log(20.0));
+    const double reached = lucky.log_wealth();
+    EXPECT_EQ(lucky.Fraction(1), 0.0);
+    lucky.Coup(1, 0);
+    EXPECT_EQ(lucky.log_wealth(), reached);
 
     // Every number covered: a hit is no gain, the wealth stays 1.
     EdgeBettor all(10);
@@ -954,8 +1006,8 @@ TEST(Calibration, TheVerdictKeepsItsLevelUnderEveryRule) {
 }
 
 // The two biased wheels of bench/verdict_power.sh, seeded: a setting that plays into the bias is
-// found, alone and on a long enough permanence (about 1.7 to 1.8 times the spins a one-sided z
-// test of fixed length needs; 64,000 spins find the hot numbers in 48 of 48 files there).
+// found, alone and on a long enough permanence (half the files at about 1.06 times the spins a
+// one-sided z test of fixed length needs; 64,000 spins find the hot numbers in 48 of 48 files there).
 TEST(Calibration, ABiasedWheelIsFound) {
     const struct {
         const char* wheel;
