@@ -4,14 +4,15 @@
 #include <cmath>
 #include <limits>
 
+#include "analysis/internal.h"
 #include "output/german_number.h"
 
 namespace tovelmark::analysis {
 
 namespace {
 
-std::size_t U(int k) { return static_cast<std::size_t>(k); }
-double D(std::int64_t v) { return static_cast<double>(v); }
+using detail::D;
+using detail::U;
 
 constexpr int kSectorWidths = kMaxSectorWidth - 1;  // 2 … 18
 constexpr int kSectors = kSectorWidths * kPockets;
