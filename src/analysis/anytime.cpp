@@ -77,15 +77,6 @@ double LogWeightedSum(const std::vector<double>& log_x, const std::vector<double
     return top + std::log(sum);
 }
 
-std::string NumberList(const std::vector<int>& numbers) {
-    std::string s;
-    for (int v : numbers) {
-        if (!s.empty()) s += '-';
-        s += std::to_string(v);
-    }
-    return s;
-}
-
 std::vector<int> SectorPockets(int width, int position) {
     std::vector<int> pockets;
     for (int i = 0; i < width; ++i) pockets.push_back(kWheelOrder[U((position + i) % kPockets)]);

@@ -63,13 +63,4 @@ double ChiSquare(const std::vector<std::int64_t>& observed, const std::vector<do
 
 std::string Decimal(double v, int decimals) { return output::GermanDecimal(v, decimals, output::Minus::Hyphen); }
 
-std::string NumberList(const std::vector<int>& numbers) {
-    std::string s;
-    for (int v : numbers) {
-        if (!s.empty()) s += '-';  // in steps: GCC 12 warns falsely (-Wrestrict) about "-" + a temporary
-        s += std::to_string(v);
-    }
-    return s;
-}
-
 }  // namespace tovelmark::analysis::detail

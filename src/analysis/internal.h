@@ -39,8 +39,6 @@ double ChiSquare(const std::vector<std::int64_t>& observed, const std::vector<do
 
 // The verdicts' numbers keep the ASCII hyphen: the verdicts go into the JSON document as they are.
 std::string Decimal(double v, int decimals);
-// Numbers joined by "-": "32-15-19".
-std::string NumberList(const std::vector<int>& numbers);
 
 // The largest count of any `width` neighbouring pockets, and where it starts (first wins).
 std::pair<std::int64_t, int> BestSector(const Counts& counts, int width);

@@ -138,4 +138,13 @@ std::string FormatP(double p) {
     return "p = " + detail::Decimal(p, decimals);
 }
 
+std::string NumberList(const std::vector<int>& numbers) {
+    std::string s;
+    for (int v : numbers) {
+        if (!s.empty()) s += '-';  // in steps: GCC 12 warns falsely (-Wrestrict) about "-" + a temporary
+        s += std::to_string(v);
+    }
+    return s;
+}
+
 }  // namespace tovelmark::analysis
