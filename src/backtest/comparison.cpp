@@ -20,7 +20,6 @@ std::string Amount(double value) {
 }
 
 // "1 Lauf", "2 Läufe": a count with the noun in the right number, thousands with dots.
-
 std::string Counted(std::int64_t n, const char* one, const char* many) {
     return Thousands(n) + " " + (n == 1 ? one : many);
 }

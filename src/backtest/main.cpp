@@ -311,7 +311,7 @@ void Judge(std::vector<Row>& rows, SortKey key) {
 // what the JSON names as the result's inputs. With a report to standard output the result goes
 // nowhere else unless --ausgabe names a file.
 int Write(const std::vector<Row>& rows, const Options& options, const ResultInputs& inputs, const ReportRequest& report,
-          const std::string& note = "") {
+          const std::string& note) {
     const Destination& destination = options.destination;
     if (report.path) {
         std::string html;

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "backtest/grid.h"
-
 namespace tovelmark::backtest {
 
 namespace {
