@@ -32,7 +32,8 @@
 #include <vector>
 
 #include "backtest/grid.h"
-#include "backtest/ranking.h"
+#include "backtest/comparison.h"
+#include "backtest/result.h"
 #include "backtest/sweep.h"
 #include "biased_wheels.h"
 #include "wheel/fair_wheel.h"
