@@ -33,7 +33,8 @@
 #include <vector>
 
 #include "backtest/grid.h"
-#include "backtest/ranking.h"
+#include "backtest/comparison.h"
+#include "backtest/result.h"
 #include "backtest/sweep.h"
 #include "biased_wheels.h"
 #include "platform/thread_pool.h"

@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "backtest/grid.h"
-#include "backtest/ranking.h"
+#include "backtest/csv_reader.h"
+#include "backtest/csv_writer.h"
 #include "fuzz_check.h"
 
 namespace {

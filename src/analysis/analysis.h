@@ -258,6 +258,8 @@ Analysis Analyse(std::span<const int> spins, const Options& options = {});
 
 // A p-value as a player reads it: "p = 0,032", "p = 0,50", "p < 0,0001".
 std::string FormatP(double p);
+// Numbers joined by "-" as a sector is written: "32-15-19".
+std::string NumberList(const std::vector<int>& numbers);
 
 // A number whose share of the spins brings a player as much as a fair number costs him: 38 in
 // 1,332 spins, where a fair number comes 36 times and break-even is 37.

@@ -4,14 +4,15 @@
 #include <cmath>
 #include <limits>
 
+#include "analysis/internal.h"
 #include "output/german_number.h"
 
 namespace tovelmark::analysis {
 
 namespace {
 
-std::size_t U(int k) { return static_cast<std::size_t>(k); }
-double D(std::int64_t v) { return static_cast<double>(v); }
+using detail::D;
+using detail::U;
 
 constexpr int kSectorWidths = kMaxSectorWidth - 1;  // 2 … 18
 constexpr int kSectors = kSectorWidths * kPockets;
@@ -74,15 +75,6 @@ double LogWeightedSum(const std::vector<double>& log_x, const std::vector<double
     double sum = 0;
     for (std::size_t i = from; i < to; ++i) sum += w[i] * std::exp(log_x[i] - top);
     return top + std::log(sum);
-}
-
-std::string NumberList(const std::vector<int>& numbers) {
-    std::string s;
-    for (int v : numbers) {
-        if (!s.empty()) s += '-';
-        s += std::to_string(v);
-    }
-    return s;
 }
 
 std::vector<int> SectorPockets(int width, int position) {

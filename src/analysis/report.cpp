@@ -36,15 +36,6 @@ std::string Pad(std::string s, std::size_t width, bool right = true) {
     return right ? fill + s : s + fill;
 }
 
-std::string Sector(const std::vector<int>& pockets) {
-    std::string s;
-    for (int v : pockets) {
-        if (!s.empty()) s += '-';  // in steps: GCC 12 warns falsely (-Wrestrict) about "-" + a temporary
-        s += std::to_string(v);
-    }
-    return s;
-}
-
 // A sector's pockets in lines of at most `width` characters after the first, which starts at
 // column `indent`; the lines after it are indented as far, so that the table stays within a
 // terminal of `width` columns. Breaks follow a "-".
@@ -103,7 +94,7 @@ void WriteReport(std::string& out, std::string_view title, const Analysis& a) {
         out += Pad(std::to_string(s.width), 7) + Pad(Th(s.count), 12) + Pad(ThDec(s.expected, 1), 14) +
                Pad(Signed(s.z, 2), 8) + Pad(FormatP(s.p_single).substr(4), 12) +
                Pad(FormatP(s.p_corrected).substr(4), 14) + "  " +
-               WrappedSector(Sector(s.pockets), kSectorColumn, kWidestLine) + "\n";
+               WrappedSector(NumberList(s.pockets), kSectorColumn, kWidestLine) + "\n";
     }
     out += "Bester Sektor über alle Breiten, korrigiert auch für die 18 Breiten: " + FormatP(a.best_sector_p) + "\n\n";
 

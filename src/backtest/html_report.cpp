@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "backtest/comparison.h"
 #include "backtest/statistics.h"
 #include "backtest/thread_pool.h"
 #include "output/html_report.h"
@@ -16,12 +17,6 @@ namespace html = output::html;
 constexpr std::size_t kMostBars = 40;       // settings in the chart of shares won
 constexpr std::size_t kCoursePoints = 400;  // points of a curve over the coups
 constexpr std::size_t kBins = 30;
-
-std::uint64_t GridRunsOf(const std::vector<Row>& rows) {
-    std::uint64_t m = rows.size();
-    for (const Row& r : rows) m = std::max(m, r.grid_runs);
-    return m;
-}
 
 // Whether a row holds the default settings (the window's, with the sweep's evening rule).
 bool IsStandard(const Row& row) {
@@ -152,7 +147,7 @@ void WriteHtmlReport(std::string& out, const std::vector<Row>& rows, const Resul
     html::Document doc("Backtest: " + std::to_string(rows.size()) +
                        (rows.size() == 1 ? " Einstellung" : " Einstellungen"));
     const SettingWords words = DescribeSettings(rows);
-    const std::uint64_t m = GridRunsOf(rows);
+    const std::uint64_t m = GridRuns(rows);
 
     doc.Section("Ergebnis in einem Satz", "satz");
     const std::string note = ComparisonNote(rows);

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "backtest/grid.h"
-#include "backtest/ranking.h"
+#include "backtest/result.h"
 #include "backtest/sweep.h"
 
 namespace tovelmark::backtest {

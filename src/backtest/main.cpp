@@ -11,19 +11,25 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "backtest/csv_reader.h"
+#include "backtest/csv_writer.h"
 #include "backtest/grid.h"
 #include "backtest/html_report.h"
+#include "backtest/json_writer.h"
 #include "backtest/kept_grid.h"
-#include "backtest/ranking.h"
+#include "backtest/result.h"
 #include "backtest/risk_command.h"
 #include "backtest/run_sweep.h"
 #include "backtest/sweep.h"
+#include "backtest/table_writer.h"
 #include "backtest/thread_pool.h"
 #include "output/delivery.h"
 #include "output/german_number.h"
@@ -255,12 +261,60 @@ struct ReportRequest {
     std::function<ReportCurves(const std::vector<Row>&)> curves;
 };
 
-// `note`: a line for the end of the table; `inputs`: what the JSON names as the result's inputs.
-// With a report to standard output the result goes nowhere else unless --ausgabe names a file.
-int Write(std::vector<Row>& rows, SortKey key, Output output, const ResultInputs& inputs, const TableColumns& columns,
-          const Destination& destination, const ReportRequest& report, const std::string& note = "") {
+// The command line: the options as given, and what the checks made of them.
+struct Options {
+    bool csv = false;
+    bool json = false;
+    bool merge = false;
+    bool kept_settings = false;
+    std::string sort = "evidenz";
+    std::string shard_text = "1/1";
+    std::string threads_text;
+    std::vector<std::string> files;
+    std::string starts;
+    std::string ends;
+    std::string stops;
+    std::string loss_limits;
+    std::string gates;
+    std::string placements;
+    std::string expected;
+    std::string sessions;
+    std::uint64_t random_spins = 0;
+    std::uint64_t seed = tovelmark::wheel::FairWheel::kDefaultSeed;
+    std::uint64_t replicates = 0;
+    std::string write_path;
+    bool replace = false;
+    bool wide = false;
+    std::string columns_text;
+    std::string report_path;
+    // The options given, by their long names ("--stop"), whatever their values; whether one of
+    // the grid's settings is among them.
+    std::set<std::string, std::less<>> given;
+    bool grid_given = false;
+    bool Given(std::string_view name) const { return given.contains(name); }
+
+    // Checked.
+    SortKey key = SortKey::Evidence;
+    Output output = Output::Table;
+    bool random = false;  // --zufall
+    TableColumns columns;
+    Destination destination;
+    ReportRequest report;
+    unsigned threads = 0;
+};
+
+// Ranks the rows: the verdict over the whole grid, then the order of --sortierung.
+void Judge(std::vector<Row>& rows, SortKey key) {
     AdjustHolm(rows);
     Rank(rows, key);
+}
+
+// Writes the judged rows as the options ask. `note`: a line for the end of the table; `inputs`:
+// what the JSON names as the result's inputs. With a report to standard output the result goes
+// nowhere else unless --ausgabe names a file.
+int Write(const std::vector<Row>& rows, const Options& options, const ResultInputs& inputs, const ReportRequest& report,
+          const std::string& note) {
+    const Destination& destination = options.destination;
     if (report.path) {
         std::string html;
         const ReportCurves curves = report.curves ? report.curves(rows) : ReportCurves{};
@@ -269,9 +323,9 @@ int Write(std::vector<Row>& rows, SortKey key, Output output, const ResultInputs
         if (status != kExitOk || (*report.path == "-" && destination.path == "-")) return status;
     }
     std::string text;
-    switch (output) {
+    switch (options.output) {
         case Output::Table:
-            WriteTable(text, rows, columns);
+            WriteTable(text, rows, options.columns);
             text += note;
             break;
         case Output::Csv: WriteCsv(text, rows); break;
@@ -325,6 +379,273 @@ std::string Duration(double seconds) {
     return text;
 }
 
+// Reads the command line into `o`: the values, the options given, and the first checks (the
+// output form, the sort key, the bounds of the fair wheel). Returns the exit status when the
+// call is done: refused, or its help or version written.
+std::optional<int> ParseOptions(int argc, char** argv, Options& o) {
+    tovelmark::cli::Program program("tovelmark-backtest", kUsage, kVersion);
+    CLI::App& cli = program.Parser();
+    cli.add_flag("--csv", o.csv);
+    cli.add_flag("--json", o.json);
+    cli.add_flag("--merge", o.merge);
+    cli.add_flag("--einstellungen", o.kept_settings);
+    cli.add_option("--sortierung", o.sort);
+    cli.add_option("--shard", o.shard_text);
+    cli.add_option("--threads", o.threads_text);
+    CLI::Option* grid_options[] = {
+        cli.add_option("--spielstart", o.starts),
+        cli.add_option("--spielende", o.ends),
+        cli.add_option("--stop", o.stops),
+        cli.add_option("--vergleich", o.gates),
+        cli.add_option("--satz", o.placements),
+        cli.add_option("--erwartung", o.expected),
+        cli.add_option("--verlustgrenze", o.loss_limits),
+        cli.add_option("--sitzung", o.sessions),
+    };
+    cli.add_option("--zufall", o.random_spins);
+    cli.add_option("--seed", o.seed);
+    cli.add_option("--zufallsbasis", o.replicates);
+    cli.add_option("--schreibe", o.write_path);
+    cli.add_flag("--ueberschreiben", o.replace);
+    cli.add_option("--ausgabe", o.destination.path);
+    cli.add_option("--bericht", o.report_path);
+    cli.add_flag("--breit", o.wide);
+    cli.add_option("--spalten", o.columns_text);
+    cli.add_option("DATEI", o.files);
+    if (const std::optional<int> done = program.Parse(argc, argv, o.files)) return *done;
+    for (const CLI::Option* option : cli.get_options()) {
+        if (option->count() > 0 && !option->get_lnames().empty()) o.given.insert("--" + option->get_lnames().front());
+    }
+    for (const CLI::Option* option : grid_options) o.grid_given = o.grid_given || option->count() > 0;
+
+    if (o.csv && o.json) return BadInput("--csv und --json schließen einander aus");
+    const auto key = ParseSortKey(o.sort);
+    if (!key)
+        return BadInput("--sortierung: '" + SafeEcho(o.sort, kArgumentEchoLimit) + "' ist keine von " +
+                        std::string(kSortKeyNames));
+    o.key = *key;
+    o.output = o.csv ? Output::Csv : o.json ? Output::Json : Output::Table;
+    o.random = o.Given("--zufall");
+    if (o.random && o.random_spins == 0) return BadInput("--zufall: mindestens 1 Spin");
+    if (o.random_spins > kMaxRandomSpins) return BadInput("--zufall: höchstens 100.000.000 Spins");
+    if (o.replicates > kMaxReplicates) return BadInput("--zufallsbasis: höchstens 1.000.000");
+    return std::nullopt;
+}
+
+// The checks of a sweep's or a merge's options: where the result and the report go, the columns
+// of the table, what --merge takes, the files and the threads. Returns the exit status when the
+// call is refused.
+std::optional<int> CheckOptions(int argc, char** argv, Options& o) {
+    if (o.replace && !o.Given("--ausgabe") && !o.Given("--bericht")) {
+        return BadInput("--ueberschreiben gehört zu --schreibe, --ausgabe oder --bericht");
+    }
+    if (o.Given("--bericht")) {
+        if (o.report_path.empty()) return BadInput("--bericht: kein Dateiname");
+        o.report.path = o.report_path;
+        o.report.context = ReportContextFor(argc, argv, o.files);
+    }
+    if (o.destination.path.empty()) return BadInput("--ausgabe: kein Dateiname");
+    if (o.replace) o.destination.existing = tovelmark::Existing::Replace;
+    if (o.wide && o.Given("--spalten")) return BadInput("--breit und --spalten schließen einander aus");
+    if (o.output != Output::Table && (o.wide || o.Given("--spalten"))) {
+        return BadInput("--breit und --spalten gelten nur für die Tabelle, nicht für --csv oder --json");
+    }
+    o.columns = o.wide ? WideColumns() : NarrowColumns();
+    if (o.Given("--spalten")) {
+        std::string problem;
+        const std::optional<TableColumns> chosen = ParseColumns(o.columns_text, problem);
+        if (!chosen) return BadInput("--spalten: " + problem);
+        o.columns = *chosen;
+    }
+    if (o.merge && (o.random || o.Given("--zufallsbasis") || o.Given("--seed"))) {
+        return BadInput("--merge nimmt kein --zufall, --zufallsbasis oder --seed");
+    }
+    if (o.files.empty() && !o.random) {
+        return BadInput(o.merge ? "keine CSV-Datei angegeben" : "keine Permanenzdatei angegeben");
+    }
+    o.threads = MachineThreads();
+    if (o.Given("--threads")) {
+        const tovelmark::cli::IntegerReading n = tovelmark::cli::ReadInteger(o.threads_text, 1, kMostThreads);
+        if (!n.value) return BadInput("--threads: " + n.problem);
+        o.threads = static_cast<unsigned>(*n.value);
+    }
+    return std::nullopt;
+}
+
+// Reads the rows of the result CSVs `files` in their order. Returns the exit status when a file
+// cannot be opened; a line that is no row throws InputError.
+std::optional<int> ReadResults(const std::vector<std::string>& files, std::vector<Row>& rows) {
+    for (const std::string& path : files) {
+        std::optional<tovelmark::InputFile> file;
+        try {
+            file.emplace(path);
+        } catch (const tovelmark::InputOpenError& e) {
+            return BadInput(e.what());
+        }
+        for (Row& row : ReadCsv(file->stream(), path)) rows.push_back(std::move(row));
+    }
+    return std::nullopt;
+}
+
+// --merge: the CSVs of the parts of a sweep as one result, judged over the whole grid.
+int Merge(const Options& o) {
+    if (o.grid_given) return BadInput("--merge nimmt keine Einstellungen, nur CSV-Dateien");
+    if (o.Given("--shard")) return BadInput("--merge nimmt kein --shard");
+    if (o.kept_settings) return BadInput("--merge nimmt keine Einstellungen, nur CSV-Dateien");
+    std::vector<Row> rows;
+    if (const std::optional<int> done = ReadResults(o.files, rows)) return *done;
+    rows = CombineParts(std::move(rows));
+    // The parts' rows carry the fair wheel they played and the size of the whole grid: the
+    // merged result names them as the direct run does.
+    ResultInputs inputs;
+    inputs.files = o.files;
+    inputs.merged = true;
+    std::string note;
+    if (!rows.empty()) {
+        const Row& first = rows.front();
+        inputs.random_spins = first.random_spins;
+        inputs.seed = first.seed;
+        inputs.replicates = static_cast<std::uint64_t>(first.baseline_runs);
+        inputs.grid_runs = rows.size();
+        for (const Row& r : rows) inputs.grid_runs = std::max(inputs.grid_runs, r.grid_runs);
+        if (first.seed) note = FairWheelNote(*first.seed, first.random_spins, inputs.replicates, inputs.grid_runs);
+        if (o.output != Output::Table) NoteOnStderr(note);
+    }
+    Judge(rows, o.key);
+    return Write(rows, o, inputs, o.report, note);
+}
+
+// The grid of the options: the window's kept settings with --einstellungen, each setting given
+// replacing theirs. Returns the exit status when the call is refused (kept settings that cannot
+// be read, a grid of more than a billion runs); a setting that cannot be read throws InputError.
+std::optional<int> BuildGrid(const Options& o, Grid& grid, std::optional<std::string>& kept_path) {
+    if (o.kept_settings) {
+        kept_path = tovelmark::session::KeptSettingsPath();
+        if (!kept_path) return BadInput("--einstellungen: kein Benutzerverzeichnis (HOME ist nicht gesetzt)");
+        const tovelmark::session::KeptSettingsReading reading = tovelmark::session::LoadKeptSettings(*kept_path);
+        if (reading.problem) {
+            return BadInput("--einstellungen: die Einstellungen in '" + SafeEcho(*kept_path, kArgumentEchoLimit) +
+                            "' sind nicht lesbar (" + SafeEcho(*reading.problem, kArgumentEchoLimit) + ")");
+        }
+        grid = KeptGrid(reading.kept);
+    }
+    if (!o.starts.empty() || o.Given("--spielstart")) grid.game_starts = ParseIntegers("--spielstart", o.starts);
+    if (!o.ends.empty() || o.Given("--spielende")) grid.game_ends = ParseIntegers("--spielende", o.ends);
+    if (o.Given("--stop")) grid.stops = ParseStops(o.stops);
+    if (o.Given("--verlustgrenze")) grid.loss_limits = ParseLossLimits(o.loss_limits);
+    if (o.Given("--vergleich")) grid.gates = ParseGates(o.gates);
+    if (o.Given("--satz")) grid.placements = ParsePlacements(o.placements);
+    if (o.Given("--erwartung")) grid.expected = ParseExpectedTables(o.expected);
+    if (o.Given("--sitzung")) grid.sessions = ParseSessions(o.sessions);
+    long double runs = 1;
+    for (std::size_t n : {grid.game_starts.size(), grid.game_ends.size(), grid.stops.size(), grid.loss_limits.size(),
+                          grid.gates.size(), grid.placements.size(), grid.expected.size(), grid.sessions.size()}) {
+        runs *= static_cast<long double>(n);
+    }
+    if (runs > 1e9L) return BadInput("das Raster hat mehr als eine Milliarde Läufe");
+    return std::nullopt;
+}
+
+// The permanences every run plays: the files in their order, then the spins of --zufall.
+std::vector<Permanence> ReadInputs(const Options& o) {
+    std::vector<Permanence> permanences;
+    for (const std::string& path : o.files) permanences.push_back(ReadPermanence(path));
+    if (o.random) permanences.push_back(FairPermanence(o.seed, kRandomStream, o.random_spins));
+    return permanences;
+}
+
+// Plays the runs of `share` and their replicates on the permanences; on a terminal, standard
+// error shows the progress.
+SweepResult Play(const Grid& grid, const ShardWork& share, const std::vector<Permanence>& permanences,
+                 const Options& o) {
+    std::uint64_t spins = 0;
+    for (const Permanence& p : permanences) spins += p.spins.size();
+    // Progress counts the real runs and the baseline's runs as one piece of work.
+    const std::uint64_t all_runs = (share.last_run - share.first_run) + (share.last_pair - share.first_pair);
+    const double work = static_cast<double>(all_runs) * static_cast<double>(spins);
+    Progress done;
+    const auto start = std::chrono::steady_clock::now();
+    const bool progress = isatty(STDERR_FILENO) == 1;
+    const auto show = [&] {
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const auto now = done.spins.load(std::memory_order_relaxed);
+        const double rate = seconds > 0 ? static_cast<double>(now) / seconds : 0;
+        const double left = rate > 0 ? std::max(work - static_cast<double>(now), 0.0) / rate : 0;
+        char speed[32];
+        std::snprintf(speed, sizeof speed, "%.2f", rate / 1e6);
+        std::replace(speed, speed + std::strlen(speed), '.', ',');
+        std::fprintf(stderr, "\rLäufe %llu/%llu  %s M Spins/s  noch %s   ",
+                     static_cast<unsigned long long>(done.runs.load(std::memory_order_relaxed)),
+                     static_cast<unsigned long long>(all_runs), speed, Duration(left).c_str());
+    };
+    SweepResult result = RunSweep(grid, share, permanences, o.seed, o.replicates, o.threads, &done,
+                                  progress ? std::function<void()>(show) : nullptr);
+    if (progress) {
+        show();
+        std::fputc('\n', stderr);
+    }
+    return result;
+}
+
+// A sweep: the grid (or the part of --shard) played on the permanences, judged and written.
+int Sweep(const Options& o) {
+    Grid grid;
+    std::optional<std::string> kept_path;
+    if (const std::optional<int> done = BuildGrid(o, grid, kept_path)) return *done;
+    const Shard shard = ParseShard(o.shard_text);
+
+    const std::vector<Permanence> permanences = ReadInputs(o);
+    std::string note;
+    if (o.random || o.replicates > 0) {
+        note = FairWheelNote(o.seed, o.random ? std::optional<std::uint64_t>(o.random_spins) : std::nullopt,
+                             o.replicates, grid.size());
+        if (o.replicates > 0 && shard.parts > 1) {
+            // A part's rows may hold only some of a run's replicates: its "Basis p" is theirs.
+            note += "Teil " + std::to_string(shard.part) + "/" + std::to_string(shard.parts) +
+                    ": „Basis p“ nur aus den fairen Läufen dieses Teils; das ganze Ergebnis gibt --merge "
+                    "der CSVs aller Teile\n";
+        }
+        if (o.output != Output::Table) NoteOnStderr(note);
+    }
+
+    // With a baseline a part holds a share of the pairs (run, replicate), so that even one
+    // setting spreads over every part; it plays the real runs of those pairs too.
+    const ShardWork share = SplitWork(shard, grid.size(), o.replicates);
+    if (share.last_pair - share.first_pair > 1'000'000'000) {
+        return BadInput("--zufallsbasis: mehr als eine Milliarde faire Läufe");
+    }
+    SweepResult result = Play(grid, share, permanences, o);
+    std::vector<Row> rows = std::move(result.rows);
+
+    if (o.random) {
+        for (Row& row : rows) {
+            row.seed = o.seed;
+            row.random_spins = o.random_spins;
+        }
+    }
+    ResultInputs inputs;
+    inputs.files = o.files;
+    for (std::size_t i = 0; i < o.files.size(); ++i) inputs.spins.push_back(permanences[i].spins.size());
+    if (o.random) inputs.random_spins = o.random_spins;
+    if (o.random || o.replicates > 0) inputs.seed = o.seed;
+    inputs.replicates = o.replicates;
+    inputs.shard = shard.part;
+    inputs.shards = shard.parts;
+    inputs.grid_runs = grid.size();
+    inputs.kept_settings = kept_path;
+    ReportRequest report = o.report;
+    if (report.path) {
+        for (const Permanence& p : permanences) {
+            report.context.checksums.push_back(tovelmark::output::Sha256Hex(PermanenceText(p)));
+        }
+        report.curves = [&](const std::vector<Row>& ranked) {
+            return ReplayForReport(grid, share.first_run, result.figures, ranked, permanences, o.threads);
+        };
+    }
+    Judge(rows, o.key);
+    return Write(rows, o, inputs, report, note);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -338,254 +659,17 @@ int main(int argc, char** argv) {
         return status == kExitOk ? Emit(out) : status;
     }
 
-    tovelmark::cli::Program program("tovelmark-backtest", kUsage, kVersion);
-    CLI::App& cli = program.Parser();
-    bool csv = false;
-    bool json = false;
-    bool merge = false;
-    bool kept_settings = false;
-    std::string sort = "evidenz";
-    std::string shard_text = "1/1";
-    std::string threads_text;
-    std::vector<std::string> files;
-    std::string starts;
-    std::string ends;
-    std::string stops;
-    std::string loss_limits;
-    std::string gates;
-    std::string placements;
-    std::string expected;
-    std::string sessions;
-    std::uint64_t random_spins = 0;
-    std::uint64_t seed = tovelmark::wheel::FairWheel::kDefaultSeed;
-    std::uint64_t replicates = 0;
-    std::string write_path;
-    bool replace = false;
-    bool wide = false;
-    std::string columns_text;
-    Destination destination;
-    ReportRequest report;
-    std::string report_path;
-    cli.add_flag("--csv", csv);
-    cli.add_flag("--json", json);
-    cli.add_flag("--merge", merge);
-    cli.add_flag("--einstellungen", kept_settings);
-    cli.add_option("--sortierung", sort);
-    cli.add_option("--shard", shard_text);
-    cli.add_option("--threads", threads_text);
-    CLI::Option* grid_options[] = {
-        cli.add_option("--spielstart", starts),
-        cli.add_option("--spielende", ends),
-        cli.add_option("--stop", stops),
-        cli.add_option("--vergleich", gates),
-        cli.add_option("--satz", placements),
-        cli.add_option("--erwartung", expected),
-        cli.add_option("--verlustgrenze", loss_limits),
-        cli.add_option("--sitzung", sessions),
-    };
-    cli.add_option("--zufall", random_spins);
-    cli.add_option("--seed", seed);
-    cli.add_option("--zufallsbasis", replicates);
-    cli.add_option("--schreibe", write_path);
-    cli.add_flag("--ueberschreiben", replace);
-    cli.add_option("--ausgabe", destination.path);
-    cli.add_option("--bericht", report_path);
-    cli.add_flag("--breit", wide);
-    cli.add_option("--spalten", columns_text);
-    cli.add_option("DATEI", files);
-    if (const std::optional<int> done = program.Parse(argc, argv, files)) return *done;
-    if (csv && json) return BadInput("--csv und --json schließen einander aus");
-    const auto key = ParseSortKey(sort);
-    if (!key)
-        return BadInput("--sortierung: '" + SafeEcho(sort, kArgumentEchoLimit) + "' ist keine von " +
-                        std::string(kSortKeyNames));
-    const Output output = csv ? Output::Csv : json ? Output::Json : Output::Table;
-    const bool random = cli.count("--zufall") > 0;
-    if (random && random_spins == 0) return BadInput("--zufall: mindestens 1 Spin");
-    if (random_spins > kMaxRandomSpins) return BadInput("--zufall: höchstens 100.000.000 Spins");
-    if (replicates > kMaxReplicates) return BadInput("--zufallsbasis: höchstens 1.000.000");
-    if (!write_path.empty() || cli.count("--schreibe")) {
-        if (!random || merge || !files.empty()) return BadInput("--schreibe DATEI nimmt nur --zufall N und --seed S");
-        return WriteRandom(write_path, seed, random_spins, replace);
+    Options options;
+    if (const std::optional<int> done = ParseOptions(argc, argv, options)) return *done;
+    if (!options.write_path.empty() || options.Given("--schreibe")) {
+        if (!options.random || options.merge || !options.files.empty()) {
+            return BadInput("--schreibe DATEI nimmt nur --zufall N und --seed S");
+        }
+        return WriteRandom(options.write_path, options.seed, options.random_spins, options.replace);
     }
-    if (replace && cli.count("--ausgabe") == 0 && cli.count("--bericht") == 0) {
-        return BadInput("--ueberschreiben gehört zu --schreibe, --ausgabe oder --bericht");
-    }
-    if (cli.count("--bericht") > 0) {
-        if (report_path.empty()) return BadInput("--bericht: kein Dateiname");
-        report.path = report_path;
-        report.context = ReportContextFor(argc, argv, files);
-    }
-    if (destination.path.empty()) return BadInput("--ausgabe: kein Dateiname");
-    if (replace) destination.existing = tovelmark::Existing::Replace;
-    if (wide && cli.count("--spalten") > 0) return BadInput("--breit und --spalten schließen einander aus");
-    if (output != Output::Table && (wide || cli.count("--spalten") > 0)) {
-        return BadInput("--breit und --spalten gelten nur für die Tabelle, nicht für --csv oder --json");
-    }
-    TableColumns columns = wide ? WideColumns() : NarrowColumns();
-    if (cli.count("--spalten") > 0) {
-        std::string problem;
-        const std::optional<TableColumns> chosen = ParseColumns(columns_text, problem);
-        if (!chosen) return BadInput("--spalten: " + problem);
-        columns = *chosen;
-    }
-    if (merge && (random || cli.count("--zufallsbasis") || cli.count("--seed"))) {
-        return BadInput("--merge nimmt kein --zufall, --zufallsbasis oder --seed");
-    }
-    if (files.empty() && !random) {
-        return BadInput(merge ? "keine CSV-Datei angegeben" : "keine Permanenzdatei angegeben");
-    }
-    unsigned threads = MachineThreads();
-    if (cli.count("--threads") > 0) {
-        const tovelmark::cli::IntegerReading n = tovelmark::cli::ReadInteger(threads_text, 1, kMostThreads);
-        if (!n.value) return BadInput("--threads: " + n.problem);
-        threads = static_cast<unsigned>(*n.value);
-    }
-
+    if (const std::optional<int> done = CheckOptions(argc, argv, options)) return *done;
     try {
-        if (merge) {
-            for (CLI::Option* option : grid_options) {
-                if (option->count() > 0) return BadInput("--merge nimmt keine Einstellungen, nur CSV-Dateien");
-            }
-            if (cli.count("--shard") > 0) return BadInput("--merge nimmt kein --shard");
-            if (kept_settings) return BadInput("--merge nimmt keine Einstellungen, nur CSV-Dateien");
-            std::vector<Row> rows;
-            for (const std::string& path : files) {
-                std::optional<tovelmark::InputFile> file;
-                try {
-                    file.emplace(path);
-                } catch (const tovelmark::InputOpenError& e) {
-                    return BadInput(e.what());
-                }
-                for (Row& row : ReadCsv(file->stream(), path)) rows.push_back(std::move(row));
-            }
-            rows = CombineParts(std::move(rows));
-            // The parts' rows carry the fair wheel they played and the size of the whole grid: the
-            // merged result names them as the direct run does.
-            ResultInputs inputs;
-            inputs.files = files;
-            inputs.merged = true;
-            std::string note;
-            if (!rows.empty()) {
-                const Row& first = rows.front();
-                inputs.random_spins = first.random_spins;
-                inputs.seed = first.seed;
-                inputs.replicates = static_cast<std::uint64_t>(first.baseline_runs);
-                inputs.grid_runs = rows.size();
-                for (const Row& r : rows) inputs.grid_runs = std::max(inputs.grid_runs, r.grid_runs);
-                if (first.seed)
-                    note = FairWheelNote(*first.seed, first.random_spins, inputs.replicates, inputs.grid_runs);
-                if (output != Output::Table) NoteOnStderr(note);
-            }
-            return Write(rows, *key, output, inputs, columns, destination, report, note);
-        }
-
-        Grid grid;
-        std::optional<std::string> kept_path;
-        if (kept_settings) {
-            kept_path = tovelmark::session::KeptSettingsPath();
-            if (!kept_path) return BadInput("--einstellungen: kein Benutzerverzeichnis (HOME ist nicht gesetzt)");
-            const tovelmark::session::KeptSettingsReading reading = tovelmark::session::LoadKeptSettings(*kept_path);
-            if (reading.problem) {
-                return BadInput("--einstellungen: die Einstellungen in '" + SafeEcho(*kept_path, kArgumentEchoLimit) +
-                                "' sind nicht lesbar (" + SafeEcho(*reading.problem, kArgumentEchoLimit) + ")");
-            }
-            grid = KeptGrid(reading.kept);
-        }
-        if (!starts.empty() || cli.count("--spielstart")) grid.game_starts = ParseIntegers("--spielstart", starts);
-        if (!ends.empty() || cli.count("--spielende")) grid.game_ends = ParseIntegers("--spielende", ends);
-        if (cli.count("--stop")) grid.stops = ParseStops(stops);
-        if (cli.count("--verlustgrenze")) grid.loss_limits = ParseLossLimits(loss_limits);
-        if (cli.count("--vergleich")) grid.gates = ParseGates(gates);
-        if (cli.count("--satz")) grid.placements = ParsePlacements(placements);
-        if (cli.count("--erwartung")) grid.expected = ParseExpectedTables(expected);
-        if (cli.count("--sitzung")) grid.sessions = ParseSessions(sessions);
-        long double runs = 1;
-        for (std::size_t n :
-             {grid.game_starts.size(), grid.game_ends.size(), grid.stops.size(), grid.loss_limits.size(),
-              grid.gates.size(), grid.placements.size(), grid.expected.size(), grid.sessions.size()}) {
-            runs *= static_cast<long double>(n);
-        }
-        if (runs > 1e9L) return BadInput("das Raster hat mehr als eine Milliarde Läufe");
-        const Shard shard = ParseShard(shard_text);
-
-        std::vector<Permanence> permanences;
-        std::uint64_t spins = 0;
-        for (const std::string& path : files) permanences.push_back(ReadPermanence(path));
-        if (random) permanences.push_back(FairPermanence(seed, kRandomStream, random_spins));
-        for (const Permanence& p : permanences) spins += p.spins.size();
-        std::string note;
-        if (random || replicates > 0) {
-            note = FairWheelNote(seed, random ? std::optional<std::uint64_t>(random_spins) : std::nullopt, replicates,
-                                 grid.size());
-            if (replicates > 0 && shard.parts > 1) {
-                // A part's rows may hold only some of a run's replicates: its "Basis p" is theirs.
-                note += "Teil " + std::to_string(shard.part) + "/" + std::to_string(shard.parts) +
-                        ": „Basis p“ nur aus den fairen Läufen dieses Teils; das ganze Ergebnis gibt --merge "
-                        "der CSVs aller Teile\n";
-            }
-            if (output != Output::Table) NoteOnStderr(note);
-        }
-
-        // With a baseline a part holds a share of the pairs (run, replicate), so that even one
-        // setting spreads over every part; it plays the real runs of those pairs too.
-        const ShardWork share = SplitWork(shard, grid.size(), replicates);
-        const std::uint64_t first = share.first_run;
-        const std::uint64_t last = share.last_run;
-        if (share.last_pair - share.first_pair > 1'000'000'000) {
-            return BadInput("--zufallsbasis: mehr als eine Milliarde faire Läufe");
-        }
-        // Progress counts the real runs and the baseline's runs as one piece of work.
-        const std::uint64_t all_runs = (last - first) + (share.last_pair - share.first_pair);
-        const double work = static_cast<double>(all_runs) * static_cast<double>(spins);
-        Progress done;
-        const auto start = std::chrono::steady_clock::now();
-        const bool progress = isatty(STDERR_FILENO) == 1;
-        const auto show = [&] {
-            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            const auto now = done.spins.load(std::memory_order_relaxed);
-            const double rate = seconds > 0 ? static_cast<double>(now) / seconds : 0;
-            const double left = rate > 0 ? std::max(work - static_cast<double>(now), 0.0) / rate : 0;
-            char speed[32];
-            std::snprintf(speed, sizeof speed, "%.2f", rate / 1e6);
-            std::replace(speed, speed + std::strlen(speed), '.', ',');
-            std::fprintf(stderr, "\rLäufe %llu/%llu  %s M Spins/s  noch %s   ",
-                         static_cast<unsigned long long>(done.runs.load(std::memory_order_relaxed)),
-                         static_cast<unsigned long long>(all_runs), speed, Duration(left).c_str());
-        };
-        SweepResult result = RunSweep(grid, share, permanences, seed, replicates, threads, &done,
-                                      progress ? std::function<void()>(show) : nullptr);
-        std::vector<Row> rows = std::move(result.rows);
-        if (progress) {
-            show();
-            std::fputc('\n', stderr);
-        }
-
-        if (random) {
-            for (Row& row : rows) {
-                row.seed = seed;
-                row.random_spins = random_spins;
-            }
-        }
-        ResultInputs inputs;
-        inputs.files = files;
-        for (std::size_t i = 0; i < files.size(); ++i) inputs.spins.push_back(permanences[i].spins.size());
-        if (random) inputs.random_spins = random_spins;
-        if (random || replicates > 0) inputs.seed = seed;
-        inputs.replicates = replicates;
-        inputs.shard = shard.part;
-        inputs.shards = shard.parts;
-        inputs.grid_runs = grid.size();
-        inputs.kept_settings = kept_path;
-        if (report.path) {
-            for (const Permanence& p : permanences) {
-                report.context.checksums.push_back(tovelmark::output::Sha256Hex(PermanenceText(p)));
-            }
-            report.curves = [&](const std::vector<Row>& ranked) {
-                return ReplayForReport(grid, first, result.figures, ranked, permanences, threads);
-            };
-        }
-        return Write(rows, *key, output, inputs, columns, destination, report, note);
+        return options.merge ? Merge(options) : Sweep(options);
     } catch (const InputError& e) {
         return BadInput(e.what());
     }

@@ -34,7 +34,10 @@
 #include <cmath>
 #include <exception>
 
+#include "backtest/comparison.h"
+#include "backtest/csv_writer.h"
 #include "backtest/html_report.h"
+#include "backtest/json_writer.h"
 #include "backtest/kept_grid.h"
 #include "backtest/statistics.h"
 #include "backtest/thread_pool.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "backtest/grid.h"
-#include "backtest/ranking.h"
+#include "backtest/result.h"
 #include "backtest/run_sweep.h"
 #include "desktop/window_module.h"
 

@@ -14,7 +14,10 @@
 
 #include "../../bench/biased_wheels.h"
 #include "backtest/grid.h"
-#include "backtest/ranking.h"
+#include "backtest/comparison.h"
+#include "backtest/csv_reader.h"
+#include "backtest/csv_writer.h"
+#include "backtest/result.h"
 #include "backtest/settings.h"
 #include "backtest/statistics.h"
 #include "backtest/sweep.h"

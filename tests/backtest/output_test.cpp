@@ -8,7 +8,11 @@
 #include <vector>
 
 #include "backtest/grid.h"
-#include "backtest/ranking.h"
+#include "backtest/comparison.h"
+#include "backtest/csv_reader.h"
+#include "backtest/csv_writer.h"
+#include "backtest/json_writer.h"
+#include "backtest/result.h"
 #include "backtest/settings.h"
 #include "backtest/statistics.h"
 #include "output/csv_field.h"

@@ -1,9 +1,10 @@
 #pragma once
 
-#include <array>
+// The sweep's result: a row per run, its baseline, the verdict over the grid (AdjustHolm) and
+// the order of the rows (Rank). The comparison of the rows, their writers and the reader of
+// their CSV are beside it (comparison.h, table_writer.h, csv_writer.h, json_writer.h,
+// csv_reader.h).
 #include <cstdint>
-#include <functional>
-#include <istream>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,7 +12,6 @@
 
 #include "backtest/settings.h"
 #include "backtest/statistics.h"
-#include "platform/line_input.h"
 
 namespace tovelmark::backtest {
 
@@ -99,13 +99,9 @@ Row MakeRow(std::uint64_t run, const Settings& settings, const RunFigures& figur
 // from `first` on, `as_high` of them with a net as high as the real one.
 void SetBaseline(Row& row, std::int64_t replicates, std::int64_t first, std::int64_t played, std::int64_t as_high);
 
-// Rows read from the CSVs of the parts of one sweep, as one result: a run whose baseline
-// replicates were split over parts appears in each of them with the same real figures and its
-// share of the replicates; those rows become one with the counts added. Throws InputError for
-// a run given twice (without a baseline, or the same replicates twice), for rows of one run that
-// differ in anything but their counts (parts of different sweeps), and for a run whose
-// replicates are not all there (a part missing). The result is in the order of the runs.
-std::vector<Row> CombineParts(std::vector<Row> rows);
+// The runs that the grid's correction covers: the whole grid where the rows know it (the
+// largest grid_runs of the rows, at least their number).
+std::uint64_t GridRuns(const std::vector<Row>& rows);
 
 // Sets p_holm of every row (Holm's adjustment over all rows with a tested_p), log_evidence (the
 // e-value judged, see Row) and significant: e-BH at 5 % over the m runs of the whole grid (the
@@ -127,65 +123,6 @@ std::optional<SortKey> ParseSortKey(std::string_view name);
 inline constexpr std::string_view kSortKeyNames = "evidenz, netto, rendite, ki-unten, drawdown, serie, lauf";
 void Rank(std::vector<Row>& rows, SortKey key);
 
-// The columns of the table: `wide` for every figure of a run (the full table, --breit), else the
-// named columns in their order (--spalten; NarrowColumns by default).
-struct TableColumns {
-    bool wide = false;
-    std::vector<std::string> names;
-};
-// Rank, the settings that differ between the rows in short words, evenings, share won with its
-// interval, net per evening, net per 1,000 coups, E and the verdict: at most about 100 characters.
-TableColumns NarrowColumns();
-TableColumns WideColumns();
-// A comma-separated list of column names (kColumnNames); none on an unknown or empty name, with
-// `problem` saying which.
-std::optional<TableColumns> ParseColumns(std::string_view list, std::string& problem);
-extern const std::string_view kColumnNames;
-
-// The settings of rows in short words: `shared` those every row has ("Start 2, Ende 37, …"),
-// `varying` of a row those in which the rows differ ("Stop 1159 · gleich+größer"; "wie oben" when
-// none differ). Texts from the command line (a file name of --erwartung) made safe by SafeEcho.
-struct SettingWords {
-    std::string shared;
-    std::function<std::string(const Row&)> varying;
-};
-SettingWords DescribeSettings(const std::vector<Row>& rows);
-
-// The ranking with German headings, one line per row with its rank, and under it how many runs
-// were compared and what chance alone would make of them at 5 %. Numbers right-aligned, German.
-// With narrow columns a line above the table names the settings every row shares. Needs
-// AdjustHolm first.
-void WriteTable(std::string& out, const std::vector<Row>& rows, const TableColumns& columns = WideColumns());
-// How many runs were compared and what chance alone would make of them at 5 %: the figures of
-// ComparisonNote. Needs AdjustHolm first.
-struct Comparison {
-    std::int64_t staked = 0;               // runs with a stake
-    std::int64_t significant = 0;          // of them, those that beat the house edge after the correction
-    std::int64_t staked_results = 0;       // distinct results among the staked runs (identical ones count once)
-    std::int64_t significant_results = 0;  // distinct results among the significant runs
-    std::uint64_t grid_runs = 0;           // m of the correction (e-BH): the runs of the whole grid
-    // The mean of the e-values judged over the m runs (those not at hand and those worse than the
-    // house edge count 0): itself an e-value, so `any` (mean ≥ 20) says at level 5 % that some
-    // setting of the grid beats the house edge, without saying which.
-    double mean_evidence = 0;
-    bool any = false;
-    std::int64_t compared = 0;          // staked runs with the fixed-length test (no rule set)
-    std::int64_t compared_results = 0;  // distinct results among them
-    double by_chance = 0;               // compared_results · 2.5 %: how many beat the edge at p < 5 % by chance alone
-    std::int64_t raw = 0;               // distinct results better than the house edge (z > 0) with tested p below 5 %
-    std::int64_t holm = 0;              // of them, those with Holm's p below 5 %
-    std::int64_t with_rule = 0;         // staked runs with a stop rule or loss limit: judged by E only
-    const Row* best = nullptr;          // the staked runs with the highest and the lowest net per coup
-    const Row* worst = nullptr;
-};
-Comparison Compare(const std::vector<Row>& rows);
-// The line under the table, also for the standard error of --csv and --json.
-std::string ComparisonNote(const std::vector<Row>& rows);
-// The same rows as CSV (semicolon, UTF-8, a header; integers as digits, rate, interval, z and
-// p with a decimal comma, written so they read back to the same double). Shards' CSVs
-// concatenate to one input of Merge.
-void WriteCsv(std::string& out, const std::vector<Row>& rows);
-
 // What a result was made of, for the JSON document: a reader can make the same result again.
 struct ResultInputs {
     // The permanences played, with their spins, or the CSVs merged (spins empty).
@@ -200,18 +137,5 @@ struct ResultInputs {
     std::uint64_t grid_runs = 0;               // runs of the whole grid, all shards
     std::optional<std::string> kept_settings;  // the window's settings file the grid started from
 };
-// One JSON object: "format", "programm", "eingaben" (the inputs), "zusammenfassung" (Compare
-// and its note) and "laeufe" (the rows). Keys are German camelCase; numbers are JSON numbers,
-// a stop value or loss limit that is off is null. Needs AdjustHolm first.
-void WriteJson(std::string& out, const std::vector<Row>& rows, const ResultInputs& inputs);
-
-// Reads rows written by WriteCsv (p_holm left for AdjustHolm over all of them); header lines
-// anywhere are skipped, so concatenated files read as one. Decimals are read with a comma or, as
-// files of earlier versions wrote them, a point. A malformed line (also a game limit that is no
-// integer, a stop value or loss limit that is neither an integer nor "aus") throws InputError
-// naming `name` and the line.
-// Bounded as kResultCsvLimits say: a row takes a few hundred bytes.
-inline constexpr InputLimits kResultCsvLimits{64 * 1024, std::uint64_t{1} << 30};
-std::vector<Row> ReadCsv(std::istream& in, const std::string& name);
 
 }  // namespace tovelmark::backtest
