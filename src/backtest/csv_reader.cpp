@@ -179,9 +179,13 @@ std::vector<Row> ReadCsv(std::istream& in, const std::string& name) {
         r.session = sessions ? f[28] : SessionName(SessionRule{});
         r.p_holm.reset();  // the adjustment belongs to the rows ranked together
         if (tested && !sessions && r.baseline_runs > 0 && r.baseline_p) {
-            // A whole result of before: all R replicates, and p = (1 + #≥) / (R + 1) holds the count.
-            const double as_high = std::round(*r.baseline_p * static_cast<double>(r.baseline_runs + 1)) - 1;
-            SetBaseline(r, r.baseline_runs, 0, r.baseline_runs, static_cast<std::int64_t>(std::max(as_high, 0.0)));
+            // A whole result of before: all R replicates, and p = (1 + #≥) / (R + 1) holds the count
+            // (rounded in the file: a p a little under 1/(R + 1) is none as high). A p that holds no
+            // count from 0 to R (above 1, not a number) is refused below as counts that do not fit.
+            const double runs = static_cast<double>(r.baseline_runs);
+            const double as_high = std::max(std::round(*r.baseline_p * (runs + 1)) - 1, 0.0);
+            const bool holds_count = as_high <= runs && as_high < 0x1p63;  // false for NaN too
+            SetBaseline(r, r.baseline_runs, 0, r.baseline_runs, holds_count ? static_cast<std::int64_t>(as_high) : -1);
         }
         const bool counts_fit =
             r.baseline_runs >= 0 && r.baseline_first >= 0 && r.baseline_played >= 0 && r.baseline_as_high >= 0 &&

@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "../../bench/biased_wheels.h"
-#include "backtest/grid.h"
 #include "backtest/comparison.h"
 #include "backtest/csv_reader.h"
 #include "backtest/csv_writer.h"
+#include "backtest/grid.h"
 #include "backtest/result.h"
 #include "backtest/settings.h"
 #include "backtest/statistics.h"
@@ -1267,6 +1267,18 @@ TEST(Ranking, MergedPartsOfABaselineAddTheirCounts) {
     EXPECT_EQ(read[0].baseline_as_high, 3);
     EXPECT_EQ(read[0].baseline_p, whole.baseline_p);
     EXPECT_EQ(read[0].net, whole.net);
+    // Such a result's "Basis p" must hold a count from 0 to R: one above 1 (the second a fuzzer's,
+    // whose count would not fit a 64-bit integer) is refused, not turned into a count.
+    for (const char* p : {"2", "326086080010606960010606967"}) {
+        SCOPED_TRACE(p);
+        const std::size_t line = old.find('\n') + 1;
+        std::size_t start = line;
+        for (int field = 0; field < 26; ++field) start = old.find(';', start) + 1;
+        std::string wrong = old;
+        wrong.replace(start, old.find(';', start) - start, p);
+        std::istringstream wrong_in(wrong);
+        EXPECT_THROW(ReadCsv(wrong_in, "old"), InputError);
+    }
     std::string counts_too_high = csv;  // more fair nets as high than replicates played
     counts_too_high.replace(counts_too_high.find(";0;6;2;;\n"), 9, ";0;6;7;;\n");
     std::istringstream bad(counts_too_high);
