@@ -17,6 +17,7 @@ namespace html = output::html;
 constexpr std::size_t kMostBars = 40;       // settings in the chart of shares won
 constexpr std::size_t kCoursePoints = 400;  // points of a curve over the coups
 constexpr std::size_t kBins = 30;
+constexpr double kLowestDrawnLog10 = -10;  // E below 10^−10 is drawn at it
 
 // Whether a row holds the default settings (the window's, with the sweep's evening rule).
 bool IsStandard(const Row& row) {
@@ -236,7 +237,11 @@ void WriteHtmlReport(std::string& out, const std::vector<Row>& rows, const Resul
         std::vector<html::Curve> evidence;
         for (const ReportRun& r : curves->top) {
             nets.push_back({r.label, std::to_string(r.run), r.net});
-            evidence.push_back({r.label, std::to_string(r.run), r.log10_evidence});
+            // A bettor far below the threshold near the run's end stakes more and mostly loses it:
+            // E can end at 10^−100. Drawn at the floor below it, so the threshold stays readable.
+            auto points = r.log10_evidence;
+            for (auto& point : points) point.second = std::max(point.second, kLowestDrawnLog10);
+            evidence.push_back({r.label, std::to_string(r.run), std::move(points)});
         }
         doc.Figure(html::LineChart(nets, std::nullopt, "", "Coups", "Netto (Stücke)"),
                    "Das Netto, über die Coups aller Dateien summiert, der besten Einstellungen.");
@@ -246,7 +251,8 @@ void WriteHtmlReport(std::string& out, const std::vector<Row>& rows, const Resul
                             "Coups", "log10 E"),
             "E (das Vermögen des Wettenden, der an der Schwelle aufhört, logarithmisch) über die Coups; die "
             "gestrichelte Linie ist die Schwelle m/5 %: ein Lauf, der sie erreicht und am Ende besser als der "
-            "Hausvorteil abschneidet, gilt als signifikant.");
+            "Hausvorteil abschneidet, gilt als signifikant. Weit unter der Schwelle setzt der Wettende gegen "
+            "Ende mehr; E unter 10⁻¹⁰ ist am unteren Rand (−10) gezeichnet.");
     } else {
         doc.Paragraph("Ohne die gespielten Läufe (etwa nach --merge) gibt es diese Verläufe nicht.");
     }
