@@ -27,7 +27,8 @@ set(TOVELMARK_QT_HEADERS
     <QTableWidget> <QTimer> <QVBoxLayout> <QWidget>
     <algorithm> <cstdint> <functional> <memory> <optional> <string> <string_view> <vector>)
 
-# The command-line parser and the JSON library: header-only, and the largest headers the
-# command-line programs read.
-set(TOVELMARK_CLI_HEADERS <CLI/App.hpp> <nlohmann/json.hpp>
-    <algorithm> <cstdint> <functional> <memory> <optional> <string> <string_view> <vector>)
+# The command-line parser: header-only, the largest header the programs' main files read. Not
+# for their libraries: at -O3 a file that does not use a precompiled header's content still pays
+# for loading it (about 2.7 s of CPU time for CLI11 and nlohmann/json together), more than the
+# few files that do use it save.
+set(TOVELMARK_CLI_HEADERS <CLI/App.hpp> <algorithm> <optional> <string> <string_view> <vector>)
