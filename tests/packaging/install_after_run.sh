@@ -13,8 +13,8 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 footers=$(sed -n 's/^\.TH [^ ]* 1 //p' "$source_dir"/packaging/man/*.1 | sort -u)
 [ "$(wc -l <<<"$footers")" -eq 1 ] || fail "the man pages' footers differ: $footers"
 
-# The targets scripts/run builds, as it names them.
-read -r -a targets <<<"$(sed -n 's/.*--target \(.*\)$/\1/p' "$source_dir/scripts/run")"
+# The targets scripts/run builds, as it names them (the window's, then the command-line programs').
+read -r -a targets <<<"$(sed -n 's/.*--target \([^>\\]*\).*$/\1/p' "$source_dir/scripts/run" | tr '\n' ' ')"
 [ ${#targets[@]} -gt 0 ] || fail "no targets found in scripts/run"
 known=()
 help=$(cmake --build "$build" --target help 2>/dev/null)

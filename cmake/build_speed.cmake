@@ -1,0 +1,34 @@
+# What makes a cold build faster without changing what is built: the linker, and the headers that
+# many files read compiled once per group of targets (CMake's precompiled headers). Switch the
+# latter off with -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON to check that every file still names what
+# it includes.
+
+# lld links the programs and the tests in a fraction of the default linker's time. The Debian
+# package keeps the distribution's linker: its hardening flags are checked against that output.
+option(TOVELMARK_FAST_LINKER "Link with lld when it is installed (never for the Debian package)" ON)
+if(TOVELMARK_FAST_LINKER AND NOT TOVELMARK_DEBIAN_HARDENING)
+    include(CheckLinkerFlag)
+    check_linker_flag(CXX -fuse-ld=lld TOVELMARK_HAS_LLD)
+    if(TOVELMARK_HAS_LLD)
+        add_link_options(-fuse-ld=lld)
+    endif()
+endif()
+
+# A precompiled header is only used by a compilation with the same code model (-fPIC for the
+# libraries the window module links, the default for programs) and the same debug and sanitizer
+# flags; definitions that the headers below never read may differ. So one target of each group
+# compiles the header and the others of that group reuse it (REUSE_FROM).
+
+# The Qt headers most desktop files read, with the standard headers around them.
+set(TOVELMARK_QT_HEADERS
+    <QApplication> <QCheckBox> <QCoreApplication> <QDialog> <QDir> <QEvent> <QFile> <QFileDialog>
+    <QFileInfo> <QHBoxLayout> <QHeaderView> <QKeyEvent> <QLabel> <QLineEdit> <QLocale> <QMessageBox>
+    <QPainter> <QPointer> <QPushButton> <QScreen> <QSettings> <QString> <QStringList> <QTabWidget>
+    <QTableWidget> <QTimer> <QVBoxLayout> <QWidget>
+    <algorithm> <cstdint> <functional> <memory> <optional> <string> <string_view> <vector>)
+
+# The command-line parser: header-only, the largest header the programs' main files read. Not
+# for their libraries: at -O3 a file that does not use a precompiled header's content still pays
+# for loading it (about 2.7 s of CPU time for CLI11 and nlohmann/json together), more than the
+# few files that do use it save.
+set(TOVELMARK_CLI_HEADERS <CLI/App.hpp> <algorithm> <optional> <string> <string_view> <vector>)
