@@ -193,7 +193,8 @@ def check_backtest():
             fail(kind, f"net curve of run {r['lauf']} ends at {curve['attrs']['data-last']}, the JSON {r['netto']}")
     for curve in curves[half:]:
         r = runs[int(curve["attrs"]["data-key"])]
-        if not close(float(curve["attrs"]["data-last"]), r["eWertLn"] / math.log(10)):
+        # E below 10^-10 is drawn at -10 (the caption says so).
+        if not close(float(curve["attrs"]["data-last"]), max(r["eWertLn"] / math.log(10), -10.0)):
             fail(kind, f"E curve of run {r['lauf']} ends at {curve['attrs']['data-last']}, the JSON {r['eWertLn']}")
     threshold = dom.find("line", "threshold")[0]
     m = result["zusammenfassung"]["bonferroniUeber"]
