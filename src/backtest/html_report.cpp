@@ -114,8 +114,7 @@ ReportCurves ReplayForReport(const Grid& grid, std::uint64_t first_run, const st
     const bool play_standard = standard_row == ranked.end();
     ParallelFor(top.size() + (play_standard ? 1 : 0), threads, [&](std::size_t k) {
         if (k < top.size()) {
-            curves.top[k] =
-                Course(grid.At(top[k]->run), permanences, std::log(static_cast<double>(grid.size()) / kVerdictLevel));
+            curves.top[k] = Course(grid.At(top[k]->run), permanences, VerdictThreshold(grid.size()));
             curves.top[k].run = top[k]->run;
             curves.top[k].label = "Lauf " + std::to_string(top[k]->run) + ": " + words.varying(*top[k]);
         } else {

@@ -97,7 +97,7 @@ void AdjustHolm(std::vector<Row>& rows) {
     for (const Row& r : rows) p.push_back(r.tested_p());
     const std::vector<std::optional<double>> adjusted = HolmAdjust(p);
     const std::uint64_t m = GridRuns(rows);
-    const double threshold = std::log(static_cast<double>(m) / kVerdictLevel);
+    const double threshold = VerdictThreshold(m);  // what the runs' bettors aimed at
     std::vector<std::optional<double>> judged(rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {
         Row& r = rows[i];

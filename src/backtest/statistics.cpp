@@ -99,8 +99,8 @@ double EdgeBettor::Fraction(std::int32_t stake) const {
     const double coups = static_cast<double>(coups_ + 1);
     const double horizon = planned_ > coups_ ? static_cast<double>(planned_) : 2 * coups;
     const double remaining = so_far * horizon / coups - variance_;
-    // x with 1 − Φ(x) = W/(2T), from ln W (a wealth below e^−690·T counts as that: the fraction
-    // is at its cap long before).
+    // x with 1 − Φ(x) = W/(2T), from ln W (a wealth below e^−690·T, far past any chance of
+    // reaching T, counts as that: the table's range).
     const double log_tail = std::max(log_wealth_ - log_target_ - std::numbers::ln2, kLeastLogTail);
     const double mills = MillsAtLogTail(log_tail);
     const double eta = mills / std::sqrt(remaining);
