@@ -73,9 +73,15 @@ Presenters WithDefaults(Presenters p, const std::function<QString()>& folder) {
         };
     }
     if (!p.windows) {
-        p.windows = [error = p.error](QWidget* parent, const QString& what) -> const WindowModule* {
+        p.windows = [error = p.error, inform = p.inform](QWidget* parent,
+                                                           const QString& what) -> const WindowModule* {
             const LoadedModule loaded = LoadWindowModule(WindowModulePaths(QCoreApplication::applicationDirPath()));
-            if (!loaded.module) {
+            if (loaded.being_built) {
+                inform(parent, QStringLiteral("„%1“ kann noch nicht geöffnet werden: Die Fenster neben dem Tisch "
+                                              "werden gerade noch gebaut. Bitte in einer Minute noch einmal "
+                                              "versuchen.")
+                                   .arg(what));
+            } else if (!loaded.module) {
                 error(parent, QStringLiteral("„%1“ kann nicht geöffnet werden. %2 Bitte tovelmark neu installieren.")
                                   .arg(what, loaded.problem));
             }

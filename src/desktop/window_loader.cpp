@@ -1,14 +1,31 @@
 #include "desktop/window_loader.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLibrary>
+
+#include <cerrno>
+#include <limits>
+
+#include <signal.h>
 
 namespace tovelmark::desktop {
 
 namespace {
 
 constexpr const char* kModuleFile = "tovelmark-windows.so";
+
+// True while the process named in "<module>.building" runs. A marker whose process has ended (a
+// build that was killed) or that holds no process number is left alone and ignored.
+bool BeingBuilt(const QString& module_path) {
+    QFile marker(module_path + QStringLiteral(".building"));
+    if (!marker.open(QIODevice::ReadOnly)) return false;
+    bool number = false;
+    const qlonglong pid = marker.read(32).trimmed().toLongLong(&number);
+    if (!number || pid <= 0 || pid > std::numeric_limits<pid_t>::max()) return false;
+    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
 
 }  // namespace
 
@@ -21,6 +38,10 @@ QStringList WindowModulePaths(const QString& program_folder) {
 
 LoadedModule LoadWindowModule(const QStringList& paths) {
     for (const QString& path : paths) {
+        // A module being linked may be half written: it is not loaded until its build has ended.
+        if (BeingBuilt(path)) {
+            return {nullptr, QStringLiteral("Die Programmdatei „%1“ wird noch gebaut.").arg(path), true};
+        }
         if (!QFileInfo(path).isFile()) continue;
         QLibrary library(path);
         // The windows it makes keep its code in use until the program ends.

@@ -1,5 +1,6 @@
 #include "desktop/window_loader.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLibrary>
@@ -9,6 +10,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <utility>
 
 #include "desktop/tables.h"
 
@@ -48,6 +50,36 @@ private slots:
         const LoadedModule loaded = LoadWindowModule({dir.filePath(QStringLiteral("elsewhere.so")), path});
         QVERIFY(!loaded.module);
         QVERIFY2(loaded.problem.startsWith(problem.arg(path)), qPrintable(loaded.problem));
+    }
+
+    // While "<module>.building" names a running process, the module is not touched, present or
+    // not; a marker of an ended process or without a number is ignored.
+    void aModuleBeingBuiltIsNotLoaded_data() {
+        QTest::addColumn<QByteArray>("marker");
+        QTest::addColumn<bool>("being_built");
+        const QByteArray running = QByteArray::number(QCoreApplication::applicationPid());
+        QTest::newRow("running") << running + '\n' << true;
+        QTest::newRow("ended") << QByteArray("2147483647\n") << false;
+        QTest::newRow("no number") << QByteArray("gestern\n") << false;
+        QTest::newRow("negative") << QByteArray("-1") << false;
+        QTest::newRow("empty") << QByteArray() << false;
+    }
+    void aModuleBeingBuiltIsNotLoaded() {
+        QFETCH(QByteArray, marker);
+        QFETCH(bool, being_built);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("tovelmark-windows.so"));
+        for (const auto& [name, content] : {std::pair{path, QByteArray("half a shared object")},
+                                            std::pair{path + QStringLiteral(".building"), marker}}) {
+            QFile file(name);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(content);
+        }
+        const LoadedModule loaded = LoadWindowModule({path});
+        QVERIFY(!loaded.module);
+        QCOMPARE(loaded.being_built, being_built);
+        QCOMPARE(loaded.problem.startsWith(QStringLiteral("Die Programmdatei „%1“ wird noch gebaut.").arg(path)),
+                 being_built);
     }
 
     void theBuiltModuleMakesTheChart() {
