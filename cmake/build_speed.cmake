@@ -14,6 +14,13 @@ if(TOVELMARK_FAST_LINKER AND NOT TOVELMARK_DEBIAN_HARDENING)
     endif()
 endif()
 
+# The debug build keeps its debug information in .dwo files beside the objects: the compiler
+# writes less into each object and the linker copies none of it (gdb reads the .dwo files). Not
+# for the sanitizer build, whose reports read the information from the programs themselves.
+if(CMAKE_BUILD_TYPE STREQUAL "Debug" AND NOT TOVELMARK_SANITIZE AND NOT TOVELMARK_FUZZ)
+    add_compile_options(-gsplit-dwarf)
+endif()
+
 # A precompiled header is only used by a compilation with the same code model (-fPIC for the
 # libraries the window module links, the default for programs) and the same debug and sanitizer
 # flags; definitions that the headers below never read may differ. So one target of each group
