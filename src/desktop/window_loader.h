@@ -22,7 +22,7 @@ struct LoadedModule {
 // for the rest of the process. A missing module, one that does not load, or one built for
 // another interface gives a problem instead. So does a module whose build still runs: the
 // script that starts the program from a fresh clone opens the table window first and builds the
-// module behind it, with the build's process number in "<module path>.building" until it ends.
+// module behind it; "<module path>.building" names a process that runs until that build ends.
 // Nothing is remembered: the next call looks again.
 LoadedModule LoadWindowModule(const QStringList& paths);
 
