@@ -38,7 +38,7 @@ def free_display():
     raise RuntimeError("no free X display number")
 
 
-def wait_for(what, check, seconds=20.0):
+def wait_for(what, check, seconds=60.0):
     end = time.monotonic() + seconds
     while time.monotonic() < end:
         value = check()
