@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "session/evening.h"
 #include "session/kept_settings.h"
 
 namespace tovelmark::desktop {
@@ -161,9 +162,9 @@ std::optional<QString> PlainText(const QVariant& value) {
 std::int64_t LoadEveningLength(QSettings& store, std::int64_t fallback, std::int64_t longest) {
     const std::optional<QString> text = PlainText(store.value(kEveningLengthKey));
     if (!text) return fallback;
-    bool ok = false;
-    const qlonglong value = text->toLongLong(&ok);
-    return ok && value >= 1 && value <= longest ? value : fallback;
+    // Read as the command-line programs read it from the same file.
+    const std::optional<std::int64_t> value = session::ParseEveningLength(text->toStdString());
+    return value && *value <= longest ? *value : fallback;
 }
 
 bool SaveEveningLength(QSettings& store, std::int64_t length, std::int64_t fallback) {

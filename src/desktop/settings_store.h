@@ -64,7 +64,8 @@ bool SaveSettings(QSettings& store, const session::Settings& settings,
 
 // The length of an evening in the Risiko window, in coups since the last Reset: the key
 // "risk/eveningLength" (a text). Reading gives `fallback` when none is kept or the kept one is no
-// whole number from 1 to `longest`; saving the fallback removes the key. Save returns false when
+// length as the command-line programs read it (session::ParseEveningLength) or above `longest`;
+// saving the fallback removes the key. Save returns false when
 // the file could not be written.
 std::int64_t LoadEveningLength(QSettings& store, std::int64_t fallback, std::int64_t longest);
 bool SaveEveningLength(QSettings& store, std::int64_t length, std::int64_t fallback);

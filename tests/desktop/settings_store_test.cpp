@@ -81,6 +81,38 @@ private slots:
         QVERIFY(loaded.settings == session::DefaultSettings());
     }
 
+    // The Risiko window and the command-line programs (--einstellungen) read one evening length
+    // from the same line of the file; the last rows are texts that Qt's own number reading took.
+    void theEveningLengthReadsAsTheProgramsReadIt_data() {
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<qlonglong>("length");
+        QTest::newRow("plain") << QByteArray("120") << 120LL;
+        QTest::newRow("blanks and plus") << QByteArray("\" +5 \"") << 5LL;
+        QTest::newRow("longest") << QByteArray("100000") << 100000LL;
+        QTest::newRow("too long") << QByteArray("100001") << 300LL;
+        QTest::newRow("zero") << QByteArray("0") << 300LL;
+        QTest::newRow("not a number") << QByteArray("12a") << 300LL;
+        QTest::newRow("a list") << QByteArray("1, 2") << 300LL;
+        QTest::newRow("leading zeros") << QByteArray("00000000120") << 300LL;
+        QTest::newRow("a line feed") << QByteArray("\"\\n120\"") << 300LL;
+    }
+    void theEveningLengthReadsAsTheProgramsReadIt() {
+        QFETCH(QByteArray, value);
+        QFETCH(qlonglong, length);
+        const QByteArray text = "[risk]\neveningLength=" + value + "\n";
+        const QString path = dir_.filePath(QString::fromLatin1(QTest::currentDataTag()) + QStringLiteral(".conf"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text);
+        file.close();
+
+        QSettings store(path, QSettings::IniFormat);
+        QCOMPARE(LoadEveningLength(store, session::kDefaultEveningLength, session::kLongestEveningLength), length);
+        const session::KeptSettingsReading kept = session::ReadKeptSettings(text.toStdString());
+        QVERIFY(!kept.problem);
+        QCOMPARE(kept.kept.evening_length, length);
+    }
+
     void aDamagedFileFallsBackToTheDefaultsWithAMessage_data() {
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QString>("detail");
