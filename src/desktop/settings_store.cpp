@@ -149,7 +149,8 @@ bool SaveSettings(QSettings& store, const session::Settings& settings, const ses
 
 namespace {
 
-const QString kEveningLengthKey = QStringLiteral("risk/eveningLength");
+const QString kEveningLengthKey =
+    QString::fromLatin1(session::kEveningLengthKey.data(), static_cast<qsizetype>(session::kEveningLengthKey.size()));
 
 // A value QSettings read as one plain text (not a list or a group).
 std::optional<QString> PlainText(const QVariant& value) {

@@ -66,6 +66,7 @@ class Session:
     def __enter__(self):
         xvfb = need("Xvfb")
         need("dbus-daemon")
+        need("dbus-send")
         need("xdotool")
         launcher = "/usr/libexec/at-spi-bus-launcher"
         if not os.access(launcher, os.X_OK):
@@ -95,8 +96,18 @@ class Session:
         self.env["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().strip()
         os.environ.update(self.env)  # pyatspi finds the buses through them
         self.start([launcher, "--launch-immediately"])
-        time.sleep(1.0)
+        # pyatspi and the program ask the session bus for the accessibility bus once, as they
+        # start; one that asks before the launcher holds its name never finds the other.
+        wait_for("the accessibility bus", self.a11y_bus_named)
+        time.sleep(0.5)
         return self
+
+    def a11y_bus_named(self):
+        """True once the launcher owns org.a11y.Bus (asked without starting one)."""
+        answer = subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
+                                 "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner", "string:org.a11y.Bus"],
+                                env=self.env, capture_output=True, text=True, timeout=10)
+        return "boolean true" in answer.stdout
 
     def __exit__(self, *exc):
         for p in reversed(self.processes):
