@@ -10,7 +10,7 @@ namespace {
 
 std::string Exact(const std::optional<double>& value) { return value ? output::CsvDecimal(*value) : ""; }
 
-std::string Whole(const std::optional<std::int64_t>& value) { return value ? std::to_string(*value) : ""; }
+std::string WholeOrEmpty(const std::optional<std::int64_t>& value) { return value ? std::to_string(*value) : ""; }
 
 }  // namespace
 
@@ -54,9 +54,9 @@ void WriteCsv(std::string& out, const std::vector<Row>& rows) {
                                                 Exact(r.session_mean),
                                                 Exact(r.session_low),
                                                 Exact(r.session_high),
-                                                Whole(r.session_median),
-                                                Whole(r.session_p5),
-                                                Whole(r.session_p95),
+                                                WholeOrEmpty(r.session_median),
+                                                WholeOrEmpty(r.session_p5),
+                                                WholeOrEmpty(r.session_p95),
                                                 Exact(r.log_evidence),
                                                 r.staked_coups > 0 ? YesNo(r.significant) : "",
                                                 std::to_string(r.grid_runs),

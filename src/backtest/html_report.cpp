@@ -51,7 +51,7 @@ ReportRun Course(const Settings& settings, const std::vector<Permanence>& perman
 
 std::string Whole(std::int64_t value) { return html::Number(static_cast<double>(value), 0); }
 
-std::string Signed(const std::optional<double>& value, int decimals) {
+std::string SignedNumber(const std::optional<double>& value, int decimals) {
     if (!value) return "–";
     std::string text = html::Number(*value, decimals);
     return *value > 0 && text.find_first_not_of("0,.") != std::string::npos ? "+" + text : text;
@@ -284,8 +284,8 @@ void WriteHtmlReport(std::string& out, const std::vector<Row>& rows, const Resul
             number(static_cast<double>(r.sessions()), Whole(r.sessions())),
             number(won.share, won.share ? html::Number(100 * *won.share, 1) : "–"),
             {won.low ? PercentText(won.low) + " bis " + PercentText(won.high) : "–", std::nullopt},
-            number(r.session_mean, Signed(r.session_mean, 1)),
-            number(per_thousand, Signed(per_thousand, 1)),
+            number(r.session_mean, SignedNumber(r.session_mean, 1)),
+            number(per_thousand, SignedNumber(per_thousand, 1)),
             number(r.log_evidence, EvidenceText(r.log_evidence)),
             {r.staked_coups > 0 ? (r.significant ? "schlägt den Hausvorteil" : "nein") : "kein Einsatz", std::nullopt},
             number(static_cast<double>(r.net), Whole(r.net)),

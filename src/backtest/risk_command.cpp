@@ -51,7 +51,7 @@ std::string ReadBoundedFile(const std::string& path) {
     return bytes;
 }
 
-std::string Percent(double share) { return risk::GermanDecimal(100 * share, 1) + " %"; }
+std::string GermanPercent(double share) { return risk::GermanDecimal(100 * share, 1) + " %"; }
 
 // `text` right-aligned in `width` characters (counting the bytes of ASCII text).
 std::string Right(std::string text, std::size_t width) {
@@ -62,8 +62,8 @@ std::string Right(std::string text, std::size_t width) {
 std::string ShareLine(const char* name, const risk::Share& s) {
     std::string line = name;
     line.resize(16, ' ');
-    return line + Right(Percent(s.share), 7) + "  (95 %: " + Percent(s.low) + " bis " + Percent(s.high) + ")  " +
-           risk::GroupedText(s.count) + "\n";
+    return line + Right(GermanPercent(s.share), 7) + "  (95 %: " + GermanPercent(s.low) + " bis " +
+           GermanPercent(s.high) + ")  " + risk::GroupedText(s.count) + "\n";
 }
 
 // `text` broken at blanks into lines of at most 78 characters.

@@ -1,5 +1,6 @@
 #include "desktop/analysis_window.h"
 #include "desktop/image_export.h"
+#include "desktop/tables_text.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -50,8 +51,6 @@ const QColor kGreen{0x00, 0x80, 0x30};
 const QColor kMarked{0xf0, 0x90, 0x00};
 const QColor kBelow{0x20, 0x60, 0xd0};
 const QColor kAbove{0xd0, 0x20, 0x20};
-
-QString Text(const std::string& s) { return QString::fromStdString(s); }
 
 // What "FG" in a test's name means.
 QString DegreesOfFreedomTip() {

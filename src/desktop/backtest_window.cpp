@@ -43,6 +43,7 @@
 #include "backtest/thread_pool.h"
 #include "core/table_state.h"
 #include "desktop/backtest_pictures.h"
+#include "desktop/tables_text.h"
 #include "output/html_report.h"
 #include "output/sha256.h"
 #include "platform/conversion.h"
@@ -80,8 +81,6 @@ constexpr double kClusterSpins = 5e10;
 constexpr int kMostReplicates = 100'000;
 
 const QString kTableCoups = QStringLiteral("die Coups dieses Tisches");
-
-QString Text(const std::string& s) { return QString::fromStdString(s); }
 
 // The parser's message without the option it names: the field stands for it.
 QString FieldMessage(const std::string& message) {

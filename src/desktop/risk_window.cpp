@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "desktop/tables_text.h"
 #include "output/html_report.h"
 #include "platform/safe_file.h"
 #include "platform/thread_pool.h"
@@ -32,9 +33,7 @@ const QColor kOpen{0x60, 0x60, 0x60};
 const QColor kNow{0x20, 0x60, 0xd0};
 const QColor kBars{0x90, 0x98, 0xa8};
 
-QString Text(const std::string& s) { return QString::fromStdString(s); }
-
-QString Percent(double share) { return Text(risk::GermanDecimal(100 * share, 1)) + QStringLiteral(" %"); }
+QString PercentText(double share) { return Text(risk::GermanDecimal(100 * share, 1)) + QStringLiteral(" %"); }
 
 QString Grouped(std::int64_t v) { return Text(risk::GroupedText(v)); }
 
@@ -376,13 +375,13 @@ void RiskWindow::Present() {
     // A bound that is switched off is no share of 0 %: it reads "aus".
     // A screen reader says what a share means, not only its figure.
     const auto share = [](QLabel* big, QLabel* interval, const risk::Share* s, bool off, const QString& meaning) {
-        big->setText(off ? QStringLiteral("aus") : s ? Percent(s->share) : QStringLiteral("–"));
+        big->setText(off ? QStringLiteral("aus") : s ? PercentText(s->share) : QStringLiteral("–"));
         interval->setText(off ? QStringLiteral("ausgeschaltet")
-                          : s ? QStringLiteral("95 %: %1 bis %2").arg(Percent(s->low), Percent(s->high))
+                          : s ? QStringLiteral("95 %: %1 bis %2").arg(PercentText(s->low), PercentText(s->high))
                               : QString());
         big->setAccessibleName(meaning + QStringLiteral(": ") +
                                (off ? QStringLiteral("aus")
-                                : s ? Percent(s->share)
+                                : s ? PercentText(s->share)
                                     : QStringLiteral("noch offen")));
         big->setAccessibleDescription(off ? QString() : interval->text());
     };

@@ -15,13 +15,6 @@ std::string Message(std::string_view text) {
     return message;
 }
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 bool IsDecimal(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace

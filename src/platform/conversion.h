@@ -22,6 +22,14 @@ private:
     std::string message_;
 };
 
+// The value of a hexadecimal digit (0-9, a-f, A-F), or -1 for any other character.
+constexpr int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
 namespace detail {
 std::int32_t ParseInteger(std::string_view text);  // every form StrToInt accepts
 }  // namespace detail

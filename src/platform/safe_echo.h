@@ -17,6 +17,12 @@ inline constexpr std::size_t kEchoLimit = 40;
 inline constexpr std::size_t kArgumentEchoLimit = 4096;
 std::string SafeEcho(std::string_view text, std::size_t limit = kEchoLimit);
 
+// A control byte: below 0x20, or DEL.
+constexpr bool IsControlByte(char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return b < 0x20 || b == 0x7f;
+}
+
 // A message of the table that quotes an input ("'TEXT' ist kein gültiger Integerwert.") with
 // TEXT made safe as by SafeEcho; any other message made safe as a whole.
 std::string SafeMessage(std::string_view message);

@@ -13,18 +13,18 @@
 #include <ctime>
 #include <utility>
 
+#include "platform/safe_echo.h"
+
 namespace tovelmark::session {
 
 namespace {
 
 constexpr std::string_view kProgramLine = "# tovelmark " TOVELMARK_VERSION " Sitzung\n";
-constexpr std::string_view kProgramPrefix = "# tovelmark ";
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
-std::string Quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
+std::string QuotedPath(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
 
 [[noreturn]] void Fail(const std::string& what, const std::filesystem::path& path) {
-    throw JournalError("Sitzungsdatei " + Quoted(path) + ": " + what + " (" + std::strerror(errno) + ")");
+    throw JournalError("Sitzungsdatei " + QuotedPath(path) + ": " + what + " (" + std::strerror(errno) + ")");
 }
 
 std::tm LocalTime(std::chrono::system_clock::time_point when) {
@@ -75,11 +75,6 @@ std::pair<std::string, long> StartKey(const std::filesystem::path& p) {
 
 bool Lock(int fd) { return ::flock(fd, LOCK_EX | LOCK_NB) == 0; }
 
-bool IsControlByte(char c) {
-    const auto b = static_cast<unsigned char>(c);
-    return b < 0x20 || b == 0x7f;
-}
-
 bool IsControlLine(std::string_view line) { return std::any_of(line.begin(), line.end(), IsControlByte); }
 
 // Text from a file for a message or a comment line: control bytes become blanks.
@@ -105,7 +100,7 @@ std::string ReadWhole(int fd, const std::filesystem::path& path) {
     struct stat info {};
     if (::fstat(fd, &info) != 0) Fail("kann nicht gelesen werden", path);
     if (static_cast<std::uint64_t>(info.st_size) > kLargestJournal) {
-        throw JournalError("Sitzungsdatei " + Quoted(path) + " ist zu groß (über 512 MB)");
+        throw JournalError("Sitzungsdatei " + QuotedPath(path) + " ist zu groß (über 512 MB)");
     }
     std::string bytes(static_cast<std::size_t>(info.st_size), '\0');
     std::size_t got = 0;
@@ -147,7 +142,7 @@ std::optional<std::chrono::system_clock::time_point> ParseStartText(std::string_
 
 void MakePrivateFolder(const std::filesystem::path& folder) {
     const auto fail = [&folder](const std::string& why) {
-        throw JournalError("Ordner " + Quoted(folder) + " kann nicht angelegt werden (" + why + ")");
+        throw JournalError("Ordner " + QuotedPath(folder) + " kann nicht angelegt werden (" + why + ")");
     };
     std::filesystem::path made;
     for (const std::filesystem::path& part : folder) {
@@ -207,7 +202,8 @@ std::unique_ptr<Journal> Journal::Open(const std::filesystem::path& path, std::u
     const int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         if (errno == ELOOP) {
-            throw JournalError("Sitzungsdatei " + Quoted(path) + " ist ein symbolischer Link und wird nicht geöffnet");
+            throw JournalError("Sitzungsdatei " + QuotedPath(path) +
+                               " ist ein symbolischer Link und wird nicht geöffnet");
         }
         Fail("kann nicht geöffnet werden", path);
     }
@@ -220,11 +216,12 @@ std::unique_ptr<Journal> Journal::Open(const std::filesystem::path& path, std::u
     }
     if (!S_ISREG(info.st_mode)) {
         ::close(fd);
-        throw JournalError("Sitzungsdatei " + Quoted(path) + " ist keine gewöhnliche Datei");
+        throw JournalError("Sitzungsdatei " + QuotedPath(path) + " ist keine gewöhnliche Datei");
     }
     if (!Lock(fd)) {
         ::close(fd);
-        throw JournalHeld("Sitzungsdatei " + Quoted(path) + " wird von einem anderen Fenster oder Programm benutzt");
+        throw JournalHeld("Sitzungsdatei " + QuotedPath(path) +
+                          " wird von einem anderen Fenster oder Programm benutzt");
     }
     return std::unique_ptr<Journal>(new Journal(path, fd, static_cast<std::uint64_t>(info.st_size), header_bytes));
 }
@@ -265,7 +262,7 @@ void Journal::MarkStopped(std::string_view reason) noexcept {
     if (stopped_marked_) return;
     try {
         if (::ftruncate(fd_, static_cast<off_t>(size_)) != 0) return;
-        const std::string own = "Sitzungsdatei " + Quoted(path_) + ": ";  // the file is named by itself
+        const std::string own = "Sitzungsdatei " + QuotedPath(path_) + ": ";  // the file is named by itself
         if (reason.starts_with(own)) reason.remove_prefix(own.size());
         const std::string line = std::string(kStoppedPrefix) + Printable(reason) + "\n";
         WriteAll(fd_, line, path_);
@@ -294,7 +291,7 @@ JournalFile ReadJournal(const std::filesystem::path& path, const Window& window)
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
-        throw JournalError("Sitzungsdatei " + Quoted(path) + " ist keine gewöhnliche Datei");
+        throw JournalError("Sitzungsdatei " + QuotedPath(path) + " ist keine gewöhnliche Datei");
     }
     std::string bytes;
     try {
@@ -423,11 +420,11 @@ FoundJournals FindUnfinishedJournals(const std::filesystem::path& folder, const 
         std::error_code status_error;
         const std::filesystem::file_status status = it->symlink_status(status_error);
         if (status_error) {
-            found.unreadable.push_back("Sitzungsdatei " + Quoted(p) + ": " + status_error.message());
+            found.unreadable.push_back("Sitzungsdatei " + QuotedPath(p) + ": " + status_error.message());
             continue;
         }
         if (std::filesystem::is_symlink(status)) {
-            found.unreadable.push_back("Sitzungsdatei " + Quoted(p) +
+            found.unreadable.push_back("Sitzungsdatei " + QuotedPath(p) +
                                        " ist ein symbolischer Link und wird nicht geöffnet");
             continue;
         }
@@ -438,10 +435,10 @@ FoundJournals FindUnfinishedJournals(const std::filesystem::path& folder, const 
         try {
             journal = Journal::Open(p, 0);
             // Every journal begins with the program line: anything else is not read whole.
-            std::string_view head = bytes = journal->ReadHead(kProgramPrefix.size() + 3);
+            std::string_view head = bytes = journal->ReadHead(kSessionHeadStart.size() + 3);
             empty = head.empty();
             if (head.starts_with(kByteOrderMark)) head.remove_prefix(kByteOrderMark.size());
-            if (head.starts_with(kProgramPrefix)) bytes = journal->ReadAll();
+            if (head.starts_with(kSessionHeadStart)) bytes = journal->ReadAll();
         } catch (const JournalHeld&) {
             ++found.held;
             continue;
@@ -465,7 +462,7 @@ FoundJournals FindUnfinishedJournals(const std::filesystem::path& folder, const 
         JournalFile file = ParseJournal(bytes, window);
         if (file.started.empty()) {  // a saved session, a permanence, anything else: not a journal
             if (HasJournalName(p)) {
-                found.unreadable.push_back("Sitzungsdatei " + Quoted(p) + ": keine Sitzung dieses Programms");
+                found.unreadable.push_back("Sitzungsdatei " + QuotedPath(p) + ": keine Sitzung dieses Programms");
             }
             continue;
         }
@@ -477,7 +474,7 @@ FoundJournals FindUnfinishedJournals(const std::filesystem::path& folder, const 
         unfinished.emplace_back(modified, std::move(u));
     }
     if (error && error != std::errc::no_such_file_or_directory) {
-        found.unreadable.push_back("Ordner " + Quoted(folder) + ": " + error.message());
+        found.unreadable.push_back("Ordner " + QuotedPath(folder) + ": " + error.message());
     }
     // By start; a start without its zone by the file's last change; the same second as created.
     const auto key = [](const std::pair<std::filesystem::file_time_type, UnfinishedJournal>& e) {

@@ -16,8 +16,6 @@ namespace {
 
 // A line longer than this is no spin, whatever follows: it is shown with what was read of it.
 constexpr std::size_t kShownOfALongLine = 64;
-constexpr std::string_view kHeaderStart = "# tovelmark ";
-constexpr std::string_view kHeaderEnd = " Sitzung";
 constexpr std::string_view kJournalStart = "# begonnen ";
 
 std::string Quoted(const std::string& name) { return "'" + SafeEcho(name, kArgumentEchoLimit) + "'"; }
@@ -121,7 +119,7 @@ std::vector<std::uint8_t> ReadSpins(std::istream& in, const std::string& name) {
     for (; input.Next(line); ++number) {
         if (number == 1) {
             const std::string_view first = WithoutCr(line);
-            if (first.starts_with(kHeaderStart) && first.ends_with(kHeaderEnd)) session.emplace(name, spins);
+            if (first.starts_with(kSessionHeadStart) && first.ends_with(kSessionHeadEnd)) session.emplace(name, spins);
         }
         if (session) {
             line = WithoutCr(line);

@@ -1,6 +1,7 @@
 #include "session/script.h"
 
 #include "core/controls.h"
+#include "platform/conversion.h"
 #include "platform/safe_echo.h"
 #include "session/setting_names.h"
 
@@ -24,7 +25,7 @@ std::string_view KindNoun(ControlKind kind) {
     }
 }
 
-ControlId Control(std::string_view name, ControlKind kind, const Window& window) {
+ControlId NamedControl(std::string_view name, ControlKind kind, const Window& window) {
     std::optional<ControlId> id = ControlOfSettingName(name);
     if (!id) id = ParseControlName(name);
     if (!id || !window.Find(*id)) throw ScriptError("unbekanntes Steuerelement '" + SafeEcho(name) + "'");
@@ -32,23 +33,11 @@ ControlId Control(std::string_view name, ControlKind kind, const Window& window)
     return *id;
 }
 
-bool IsControlByte(char c) {
-    const auto b = static_cast<unsigned char>(c);
-    return b < 0x20 || b == 0x7f;
-}
-
 bool HasControlByte(std::string_view text) {
     for (char c : text) {
         if (IsControlByte(c)) return true;
     }
     return false;
-}
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
 }
 
 std::string Unescape(std::string_view text) {
@@ -105,7 +94,7 @@ Action TextAction(std::string_view rest, const Window& window, bool escaped) {
     const auto blank = rest.find(' ');
     Action action;
     action.kind = Action::Kind::Text;
-    action.control = Control(rest.substr(0, blank), ControlKind::Edit, window);
+    action.control = NamedControl(rest.substr(0, blank), ControlKind::Edit, window);
     if (blank != std::string_view::npos) {
         const std::string_view text = rest.substr(blank + 1);
         action.text = escaped ? Unescape(text) : std::string(text);
@@ -141,7 +130,7 @@ Action ParseAction(std::string_view line, const Window& window) {
     }
     if (line.starts_with(kClick)) {
         action.kind = Action::Kind::Click;
-        action.control = Control(line.substr(kClick.size()), ControlKind::Button, window);
+        action.control = NamedControl(line.substr(kClick.size()), ControlKind::Button, window);
         return action;
     }
     if (line.starts_with(kCheck)) {
@@ -149,7 +138,7 @@ Action ParseAction(std::string_view line, const Window& window) {
         const auto blank = rest.find(' ');
         if (blank == std::string_view::npos) throw ScriptError(":check braucht 'on' oder 'off'");
         action.kind = Action::Kind::Check;
-        action.control = Control(rest.substr(0, blank), ControlKind::CheckBox, window);
+        action.control = NamedControl(rest.substr(0, blank), ControlKind::CheckBox, window);
         const std::string_view state = rest.substr(blank + 1);
         if (state != "on" && state != "off") {
             throw ScriptError(":check braucht 'on' oder 'off', nicht '" + SafeEcho(state) + "'");
@@ -206,13 +195,10 @@ Script ParseScript(std::string_view bytes, const Window& window) {
 
 ScriptParser::ScriptParser(std::string_view bytes, const Window& window)
     : rest_(bytes), total_(bytes.size()), window_(window) {
-    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
     if (rest_.starts_with(kByteOrderMark)) rest_.remove_prefix(kByteOrderMark.size());
-    constexpr std::string_view kHeaderStart = "# tovelmark ";
-    constexpr std::string_view kHeaderEnd = " Sitzung";
     std::string_view first = rest_.substr(0, rest_.find('\n'));
     if (first.ends_with('\r')) first.remove_suffix(1);
-    if (first.starts_with(kHeaderStart) && first.ends_with(kHeaderEnd)) permanence_ = false;
+    if (first.starts_with(kSessionHeadStart) && first.ends_with(kSessionHeadEnd)) permanence_ = false;
 }
 
 bool ScriptParser::Step(std::size_t lines) {

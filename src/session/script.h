@@ -11,6 +11,12 @@
 
 namespace tovelmark::session {
 
+// A session's journal begins with the line "# tovelmark VERSION Sitzung", perhaps after UTF-8's
+// byte order mark; a file that begins so is read as a session, not as a permanence.
+inline constexpr std::string_view kSessionHeadStart = "# tovelmark ";
+inline constexpr std::string_view kSessionHeadEnd = " Sitzung";
+inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
 // One user action on the main window, as one line of a script. A session's journal, a saved
 // session and a replay script are all lists of these.
 struct Action {
