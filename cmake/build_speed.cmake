@@ -21,6 +21,20 @@ if(CMAKE_BUILD_TYPE STREQUAL "Debug" AND NOT TOVELMARK_SANITIZE AND NOT TOVELMAR
     add_compile_options(-gsplit-dwarf)
 endif()
 
+# The dev build compiles the files of each library and program under src/ in groups, each group as
+# one file (CMake's unity build, 8 files to a group): the headers they share are read once per group
+# instead of once per file, which more than halves what those files cost. Two files of a target
+# must then not give an internal function the same name (a call in the later file could bind to
+# the other file's function): the test compile.internal_names checks that in every build that
+# compiles file by file. The tests are compiled file by file in every build.
+option(TOVELMARK_UNITY_BUILD "Compile the files under src/ in groups (the dev build)" OFF)
+
+# clang writes the time stamps of the headers into a precompiled header; without them ccache can
+# cache the files that use it (ccache's sloppiness settings in docs/building.md).
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    add_compile_options("SHELL:-Xclang -fno-pch-timestamp")
+endif()
+
 # A precompiled header is only used by a compilation with the same code model (-fPIC for the
 # libraries the window module links, the default for programs) and the same debug and sanitizer
 # flags; definitions that the headers below never read may differ. So one target of each group
