@@ -63,6 +63,22 @@ class Session:
         self.processes.append(p)
         return p
 
+    def start_program(self):
+        """The program, its messages kept for a report of what went wrong."""
+        self.program_log = os.path.join(self.home, "program.log")
+        with open(self.program_log, "wb") as log:
+            self.program_process = subprocess.Popen([self.program], env=self.env, stdout=log, stderr=log,
+                                                    start_new_session=True)
+        self.processes.append(self.program_process)
+
+    def report(self):
+        """What a failed wait is told: whether the program still runs, and its last messages."""
+        status = self.program_process.poll()
+        print("the program", "is still running" if status is None else f"ended with status {status}")
+        with open(self.program_log, "rb") as log:
+            tail = log.read()[-3000:].decode("utf-8", "replace")
+        print("its last messages:", tail or "(none)")
+
     def __enter__(self):
         xvfb = need("Xvfb")
         need("dbus-daemon")
@@ -108,6 +124,20 @@ class Session:
                                  "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner", "string:org.a11y.Bus"],
                                 env=self.env, capture_output=True, text=True, timeout=10)
         return "boolean true" in answer.stdout
+
+    def program_registered(self):
+        """True once the registry on the accessibility bus lists an application (asked afresh each
+        time, not from pyatspi's cache, which learns of applications only from signals)."""
+        address = subprocess.run(["dbus-send", "--session", "--print-reply=literal", "--dest=org.a11y.Bus",
+                                  "/org/a11y/bus", "org.a11y.Bus.GetAddress"],
+                                 env=self.env, capture_output=True, text=True, timeout=10).stdout.strip()
+        if not address:
+            return False
+        children = subprocess.run(["dbus-send", f"--bus={address}", "--print-reply",
+                                   "--dest=org.a11y.atspi.Registry", "/org/a11y/atspi/accessible/root",
+                                   "org.a11y.atspi.Accessible.GetChildren"],
+                                  env=self.env, capture_output=True, text=True, timeout=10).stdout
+        return "object path" in children
 
     def __exit__(self, *exc):
         for p in reversed(self.processes):
@@ -171,8 +201,14 @@ def main():
         print("skipped: python3-pyatspi is not installed")
         return SKIP
     with Session(program) as s:
+        s.start_program()
+        # pyatspi connects once the registry lists the program, so that it finds it at once.
+        try:
+            wait_for("tovelmark in the accessibility registry", s.program_registered)
+        except RuntimeError:
+            s.report()
+            raise
         import pyatspi
-        s.start([program])
         desktop = pyatspi.Registry.getDesktop(0)
 
         def app():
@@ -182,7 +218,11 @@ def main():
                     return a
             return None
 
-        tovelmark = wait_for("tovelmark on the accessibility bus", app)
+        try:
+            tovelmark = wait_for("tovelmark on the accessibility bus", app)
+        except RuntimeError:
+            s.report()
+            raise
         time.sleep(1.5)
         s.focus("^tovelmark")
         s.type("17")
