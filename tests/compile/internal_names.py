@@ -23,6 +23,16 @@ import sys
 import tempfile
 
 
+def without_bracketed_end(text, opening, closing):
+    """`text` without the bracketed part it ends with: 'f<a<b>>' -> 'f' for '<', '>'."""
+    depth = 0
+    for i in range(len(text) - 1, -1, -1):
+        depth += {closing: 1, opening: -1}.get(text[i], 0)
+        if depth == 0:
+            return text[:i]
+    return text
+
+
 def split_name(demangled):
     """'ns::(anonymous namespace)::Foo<int>(char) const' -> (['ns'], 'Foo', True); None if no function."""
     text = demangled.strip()
@@ -32,21 +42,9 @@ def split_name(demangled):
     text = re.sub(r'\s*(const|volatile|&&|&)\s*$', '', text)
     if not text.endswith(')'):
         return None
-    depth = 0
-    for i in range(len(text) - 1, -1, -1):
-        depth += {')': 1, '(': -1}.get(text[i], 0)
-        if depth == 0:
-            head = text[:i]
-            break
-    else:
-        return None
+    head = without_bracketed_end(text, '(', ')')  # the parameters
     if head.endswith('>'):
-        depth = 0
-        for i in range(len(head) - 1, -1, -1):
-            depth += {'>': 1, '<': -1}.get(head[i], 0)
-            if depth == 0:
-                head = head[:i]
-                break
+        head = without_bracketed_end(head, '<', '>')  # a template's arguments
     depth = 0
     for i in range(len(head) - 1, -1, -1):  # a template's return type: 'void ns::f<int>(int)'
         depth += {'>': 1, '<': -1, ')': 1, '(': -1}.get(head[i], 0)
