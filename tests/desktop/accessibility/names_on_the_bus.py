@@ -57,9 +57,8 @@ class Session:
         self.home = tempfile.mkdtemp(prefix="tovelmark-a11y-")
         self.env = dict(os.environ)
 
-    def start(self, args, **kw):
-        p = subprocess.Popen(args, env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                             start_new_session=True, **kw)
+    def start(self, args, output=subprocess.DEVNULL):
+        p = subprocess.Popen(args, env=self.env, stdout=output, stderr=output, start_new_session=True)
         self.processes.append(p)
         return p
 
@@ -67,17 +66,19 @@ class Session:
         """The program, its messages kept for a report of what went wrong."""
         self.program_log = os.path.join(self.home, "program.log")
         with open(self.program_log, "wb") as log:
-            self.program_process = subprocess.Popen([self.program], env=self.env, stdout=log, stderr=log,
-                                                    start_new_session=True)
-        self.processes.append(self.program_process)
+            self.program_process = self.start([self.program], output=log)
 
-    def report(self):
-        """What a failed wait is told: whether the program still runs, and its last messages."""
-        status = self.program_process.poll()
-        print("the program", "is still running" if status is None else f"ended with status {status}")
-        with open(self.program_log, "rb") as log:
-            tail = log.read()[-3000:].decode("utf-8", "replace")
-        print("its last messages:", tail or "(none)")
+    def wait_for_program(self, what, check):
+        """wait_for, and on a timeout whether the program still runs and its last messages."""
+        try:
+            return wait_for(what, check)
+        except RuntimeError:
+            status = self.program_process.poll()
+            print("the program", "is still running" if status is None else f"ended with status {status}")
+            with open(self.program_log, "rb") as log:
+                tail = log.read()[-3000:].decode("utf-8", "replace")
+            print("its last messages:", tail or "(none)")
+            raise
 
     def __enter__(self):
         xvfb = need("Xvfb")
@@ -203,11 +204,7 @@ def main():
     with Session(program) as s:
         s.start_program()
         # pyatspi connects once the registry lists the program, so that it finds it at once.
-        try:
-            wait_for("tovelmark in the accessibility registry", s.program_registered)
-        except RuntimeError:
-            s.report()
-            raise
+        s.wait_for_program("tovelmark in the accessibility registry", s.program_registered)
         import pyatspi
         desktop = pyatspi.Registry.getDesktop(0)
 
@@ -218,11 +215,7 @@ def main():
                     return a
             return None
 
-        try:
-            tovelmark = wait_for("tovelmark on the accessibility bus", app)
-        except RuntimeError:
-            s.report()
-            raise
+        tovelmark = s.wait_for_program("tovelmark on the accessibility bus", app)
         time.sleep(1.5)
         s.focus("^tovelmark")
         s.type("17")
