@@ -104,7 +104,9 @@ class Session:
         self.env.pop("QT_QPA_PLATFORM", None)
         self.env.pop("WAYLAND_DISPLAY", None)
         os.makedirs(self.env["XDG_RUNTIME_DIR"], mode=0o700)
-        self.start([xvfb, f":{n}", "-screen", "0", "1366x768x24", "-nolisten", "tcp"])
+        # -noreset: the server would otherwise reset when its last client leaves (the bus launcher,
+        # which only sets a property), and refuse a program connecting in that moment.
+        self.start([xvfb, f":{n}", "-screen", "0", "1366x768x24", "-nolisten", "tcp", "-noreset"])
         wait_for("the X server", lambda: os.path.exists(f"/tmp/.X11-unix/X{n}"))
         bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"], env=self.env,
                                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
